@@ -1,0 +1,12 @@
+#include "core/context.h"
+
+namespace core {
+
+void logMessage(const WatcherContext& ctx, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  ctx.log.logMessageV(format, args);
+  va_end(args);
+}
+
+}  // namespace core

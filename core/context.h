@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "core/event_log.h"
+#include "core/settings.h"
+
+namespace platform {
+class AccessProbe;
+class Clock;
+class FileSystem;
+class Network;
+class ProcessRunner;
+class StopEvent;
+}  // namespace platform
+
+namespace core {
+
+/// What every part of the watcher reaches: the settings, the program directory,
+/// the log and the platform services. One per watcher; tests build their own with
+/// fake services. Settings and programDir are written before the monitoring
+/// thread starts and only read afterwards.
+struct WatcherContext {
+  WatcherContext(platform::Clock& clock, platform::FileSystem& files, EventLog& log)
+      : clock(clock), files(files), log(log) {}
+
+  Settings settings;
+  /// Directory of the executable, ending with the platform's separator.
+  std::string programDir;
+
+  platform::Clock& clock;
+  platform::FileSystem& files;
+  EventLog& log;
+  platform::AccessProbe* accessProbe = nullptr;
+  platform::Network* network = nullptr;
+  platform::ProcessRunner* processes = nullptr;
+
+  /// The monitoring thread's stop event: created and dropped by that thread, set
+  /// by the user-interface thread. Use with std::atomic_load / std::atomic_store.
+  std::shared_ptr<platform::StopEvent> stopEvent;
+};
+
+/// Logs through ctx.log (printf conventions). Any thread.
+void logMessage(const WatcherContext& ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace core

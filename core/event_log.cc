@@ -1,0 +1,45 @@
+#include "core/event_log.h"
+
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+
+namespace core {
+
+EventLog::EventLog(platform::Clock& clock, platform::FileSystem& files) : clock_(clock), files_(files) {}
+
+void EventLog::setFilePath(const std::string& path) { filePath_ = path; }
+
+void EventLog::logMessage(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  logMessageV(format, args);
+  va_end(args);
+}
+
+void EventLog::logMessageV(const char* format, va_list args) {
+  std::uint32_t start = 0;
+  if (logStartTick_.load() == 0) logStartTick_.compare_exchange_strong(start, clock_.ticks());
+
+  char message[kMostLogCharacters + 1];
+  std::vsnprintf(message, sizeof message, format, args);
+  std::string text(message);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+
+  // One reading of the tick serves both sinks.
+  std::int32_t elapsed = static_cast<std::int32_t>(clock_.ticks() - logStartTick_.load());
+  std::string stamp = "[" + std::to_string(elapsed) + "] ";
+
+  LogSink* sink = sink_.load();
+  if (sink != nullptr && !viewHidden_.load()) {
+    std::string line = stamp + text;
+    if (line.size() > kMostLogCharacters) line.resize(kMostLogCharacters);
+    sink->addLine(line);
+  }
+  // The list box gets the line before the file does: a reload of the file by the
+  // log view then never lists a line twice.
+  if (!filePath_.empty()) files_.appendToFile(filePath_, stamp + text + "\n");
+}
+
+}  // namespace core

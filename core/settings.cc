@@ -1,0 +1,181 @@
+#include "core/settings.h"
+
+#include <cctype>
+#include <cstdint>
+#include <limits>
+
+#include "core/ascii.h"
+#include "core/context.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+
+namespace core {
+
+const char kSettingsFileName[] = "sentrel.cfg";
+
+Settings::Settings()
+    : BaseMonitorDir(platform::kDefaultBaseMonitorDir),
+      PlaylistOutputFilename(platform::kDefaultPlaylistOutputFilename),
+      PlaylistGeneratorFilename(platform::kDefaultPlaylistGeneratorFilename) {}
+
+namespace {
+
+// One key of the settings file: an integer field or a text field with its size.
+struct SettingKey {
+  const char* name;
+  std::int32_t Settings::*integer;
+  std::string Settings::*text;
+  std::size_t most;
+};
+
+constexpr SettingKey intKey(const char* name, std::int32_t Settings::*field) {
+  return {name, field, nullptr, 0};
+}
+constexpr SettingKey textKey(const char* name, std::string Settings::*field, std::size_t most) {
+  return {name, nullptr, field, most};
+}
+
+// The keys in the order in which a line's key is offered to them.
+const SettingKey kKeys[] = {
+    intKey("AccessTimePollInterval", &Settings::AccessTimePollInterval),
+    intKey("DelayBeforeSongCheck", &Settings::DelayBeforeSongCheck),
+    intKey("SongCheckInterval", &Settings::SongCheckInterval),
+    intKey("UserTimeout", &Settings::UserTimeout),
+    textKey("BaseMonitorDir", &Settings::BaseMonitorDir, kMostPathCharacters),
+    textKey("PlaylistTriggerFilename", &Settings::PlaylistTriggerFilename, kMostPathCharacters),
+    textKey("PlaylistDummyFilename", &Settings::PlaylistDummyFilename, kMostPathCharacters),
+    textKey("PlaylistOutputBaseFilename", &Settings::PlaylistOutputBaseFilename, kMostPathCharacters),
+    textKey("PlaylistOutputFilename", &Settings::PlaylistOutputFilename, kMostPathCharacters),
+    textKey("PlaylistGeneratorFilename", &Settings::PlaylistGeneratorFilename, kMostPathCharacters),
+    textKey("ATPassword", &Settings::ATPassword, kMostPasswordCharacters),
+    textKey("MsgLine1ChooseSong", &Settings::MsgLine1ChooseSong, kMostMessageCharacters),
+    textKey("MsgLine2ChooseSong", &Settings::MsgLine2ChooseSong, kMostMessageCharacters),
+    intKey("MsgDelayChooseSong", &Settings::MsgDelayChooseSong),
+    textKey("MsgLine1Successful", &Settings::MsgLine1Successful, kMostMessageCharacters),
+    textKey("MsgLine2Successful", &Settings::MsgLine2Successful, kMostMessageCharacters),
+    intKey("MsgDelaySuccessful", &Settings::MsgDelaySuccessful),
+    textKey("MsgLine1Failed", &Settings::MsgLine1Failed, kMostMessageCharacters),
+    textKey("MsgLine2Failed", &Settings::MsgLine2Failed, kMostMessageCharacters),
+    intKey("MsgDelayFailed", &Settings::MsgDelayFailed),
+    textKey("MsgLine1Busy", &Settings::MsgLine1Busy, kMostMessageCharacters),
+    textKey("MsgLine2Busy", &Settings::MsgLine2Busy, kMostMessageCharacters),
+    intKey("MsgDelayBusy", &Settings::MsgDelayBusy),
+    textKey("MsgLine1Timeout", &Settings::MsgLine1Timeout, kMostMessageCharacters),
+    textKey("MsgLine2Timeout", &Settings::MsgLine2Timeout, kMostMessageCharacters),
+    intKey("MsgDelayTimeout", &Settings::MsgDelayTimeout),
+};
+
+constexpr std::size_t kMostLineCharacters = 1023;
+
+// The file as a text stream reads it: CR LF is one line end.
+std::string asText(const std::string& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  return text;
+}
+
+// The next line as a read of at most 1,023 characters gives it: up to and with
+// its line feed, or 1,023 characters of a longer line. false at the end.
+bool nextLine(const std::string& text, std::size_t* at, std::string* line) {
+  if (*at >= text.size()) return false;
+  std::size_t end = text.find('\n', *at);
+  std::size_t length = end == std::string::npos ? text.size() - *at : end - *at + 1;
+  if (length > kMostLineCharacters) length = kMostLineCharacters;
+  *line = text.substr(*at, length);
+  *at += length;
+  return true;
+}
+
+bool isCommentMark(char c) { return c == ' ' || c == ';' || c == '/' || c == '\'' || c == '#'; }
+
+// The value of a setting line, or false when the line leaves its setting alone.
+bool settingValue(const std::string& raw, std::string* value) {
+  if (raw.empty()) return false;
+  if (raw[0] != '"') {
+    *value = raw;
+    return true;
+  }
+  if (raw.size() == 1) return false;
+  // The last character goes, whatever it is: a closing quote is expected there.
+  *value = raw.substr(1, raw.size() - 2);
+  return true;
+}
+
+void offerSetting(WatcherContext& ctx, const std::string& key, const std::string& value) {
+  for (const SettingKey& k : kKeys) {
+    int missed = k.integer != nullptr ? setIntSetting(ctx, k.name, key, value, ctx.settings.*k.integer)
+                                      : setStringSetting(ctx, k.name, key, value, ctx.settings.*k.text, k.most);
+    if (missed == 0) return;
+  }
+}
+
+void readSettingLine(WatcherContext& ctx, std::string line) {
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  if (line.empty() || isCommentMark(line[0])) return;
+  std::size_t equals = line.find('=');
+  if (equals == std::string::npos) return;
+  std::string value;
+  if (!settingValue(line.substr(equals + 1), &value)) return;
+  offerSetting(ctx, line.substr(0, equals), value);
+}
+
+}  // namespace
+
+std::int32_t readSettingInteger(const std::string& value, bool* saturated) {
+  *saturated = false;
+  std::size_t i = 0;
+  while (i < value.size() && std::isspace(static_cast<unsigned char>(value[i]))) ++i;
+  bool negative = false;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
+  const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+                                      : std::numeric_limits<std::int32_t>::max();
+  std::int64_t magnitude = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+    magnitude = magnitude * 10 + (value[i] - '0');
+    if (magnitude > limit) {
+      magnitude = limit;
+      *saturated = true;
+    }
+  }
+  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+int setStringSetting(WatcherContext& ctx, const char* keyName, const std::string& key,
+                     const std::string& value, std::string& field, std::size_t most) {
+  if (!equalsIgnoringAsciiCase(keyName, key)) return 1;
+  field = value.substr(0, most);
+  if (value.size() > most) {
+    logMessage(ctx, "[setStringSetting] Warning: value of %s cut to %zu characters", keyName, most);
+  }
+  return 0;
+}
+
+int setIntSetting(WatcherContext& ctx, const char* keyName, const std::string& key,
+                  const std::string& value, std::int32_t& field) {
+  if (!equalsIgnoringAsciiCase(keyName, key)) return 1;
+  bool saturated = false;
+  field = readSettingInteger(value, &saturated);
+  if (saturated) logMessage(ctx, "[setIntSetting] Warning: value of %s out of range, %d used", keyName, field);
+  return 0;
+}
+
+int readConfigFile(WatcherContext& ctx) {
+  std::string path = ctx.programDir + kSettingsFileName;
+  std::string bytes;
+  if (!ctx.files.readFile(path, &bytes)) {
+    logMessage(ctx, "[readConfigFile] WARNING: Unable to open config file, using defaults (was looking for %s)",
+               path.c_str());
+    return 1;
+  }
+  std::string text = asText(bytes);
+  std::string line;
+  for (std::size_t at = 0; nextLine(text, &at, &line);) readSettingLine(ctx, line);
+  logMessage(ctx, "[readConfigFile] Processed config file %s", path.c_str());
+  return 0;
+}
+
+}  // namespace core

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+/// The two requests the watcher's user-interface thread serves.
+enum class Request { kStart, kClose };
+
+/// The user-interface thread's event loop.
+class EventLoop {
+ public:
+  virtual ~EventLoop() = default;
+  /// Queues a request for the loop. Any thread, also from within the handler.
+  virtual void post(Request request) = 0;
+  /// Serves queued requests on the calling thread, in order, one handler call each,
+  /// until quit() is called; returns the code given to quit().
+  virtual int run(const std::function<void(Request)>& handler) = 0;
+  /// Ends run() once the current request has been handled. Loop thread only.
+  virtual void quit(int code) = 0;
+};
+
+/// An event loop on which the system's requests to end the program (SIGINT and
+/// SIGTERM on POSIX) arrive as close requests. Create it before any other thread.
+std::unique_ptr<EventLoop> createEventLoop();
+
+}  // namespace platform

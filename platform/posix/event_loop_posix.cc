@@ -1,0 +1,73 @@
+#include <pthread.h>  // pthread_sigmask()
+#include <signal.h>   // sigwait()
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/event_loop.h"
+
+namespace platform {
+namespace {
+
+// Requests queue up under a mutex; SIGINT and SIGTERM are blocked in every thread
+// and taken by one waiting thread, which posts them as close requests.
+class PosixEventLoop : public EventLoop {
+ public:
+  PosixEventLoop() {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGINT);
+    sigaddset(&signals_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    std::thread([this] { takeSignals(); }).detach();
+  }
+
+  void post(Request request) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(request);
+    posted_.notify_one();
+  }
+
+  int run(const std::function<void(Request)>& handler) override {
+    running_ = true;
+    while (running_) handler(next());
+    return code_;
+  }
+
+  void quit(int code) override {
+    code_ = code;
+    running_ = false;
+  }
+
+ private:
+  Request next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    posted_.wait(lock, [this] { return !queue_.empty(); });
+    Request request = queue_.front();
+    queue_.pop_front();
+    return request;
+  }
+
+  // The loop object lives until the process ends (the program's main owns it), so
+  // this detached thread never outlives it in a way that matters.
+  void takeSignals() {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&signals_, &signal) == 0) post(Request::kClose);
+    }
+  }
+
+  sigset_t signals_{};
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<Request> queue_;
+  bool running_ = false;
+  int code_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<EventLoop> createEventLoop() { return std::make_unique<PosixEventLoop>(); }
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace testing_support {
+
+/// Files as a map of path to content. Directories are listed from the paths of
+/// the files below them (in path order) plus the ones added with addDirectory.
+/// Paths in unreadable cannot be opened or read. Records what was deleted.
+class FakeFileSystem : public platform::FileSystem {
+ public:
+  bool listDirectory(const std::string& dir, std::vector<platform::DirEntry>* entries) override;
+  bool canOpenForReading(const std::string& path) override;
+  bool deleteFile(const std::string& path) override;
+  bool appendToFile(const std::string& path, const std::string& data) override;
+  bool readFile(const std::string& path, std::string* content) override;
+  bool writeFile(const std::string& path, const std::string& content) override;
+
+  void addDirectory(const std::string& dir) { directories.insert(dir); }
+
+  std::map<std::string, std::string> files;
+  std::set<std::string> directories;
+  std::set<std::string> unreadable;
+  std::set<std::string> unwritable;
+  std::vector<std::string> deleted;
+  char separator = '/';
+};
+
+}  // namespace testing_support
