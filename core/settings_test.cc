@@ -1,0 +1,134 @@
+#include "core/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/context.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_file_system.h"
+
+namespace {
+
+using testing_support::FakeClock;
+using testing_support::FakeFileSystem;
+
+struct Watcher {
+  Watcher() : log(clock, files), ctx(clock, files, log) {
+    ctx.programDir = "/prog/";
+    log.setFilePath("/prog/sentrel.log");
+  }
+  int read(const std::string& text) {
+    files.files["/prog/sentrel.cfg"] = text;
+    return core::readConfigFile(ctx);
+  }
+  std::string logText() { return files.files["/prog/sentrel.log"]; }
+
+  FakeClock clock;
+  FakeFileSystem files;
+  core::EventLog log;
+  core::WatcherContext ctx;
+};
+
+struct TextCase {
+  const char* file;
+  std::string core::Settings::*field;
+  const char* expected;
+};
+
+TEST(ReadConfigFile, ReadsTextValuesByTheGrammar) {
+  const std::string kLong(300, 'x');
+  const TextCase cases[] = {
+      {"ATPassword=secret\nATPassword=\"\"\n", &core::Settings::ATPassword, ""},
+      {"ATPassword=secret\nATPassword=\n", &core::Settings::ATPassword, "secret"},
+      {"PlaylistDummyFilename=\"Please wait\"\n", &core::Settings::PlaylistDummyFilename, "Please wait"},
+      {"PlaylistDummyFilename=\"Please wait\n", &core::Settings::PlaylistDummyFilename, "Please wai"},
+      {"PlaylistDummyFilename=\"\n", &core::Settings::PlaylistDummyFilename, "please wait.wav"},
+      {"PlaylistDummyFilename=say \"hi\" x\n", &core::Settings::PlaylistDummyFilename, "say \"hi\" x"},
+      {"PlaylistDummyFilename=wait  \n", &core::Settings::PlaylistDummyFilename, "wait  "},
+      {"PlaylistDummyFilename=a=b.wav\n", &core::Settings::PlaylistDummyFilename, "a=b.wav"},
+      {"PlaylistDummyFilename =x.wav\n", &core::Settings::PlaylistDummyFilename, "please wait.wav"},
+      {"\tPlaylistDummyFilename=x.wav\n", &core::Settings::PlaylistDummyFilename, "please wait.wav"},
+      {"#PlaylistDummyFilename=x.wav\n;PlaylistDummyFilename=y\n'PlaylistDummyFilename=y\n"
+       "/PlaylistDummyFilename=y\n PlaylistDummyFilename=y\n",
+       &core::Settings::PlaylistDummyFilename, "please wait.wav"},
+      {"PLAYLISTDUMMYFILENAME=x.wav", &core::Settings::PlaylistDummyFilename, "x.wav"},
+      {"PlaylistDummyFilename=one.wav\r\nPlaylistDummyFilename=two.wav\r\n",
+       &core::Settings::PlaylistDummyFilename, "two.wav"},
+      {"MsgLine1Busy=line with cr\r\n", &core::Settings::MsgLine1Busy, "line with cr"},
+      {"no equals sign here\nMsgLine1Busy\n", &core::Settings::MsgLine1Busy,
+       "Someone is currently making a playlist"},
+      {"MsgLine1Busy=0123456789012345678901234567890123456789ABCDEFGH\n", &core::Settings::MsgLine1Busy,
+       "0123456789012345678901234567890123456789ABC"},
+  };
+  for (const TextCase& c : cases) {
+    Watcher w;
+    EXPECT_EQ(0, w.read(c.file));
+    EXPECT_EQ(c.expected, w.ctx.settings.*c.field) << c.file;
+  }
+}
+
+struct IntCase {
+  const char* file;
+  std::int32_t core::Settings::*field;
+  std::int32_t expected;
+};
+
+TEST(ReadConfigFile, ReadsIntegerValuesByTheGrammar) {
+  const IntCase cases[] = {
+      {"usertimeout=5000\n", &core::Settings::UserTimeout, 5000},
+      {"SongCheckInterval=fast\n", &core::Settings::SongCheckInterval, 0},
+      {"SongCheckInterval=250ms\n", &core::Settings::SongCheckInterval, 250},
+      {"SongCheckInterval=  -40\n", &core::Settings::SongCheckInterval, -40},
+      {"SongCheckInterval=+7\n", &core::Settings::SongCheckInterval, 7},
+      {"SongCheckInterval=99999999999\n", &core::Settings::SongCheckInterval, 2147483647},
+      {"SongCheckInterval=-99999999999\n", &core::Settings::SongCheckInterval, -2147483647 - 1},
+      {"MsgDelayFailed=\"12\"\n", &core::Settings::MsgDelayFailed, 12},
+      {"UserTimeout=1\nUserTimeout=2", &core::Settings::UserTimeout, 2},
+  };
+  for (const IntCase& c : cases) {
+    Watcher w;
+    EXPECT_EQ(0, w.read(c.file));
+    EXPECT_EQ(c.expected, w.ctx.settings.*c.field) << c.file;
+  }
+}
+
+TEST(ReadConfigFile, LongLinesAreReadAsPiecesOf1023Characters) {
+  Watcher w;
+  // The first piece is a comment; the second piece starts a setting of its own.
+  std::string first = "#" + std::string(1022, 'c');
+  EXPECT_EQ(0, w.read(first + "UserTimeout=77\nSongCheckInterval=5\n"));
+  EXPECT_EQ(77, w.ctx.settings.UserTimeout);
+  EXPECT_EQ(5, w.ctx.settings.SongCheckInterval);
+}
+
+TEST(ReadConfigFile, MissingFileKeepsDefaultsAndWarns) {
+  Watcher w;
+  EXPECT_EQ(1, core::readConfigFile(w.ctx));
+  EXPECT_EQ(120000, w.ctx.settings.UserTimeout);
+  EXPECT_EQ("[0] [readConfigFile] WARNING: Unable to open config file, using defaults "
+            "(was looking for /prog/sentrel.cfg)\n",
+            w.logText());
+}
+
+TEST(ReadConfigFile, LogsProcessedFileAndCutsWithoutShowingTheValue) {
+  Watcher w;
+  EXPECT_EQ(0, w.read("ATPassword=" + std::string(130, 's') + "\n"));
+  EXPECT_EQ(std::string(127, 's'), w.ctx.settings.ATPassword);
+  std::string log = w.logText();
+  EXPECT_NE(std::string::npos, log.find("ATPassword"));
+  EXPECT_EQ(std::string::npos, log.find("sss"));
+  EXPECT_NE(std::string::npos, log.find("[readConfigFile] Processed config file /prog/sentrel.cfg\n"));
+}
+
+TEST(Settings, DefaultsOnThisPlatform) {
+  core::Settings s;
+  EXPECT_EQ("/srv/ATCommand", s.BaseMonitorDir);
+  EXPECT_EQ("/srv/ATCommand/Auto Generated Playlist.m3u", s.PlaylistOutputFilename);
+  EXPECT_EQ("Vorblend", s.PlaylistGeneratorFilename);
+  EXPECT_EQ(100, s.AccessTimePollInterval);
+  EXPECT_EQ("", s.ATPassword);
+  EXPECT_EQ("mixable.  Please choose another one.", s.MsgLine2Failed);
+}
+
+}  // namespace

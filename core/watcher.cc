@@ -1,0 +1,112 @@
+#include "core/watcher.h"
+
+#include <cstdio>
+
+#include "core/time_text.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/local_time.h"
+#include "platform/paths.h"
+
+namespace core {
+namespace {
+
+const char kLogFileName[] = "sentrel.log";
+
+void logStartupLine(WatcherContext& ctx, const WatcherStartup& startup) {
+  std::tm local{};
+  platform::toLocalTime(ctx.clock.now(), &local);
+  std::string now = formatLocalTime(local);
+  logMessage(ctx, "Sentrel compiled %s %s starting up at %s", startup.buildDate.c_str(),
+             startup.buildTime.c_str(), now.c_str());
+}
+
+// Without a working socket library start-up goes on: each exchange with a player
+// then fails and logs on its own.
+void initWinsock(const WatcherStartup& startup) {
+  int rc = startup.startSockets ? startup.startSockets() : 0;
+  if (rc == 0) return;
+  std::printf("ERR: Winsock failed to initialized - WSAStartup() returned %d\n", rc);
+  std::fflush(stdout);
+}
+
+void freshLog(WatcherContext& ctx) {
+  std::string logFilePath = ctx.programDir + kLogFileName;
+  ctx.files.deleteFile(logFilePath);
+  ctx.log.setFilePath(logFilePath);
+}
+
+}  // namespace
+
+std::string programDirOf(const std::string& executablePath) {
+  std::size_t cut = executablePath.find_last_of(platform::kPathSeparator);
+  return cut == std::string::npos ? std::string() : executablePath.substr(0, cut + 1);
+}
+
+int runWatcher(WatcherUi& ui, const WatcherStartup& startup, MonitoringThread& thread) {
+  WatcherContext& ctx = ui.ctx;
+  std::string programDir = programDirOf(startup.executablePath);
+  // Before the log is touched, so that a running watcher's log stays as it is.
+  if (startup.takeInstanceLock && !startup.takeInstanceLock(programDir)) {
+    ui.window.showErrorBox("Another instance of sentrel is already running!", "No multiple instances allowed");
+    return 1;
+  }
+  ctx.programDir = programDir;
+  freshLog(ctx);
+  logStartupLine(ctx, startup);
+  readConfigFile(ctx);
+  initWinsock(startup);
+  if (ui.window.registerMainWindowClass() != 0) {
+    ui.window.showErrorBox("Error registering window classes!", "Initialization error");
+    return 1;
+  }
+  if (!ui.window.create(ctx.log)) {
+    ui.window.showErrorBox("Error creating main application window!", "Initialization error");
+    return 0;
+  }
+  int code = ui.loop.run([&](platform::Request request) {
+    if (request == platform::Request::kStart) {
+      startMonitoringThread(ui, thread, startup.monitoringThreadMain);
+    } else {
+      Main_OnClose(ui);
+    }
+  });
+  if (startup.stopSockets) startup.stopSockets();
+  return code;
+}
+
+void startMonitoringThread(WatcherUi& ui, MonitoringThread& thread, std::function<int()> body) {
+  if (!thread.start(std::move(body))) {
+    logMessage(ui.ctx, "ERROR: Unable to create monitoring thread!");
+    return;
+  }
+  ui.monitoringThread = &thread;
+}
+
+void Main_OnClose(WatcherUi& ui) {
+  WatcherContext& ctx = ui.ctx;
+  logMessage(ctx, "[Main_OnClose] Trying to exit");
+  if (ui.monitoringThread != nullptr && ui.monitoringThread->hasEnded()) {
+    logMessage(ctx, "[Main_OnClose] Exiting");
+    ui.window.destroy();
+    return;
+  }
+  logMessage(ctx, "[Main_OnClose] Signalling monitoring thread to stop");
+  // Before the thread has made its event there is nothing to set; a later
+  // attempt sets it.
+  if (auto stopEvent = std::atomic_load(&ctx.stopEvent)) stopEvent->set();
+  ctx.clock.sleep(kCloseSleepMs);
+  if (ui.firstCloseTick == 0) {
+    ui.firstCloseTick = ctx.clock.ticks();
+    ui.loop.post(platform::Request::kClose);
+    return;
+  }
+  if (static_cast<std::uint32_t>(ctx.clock.ticks() - ui.firstCloseTick) <= kCloseGraceMs) {
+    ui.loop.post(platform::Request::kClose);
+    return;
+  }
+  logMessage(ctx, "Warning: Monitoring thread didn't terminate in time.. exiting anyway");
+  ui.window.destroy();
+}
+
+}  // namespace core

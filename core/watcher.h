@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/context.h"
+#include "core/main_window.h"
+#include "core/monitoring_thread.h"
+#include "platform/event_loop.h"
+
+namespace core {
+
+/// Grace period of the stop protocol, from the first close attempt that found
+/// the monitoring thread running.
+constexpr std::uint32_t kCloseGraceMs = 2000;
+/// Sleep of the user-interface thread in every close attempt that signals.
+constexpr std::uint32_t kCloseSleepMs = 50;
+
+/// The user-interface thread's side of the watcher.
+struct WatcherUi {
+  WatcherUi(WatcherContext& ctx, MainWindow& window, platform::EventLoop& loop)
+      : ctx(ctx), window(window), loop(loop) {}
+
+  WatcherContext& ctx;
+  MainWindow& window;
+  platform::EventLoop& loop;
+  /// The monitoring thread; null until started or when it could not be created.
+  MonitoringThreadView* monitoringThread = nullptr;
+  /// Tick of the first close attempt that found the thread running; 0 = not yet.
+  std::uint32_t firstCloseTick = 0;
+};
+
+/// What start-up needs from the program around it.
+struct WatcherStartup {
+  std::string executablePath;
+  std::string buildDate;  ///< "Jul 17 2003"
+  std::string buildTime;  ///< "12:08:18"
+  /// Takes the single-instance lock for the program directory; false when
+  /// another watcher holds it.
+  std::function<bool(const std::string& programDir)> takeInstanceLock;
+  /// Starts the socket library: 0, or the library's error code.
+  std::function<int()> startSockets;
+  std::function<void()> stopSockets;
+  /// The monitoring thread's body.
+  std::function<int()> monitoringThreadMain;
+};
+
+/// The directory of executablePath, ending with its separator; empty when the
+/// path has none.
+std::string programDirOf(const std::string& executablePath);
+
+/// Start-up, event loop and end of the watcher. Returns the exit code: 1 when
+/// another instance runs or the window class is not registered, 0 otherwise.
+int runWatcher(WatcherUi& ui, const WatcherStartup& startup, MonitoringThread& thread);
+
+/// Handler of the start request: starts the monitoring thread.
+void startMonitoringThread(WatcherUi& ui, MonitoringThread& thread, std::function<int()> body);
+
+/// Handler of every close request: one non-blocking attempt of the stop protocol.
+void Main_OnClose(WatcherUi& ui);
+
+}  // namespace core

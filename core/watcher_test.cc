@@ -1,0 +1,199 @@
+#include "core/watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <sstream>
+#include <vector>
+
+#include "testing/fake_clock.h"
+#include "testing/fake_file_system.h"
+
+namespace {
+
+using platform::Request;
+using testing_support::FakeClock;
+using testing_support::FakeFileSystem;
+
+struct FakeLoop : platform::EventLoop {
+  void post(Request r) override { queue.push_back(r); }
+  int run(const std::function<void(Request)>& handler) override {
+    running = true;
+    while (running && !queue.empty()) {
+      Request r = queue.front();
+      queue.pop_front();
+      handler(r);
+    }
+    return code;
+  }
+  void quit(int c) override {
+    code = c;
+    running = false;
+  }
+  std::deque<Request> queue;
+  bool running = false;
+  int code = -99;
+};
+
+struct FakeWindow : core::MainWindow {
+  explicit FakeWindow(FakeLoop& loop) : loop(loop) {}
+  int registerMainWindowClass() override { return registerResult; }
+  bool create(core::EventLog&) override {
+    if (createResult) loop.post(Request::kStart);
+    return createResult;
+  }
+  void destroy() override {
+    ++destroyed;
+    loop.quit(0);
+  }
+  void showErrorBox(const std::string& text, const std::string& caption) override {
+    boxes.push_back(caption + ": " + text);
+  }
+  FakeLoop& loop;
+  int registerResult = 0;
+  bool createResult = true;
+  int destroyed = 0;
+  std::vector<std::string> boxes;
+};
+
+struct StuckThread : core::MonitoringThreadView {
+  bool hasEnded() override { return ended; }
+  bool ended = false;
+};
+
+struct Watcher {
+  Watcher() : log(clock, files), ctx(clock, files, log), window(loop), ui(ctx, window, loop) {
+    log.setFilePath("/prog/sentrel.log");
+  }
+  std::vector<std::string> lines() {
+    std::vector<std::string> result;
+    std::istringstream in(files.files["/prog/sentrel.log"]);
+    for (std::string line; std::getline(in, line);) result.push_back(line.substr(line.find("] ") + 2));
+    return result;
+  }
+  int countLines(const std::string& text) {
+    int n = 0;
+    for (const auto& line : lines()) n += line == text;
+    return n;
+  }
+
+  FakeClock clock;
+  FakeFileSystem files;
+  core::EventLog log;
+  core::WatcherContext ctx;
+  FakeLoop loop;
+  FakeWindow window;
+  core::WatcherUi ui;
+};
+
+TEST(StopProtocol, ThreadThatEndsAtOnceGivesExitingOnTheNextAttempt) {
+  Watcher w;
+  StuckThread thread;
+  w.ui.monitoringThread = &thread;
+  auto event = std::shared_ptr<platform::StopEvent>(w.clock.createStopEvent());
+  std::atomic_store(&w.ctx.stopEvent, event);
+  w.loop.post(Request::kClose);
+  int code = w.loop.run([&](Request) {
+    core::Main_OnClose(w.ui);
+    thread.ended = static_cast<testing_support::FakeStopEvent&>(*event).isSet();
+  });
+  EXPECT_EQ(0, code);
+  EXPECT_EQ(1, w.window.destroyed);
+  EXPECT_EQ((std::vector<std::string>{"[Main_OnClose] Trying to exit",
+                                      "[Main_OnClose] Signalling monitoring thread to stop",
+                                      "[Main_OnClose] Trying to exit", "[Main_OnClose] Exiting"}),
+            w.lines());
+  EXPECT_EQ(std::vector<std::uint32_t>{50}, w.clock.sleeps());
+}
+
+// A thread that never stops: attempts every 50 ms until 2,000 ms after the first,
+// then the warning; the same with the tick counter wrapping in between.
+TEST(StopProtocol, GracePeriodEndsAfter2000MsAlsoAcrossTheWrap) {
+  for (std::uint32_t start : {1000u, 0xFFFFFF00u}) {
+    Watcher w;
+    w.clock.setTicks(start);
+    StuckThread thread;
+    w.ui.monitoringThread = &thread;
+    w.loop.post(Request::kClose);
+    EXPECT_EQ(0, w.loop.run([&](Request) { core::Main_OnClose(w.ui); }));
+    EXPECT_EQ(1, w.window.destroyed);
+    // The first attempt stores its tick after its sleep; attempts go on while the
+    // difference is at most 2,000: 1 + 40 re-posts, then one more that gives up.
+    EXPECT_EQ(42, w.countLines("[Main_OnClose] Trying to exit")) << start;
+    EXPECT_EQ(42, w.countLines("[Main_OnClose] Signalling monitoring thread to stop"));
+    EXPECT_EQ(1, w.countLines("Warning: Monitoring thread didn't terminate in time.. exiting anyway"));
+    EXPECT_EQ(start + 50u, w.ui.firstCloseTick);
+  }
+}
+
+TEST(StopProtocol, MissingThreadCountsAsRunning) {
+  Watcher w;
+  w.loop.post(Request::kClose);
+  w.loop.run([&](Request) { core::Main_OnClose(w.ui); });
+  EXPECT_EQ(1, w.countLines("Warning: Monitoring thread didn't terminate in time.. exiting anyway"));
+  EXPECT_EQ(0, w.countLines("[Main_OnClose] Exiting"));
+}
+
+core::WatcherStartup startupFor(bool lockFree) {
+  core::WatcherStartup s;
+  s.executablePath = "/prog/sentrel";
+  s.buildDate = "Jul 17 2003";
+  s.buildTime = "12:08:18";
+  s.takeInstanceLock = [lockFree](const std::string&) { return lockFree; };
+  s.monitoringThreadMain = [] { return 0; };
+  return s;
+}
+
+TEST(RunWatcher, StartsWithAFreshLogAndTheStartupLine) {
+  Watcher w;
+  w.files.files["/prog/sentrel.log"] = "old run\n";
+  w.files.files["/prog/sentrel.cfg"] = "UserTimeout=9\n";
+  w.clock.setNow(1058436498);  // Thu Jul 17 10:08:18 2003 UTC
+  setenv("TZ", "UTC", 1);
+  tzset();
+  core::MonitoringThread thread;
+  w.loop.post(Request::kClose);  // served after the start request
+  int code = core::runWatcher(w.ui, startupFor(true), thread);
+  EXPECT_EQ(0, code);
+  std::vector<std::string> lines = w.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ("Sentrel compiled Jul 17 2003 12:08:18 starting up at Thu Jul 17 10:08:18 2003", lines[0]);
+  EXPECT_EQ("[readConfigFile] Processed config file /prog/sentrel.cfg", lines[1]);
+  EXPECT_EQ(9, w.ctx.settings.UserTimeout);
+  EXPECT_EQ("/prog/", w.ctx.programDir);
+}
+
+TEST(RunWatcher, FailuresOfStartupGiveTheirBoxesAndExitCodes) {
+  {
+    Watcher w;
+    w.files.files["/prog/sentrel.log"] = "first watcher's log\n";
+    core::MonitoringThread thread;
+    EXPECT_EQ(1, core::runWatcher(w.ui, startupFor(false), thread));
+    EXPECT_EQ(std::vector<std::string>{"No multiple instances allowed: Another instance of sentrel is already running!"},
+              w.window.boxes);
+    EXPECT_EQ("first watcher's log\n", w.files.files["/prog/sentrel.log"]);
+  }
+  {
+    Watcher w;
+    w.window.registerResult = 1;
+    core::MonitoringThread thread;
+    EXPECT_EQ(1, core::runWatcher(w.ui, startupFor(true), thread));
+    EXPECT_EQ(std::vector<std::string>{"Initialization error: Error registering window classes!"}, w.window.boxes);
+  }
+  {
+    Watcher w;
+    w.window.createResult = false;
+    core::MonitoringThread thread;
+    EXPECT_EQ(0, core::runWatcher(w.ui, startupFor(true), thread));
+    EXPECT_EQ(std::vector<std::string>{"Initialization error: Error creating main application window!"},
+              w.window.boxes);
+  }
+}
+
+TEST(ProgramDir, KeepsTheSeparator) {
+  EXPECT_EQ("/opt/sentrel/", core::programDirOf("/opt/sentrel/sentrel"));
+  EXPECT_EQ("", core::programDirOf("sentrel"));
+}
+
+}  // namespace
