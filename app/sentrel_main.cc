@@ -1,0 +1,66 @@
+// sentrel: the resident watcher. Polls the access times below BaseMonitorDir,
+// drives the players over HTTP and runs the playlist generator.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "core/context.h"
+#include "core/event_log.h"
+#include "core/watcher.h"
+#include "platform/clock.h"
+#include "platform/event_loop.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/program.h"
+#include "shell/headless/headless_main_window.h"
+
+namespace {
+
+// Until file monitoring is wired in: waits on the stop event, poll interval by
+// poll interval, and ends when it is set.
+int idleMonitoringThread(core::WatcherContext& ctx) {
+  std::shared_ptr<platform::StopEvent> stopEvent = ctx.clock.createStopEvent();
+  std::atomic_store(&ctx.stopEvent, stopEvent);
+  while (stopEvent->wait(static_cast<std::uint32_t>(ctx.settings.AccessTimePollInterval)) !=
+         platform::WaitResult::kSignalled) {
+  }
+  std::atomic_store(&ctx.stopEvent, std::shared_ptr<platform::StopEvent>());
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  // First, before any other thread: the loop takes SIGINT and SIGTERM as close requests.
+  std::unique_ptr<platform::EventLoop> loop = platform::createEventLoop();
+  platform::Clock& clock = platform::systemClock();
+  platform::FileSystem& files = platform::systemFileSystem();
+  core::EventLog log(clock, files);
+  core::WatcherContext ctx(clock, files, log);
+  ctx.processes = &platform::systemProcessRunner();
+
+  shell::HeadlessMainWindow window(*loop);
+  core::WatcherUi ui(ctx, window, *loop);
+  std::unique_ptr<platform::InstanceLock> instanceLock;
+
+  core::WatcherStartup startup;
+  startup.executablePath = platform::executablePath();
+  startup.buildDate = __DATE__;
+  startup.buildTime = __TIME__;
+  startup.takeInstanceLock = [&instanceLock](const std::string& programDir) {
+    instanceLock = platform::acquireInstanceLock(programDir, "sentrel");
+    return instanceLock != nullptr;
+  };
+  startup.monitoringThreadMain = [&ctx] { return idleMonitoringThread(ctx); };
+
+  core::MonitoringThread thread;
+  int code = core::runWatcher(ui, startup, thread);
+  if (!thread.hasEnded()) {
+    // The monitoring thread did not stop in time: the process takes it along.
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  thread.joinIfEnded();
+  return code;
+}

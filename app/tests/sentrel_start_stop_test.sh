@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The real watcher: one instance per program directory, a fresh log with the
+# start-up line, settings read, and a clean stop with exit code 0 on SIGTERM.
+set -u
+bin="$1"
+dir=$(mktemp -d)
+trap 'kill -9 $pid 2>/dev/null; rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; echo "--- log:"; cat "$dir/sentrel.log" 2>/dev/null; exit 1; }
+
+cp "$bin/sentrel" "$dir/"
+printf 'AccessTimePollInterval=50\nBaseMonitorDir=%s/none\n' "$dir" > "$dir/sentrel.cfg"
+echo "stale line of an earlier run" > "$dir/sentrel.log"
+
+"$dir/sentrel" </dev/null >"$dir/out1" 2>&1 &
+pid=$!
+for _ in $(seq 100); do grep -q 'Processed config file' "$dir/sentrel.log" 2>/dev/null && break; sleep 0.05; done
+grep -q "stale line" "$dir/sentrel.log" && fail "old log kept"
+head -1 "$dir/sentrel.log" | grep -Eq '^\[[0-9]+\] Sentrel compiled [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} starting up at [A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}$' \
+  || fail "start-up line"
+grep -q "\[readConfigFile\] Processed config file $dir/sentrel.cfg" "$dir/sentrel.log" || fail "settings not read"
+
+before=$(cat "$dir/sentrel.log")
+"$dir/sentrel" </dev/null >"$dir/out2" 2>"$dir/err2"
+code=$?
+[ "$code" = 1 ] || fail "second instance exit code $code"
+grep -qx "Another instance of sentrel is already running!" "$dir/err2" || fail "second instance text"
+grep -qx "No multiple instances allowed" "$dir/err2" || fail "second instance caption"
+[ "$before" = "$(cat "$dir/sentrel.log")" ] || fail "second instance touched the log"
+
+kill -TERM $pid
+wait $pid
+code=$?
+[ "$code" = 0 ] || fail "exit code $code after SIGTERM"
+grep -q '\[Main_OnClose\] Trying to exit' "$dir/sentrel.log" || fail "no close attempt"
+tail -1 "$dir/sentrel.log" | grep -q '\[Main_OnClose\] Exiting$' || fail "did not end with Exiting"
+echo "PASS"
