@@ -1,0 +1,41 @@
+#include "platform/event_loop.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>  // kill()
+#include <unistd.h>  // getpid()
+
+#include <vector>
+
+namespace {
+
+using platform::Request;
+
+TEST(SystemEventLoop, ServesRequestsInOrderUntilQuit) {
+  auto loop = platform::createEventLoop();
+  loop->post(Request::kStart);
+  loop->post(Request::kClose);
+  std::vector<Request> seen;
+  int code = loop->run([&](Request r) {
+    seen.push_back(r);
+    if (r == Request::kClose) loop->quit(7);
+  });
+  EXPECT_EQ(7, code);
+  EXPECT_EQ((std::vector<Request>{Request::kStart, Request::kClose}), seen);
+}
+
+TEST(SystemEventLoop, TerminationSignalsArriveAsCloseRequests) {
+  auto loop = platform::createEventLoop();
+  kill(getpid(), SIGTERM);
+  int closes = 0;
+  loop->run([&](Request r) {
+    if (r != Request::kClose) return;
+    if (++closes == 1) {
+      kill(getpid(), SIGINT);
+    } else {
+      loop->quit(0);
+    }
+  });
+  EXPECT_EQ(2, closes);
+}
+
+}  // namespace
