@@ -32,6 +32,13 @@ class FileSystem {
   virtual bool readFile(const std::string& path, std::string* content) = 0;
   /// Creates or truncates the file and writes content; false on any failure.
   virtual bool writeFile(const std::string& path, const std::string& content) = 0;
+  /// Renames from to to, replacing a file at to in one step where the system can
+  /// (readers see the old file or the new one, never a mix). false on failure;
+  /// from is then left as it was. The default copies and deletes.
+  virtual bool renameFile(const std::string& from, const std::string& to) {
+    std::string content;
+    return readFile(from, &content) && writeFile(to, content) && deleteFile(from);
+  }
 };
 
 /// The machine's file system; lives as long as the process.

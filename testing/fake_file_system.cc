@@ -59,4 +59,13 @@ bool FakeFileSystem::writeFile(const std::string& path, const std::string& conte
   return true;
 }
 
+bool FakeFileSystem::renameFile(const std::string& from, const std::string& to) {
+  renamed.emplace_back(from, to);
+  auto source = files.find(from);
+  if (source == files.end() || unwritable.count(to) > 0) return false;
+  files[to] = source->second;
+  files.erase(from);
+  return true;
+}
+
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -20,6 +21,7 @@ class FakeFileSystem : public platform::FileSystem {
   bool appendToFile(const std::string& path, const std::string& data) override;
   bool readFile(const std::string& path, std::string* content) override;
   bool writeFile(const std::string& path, const std::string& content) override;
+  bool renameFile(const std::string& from, const std::string& to) override;
 
   void addDirectory(const std::string& dir) { directories.insert(dir); }
 
@@ -28,6 +30,8 @@ class FakeFileSystem : public platform::FileSystem {
   std::set<std::string> unreadable;
   std::set<std::string> unwritable;
   std::vector<std::string> deleted;
+  /// Every rename asked for, as {from, to}.
+  std::vector<std::pair<std::string, std::string>> renamed;
   char separator = '/';
 };
 

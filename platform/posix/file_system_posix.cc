@@ -4,6 +4,7 @@
 #include <unistd.h>    // read(), write(), close(), unlink()
 
 #include <cerrno>
+#include <cstdio>  // rename()
 
 #include "platform/file_system.h"
 
@@ -84,6 +85,10 @@ class PosixFileSystem : public FileSystem {
     if (fd < 0) return false;
     bool ok = writeAll(fd, content);
     return close(fd) == 0 && ok;
+  }
+
+  bool renameFile(const std::string& from, const std::string& to) override {
+    return std::rename(from.c_str(), to.c_str()) == 0;
   }
 };
 

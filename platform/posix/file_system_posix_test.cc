@@ -50,4 +50,19 @@ TEST(SystemFileSystem, ListsEntriesWithTheirDirectoryFlag) {
   EXPECT_TRUE(entries.empty());
 }
 
+TEST(SystemFileSystem, RenameReplacesTheTargetWhole) {
+  TempDir dir;
+  platform::FileSystem& fs = platform::systemFileSystem();
+  std::string from = dir.write("list.m3u.part", "new");
+  std::string to = dir.write("list.m3u", "old and longer");
+  ASSERT_TRUE(fs.renameFile(from, to));
+  std::string content;
+  EXPECT_TRUE(fs.readFile(to, &content));
+  EXPECT_EQ("new", content);
+  EXPECT_FALSE(fs.canOpenForReading(from));
+  EXPECT_FALSE(fs.renameFile(from, to));
+  EXPECT_FALSE(fs.renameFile(to, dir.file("missing/list.m3u")));
+  EXPECT_TRUE(fs.canOpenForReading(to));
+}
+
 }  // namespace

@@ -1,0 +1,227 @@
+#include "generator/vorblend.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "core/ascii.h"
+#include "generator/job_file.h"
+#include "generator/message_box.h"
+#include "generator/mixer_system.h"
+#include "generator/result_file.h"
+#include "platform/file_system.h"
+
+namespace generator {
+
+const char kVorblendCaption[] = "Vorblend";
+
+namespace {
+
+const char kSyntaxText[] =
+    "Syntax: Vorblend [config file]\r\n\r\n"
+    "This program is meant to be executed by another program.\r\n"
+    "It's not intended for interactive use.  See the docs for more info.";
+const char kBasisText[] = "Only the 'song' basis for generating a playlist is currently supported.";
+const char kSongBasis[] = "song";
+const char kPlaylistHeader[] = "#M3U";
+// The playlist is assembled under this suffix beside its target and renamed over
+// it once complete, so that a player never reads half a playlist.
+const char kPartialSuffix[] = ".part";
+
+std::string errorLines(const Status& status) {
+  return "\r\n\r\nError " + std::to_string(status.number) + ": " + status.description;
+}
+
+// 0 - id without signed overflow.
+std::int32_t negated(std::int32_t id) {
+  return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(id));
+}
+
+// A song matches when its path ends with matchName, ignoring the case of A-Z. The
+// comparison is not bound to a separator. An empty matchName matches nothing.
+bool pathMatches(const std::string& path, const std::string& matchName) {
+  if (matchName.empty() || path.size() < matchName.size()) return false;
+  return core::equalsIgnoringAsciiCase(
+      std::string_view(path).substr(path.size() - matchName.size()), matchName);
+}
+
+class GeneratorRun {
+ public:
+  GeneratorRun(const std::string& argumentText, GeneratorServices& services)
+      : argumentText_(argumentText), services_(services) {}
+
+  void run();
+
+ private:
+  struct WalkOutcome {
+    bool found = false;
+    bool mixable = false;
+  };
+
+  void showError(const std::string& text) {
+    services_.boxes.show(MessageIcon::kError, kVorblendCaption, text);
+  }
+  bool readJob();
+  bool openMixerSystem();
+  void releaseMixerSystem();
+  Status walkLibrary(WalkOutcome* outcome);
+  Status lookAtSong(std::int32_t position, WalkOutcome* outcome);
+  Status mix(std::int32_t* count);
+  Status collectPlaylist(std::string* text);
+  Status writePlaylist(const std::string& text);
+  bool generate(std::string* word);
+
+  const std::string& argumentText_;
+  GeneratorServices& services_;
+  GeneratorJob job_;
+  std::unique_ptr<Mixer> mixer_;
+  std::unique_ptr<SongLibrary> library_;
+};
+
+bool GeneratorRun::readJob() {
+  Status status = readGeneratorJobFile(services_.files, argumentText_, &job_);
+  if (!status.ok) showError("Error reading config file '" + argumentText_ + "':" + errorLines(status));
+  return status.ok;
+}
+
+bool GeneratorRun::openMixerSystem() {
+  Status status = services_.mixers.createMixer(&mixer_);
+  if (status.ok) status = services_.mixers.createSongLibrary(&library_);
+  if (status.ok) status = mixer_->setOpenOption(-1);
+  if (status.ok) status = mixer_->open();
+  if (status.ok) status = library_->open();
+  if (!status.ok) showError("An error occurred trying to open the mixer system:" + errorLines(status));
+  return status.ok;
+}
+
+void GeneratorRun::releaseMixerSystem() {
+  mixer_.reset();
+  library_.reset();
+}
+
+Status GeneratorRun::lookAtSong(std::int32_t position, WalkOutcome* outcome) {
+  std::int32_t detail = 0;
+  std::int32_t id = 0;
+  std::string path;
+  Status status = library_->songIdAt(position, &detail, &id);
+  if (status.ok) status = mixer_->selectSong(negated(id));
+  if (status.ok) status = mixer_->entryPath(-1, &path);
+  if (status.ok) status = mixer_->selectSong(id);
+  if (status.ok) status = mixer_->isMixable(&outcome->mixable);
+  if (status.ok) outcome->found = pathMatches(path, job_.matchName);
+  return status;
+}
+
+Status GeneratorRun::walkLibrary(WalkOutcome* outcome) {
+  std::int32_t count = 0;
+  Status status = library_->songCount(&count);
+  for (std::int32_t position = 1; status.ok && position <= count; ++position) {
+    status = lookAtSong(position, outcome);
+    if (outcome->found) break;
+  }
+  return status;
+}
+
+Status GeneratorRun::mix(std::int32_t* count) {
+  Status status = mixer_->setMixSetting1(0);
+  if (status.ok) status = mixer_->setMixSetting2(0);
+  if (status.ok) status = mixer_->mix();
+  if (status.ok) status = mixer_->mixCount(count);
+  return status;
+}
+
+Status GeneratorRun::collectPlaylist(std::string* text) {
+  *text = std::string(kPlaylistHeader) + "\r\n";
+  std::int32_t count = 0;
+  Status status = mixer_->mixCount(&count);
+  for (std::int32_t index = 1; status.ok && index <= count; ++index) {
+    std::string path;
+    status = mixer_->entryPath(index, &path);
+    *text += path + "\r\n";
+  }
+  return status;
+}
+
+Status GeneratorRun::writePlaylist(const std::string& text) {
+  std::string partial = job_.playlistPath + kPartialSuffix;
+  if (!services_.files.writeFile(partial, text)) {
+    services_.files.deleteFile(partial);
+    return Status::failure(kErrorCannotWriteFile, "File could not be written");
+  }
+  if (!services_.files.renameFile(partial, job_.playlistPath)) {
+    services_.files.deleteFile(partial);
+    return Status::failure(kErrorCannotWriteFile, "File could not be replaced");
+  }
+  return Status::success();
+}
+
+// The stage of generating, with the playlist written inside it. false when a box
+// was shown: the run then ends.
+bool GeneratorRun::generate(std::string* word) {
+  if (job_.basis != kSongBasis) {
+    showError(kBasisText);
+    return false;
+  }
+  if (!openMixerSystem()) return false;
+  WalkOutcome walk;
+  std::int32_t count = 0;
+  Status status = walkLibrary(&walk);
+  if (status.ok && walk.found && walk.mixable) status = mix(&count);
+  if (!status.ok) {
+    showError("Error generating playlist:" + errorLines(status));
+    return false;
+  }
+  if (!walk.found) {
+    *word = kResultNotFound;
+    return true;
+  }
+  // A mix without entries leaves no playlist to play: not a success, so that the
+  // caller never plays a playlist left from an earlier run.
+  if (!walk.mixable || count <= 0) {
+    *word = kResultNotMixable;
+    return true;
+  }
+  std::string text;
+  status = collectPlaylist(&text);
+  if (status.ok) status = writePlaylist(text);
+  if (!status.ok) {
+    showError("Error opening output file '" + job_.playlistPath + "':" + errorLines(status));
+    return false;
+  }
+  *word = kResultSuccess;
+  return true;
+}
+
+void GeneratorRun::run() {
+  if (argumentText_.empty()) {
+    services_.boxes.show(MessageIcon::kInformation, kVorblendCaption, kSyntaxText);
+    return;
+  }
+  if (!readJob()) return;
+  std::string word;
+  bool generated = generate(&word);
+  if (generated && !writeResultFile(services_.files, job_.resultPath, word)) {
+    Status status = Status::failure(kErrorCannotWriteFile, "File could not be written");
+    showError("Error opening result file '" + job_.resultPath + "':" + errorLines(status));
+  }
+  releaseMixerSystem();
+}
+
+}  // namespace
+
+std::string argumentTextFromArgs(int argc, const char* const* argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    text += argv[i];
+  }
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    text = text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
+void runVorblend(const std::string& argumentText, GeneratorServices& services) {
+  GeneratorRun(argumentText, services).run();
+}
+
+}  // namespace generator

@@ -1,0 +1,226 @@
+#include "generator/vorblend.h"
+
+#include <gtest/gtest.h>
+
+#include "generator/fake_mixer_system.h"
+#include "generator/job_file.h"
+#include "generator/result_file.h"
+#include "testing/fake_file_system.h"
+
+namespace generator {
+namespace {
+
+const char kJobPath[] = "/opt/sentrel/pl.txt";
+const char kPlaylist[] = "/srv/ATCommand/Auto Generated Playlist.m3u";
+const char kResult[] = "/opt/sentrel/plresult.txt";
+
+class VorblendTest : public ::testing::Test {
+ protected:
+  void writeJob(const std::string& basis, const std::string& matchName) {
+    files_.files[kJobPath] = formatGeneratorJob({basis, matchName, kPlaylist, kResult});
+  }
+  void run(const std::string& argument = kJobPath) { runVorblend(argument, services_); }
+  std::string result() { return files_.files.count(kResult) ? files_.files[kResult] : "<none>"; }
+  std::string onlyBox() {
+    EXPECT_EQ(1u, boxes_.shown.size());
+    if (boxes_.shown.empty()) return "<none>";
+    EXPECT_EQ("Vorblend", boxes_.shown[0].caption);
+    return boxes_.shown[0].text;
+  }
+
+  testing_support::FakeFileSystem files_;
+  FakeMixerSystem mixers_;
+  FakeMessageBox boxes_;
+  GeneratorServices services_{files_, mixers_, boxes_};
+};
+
+TEST_F(VorblendTest, WithoutArgumentShowsTheSyntaxBoxAndDoesNothing) {
+  run("");
+  EXPECT_EQ(
+      "Syntax: Vorblend [config file]\r\n\r\nThis program is meant to be executed by another "
+      "program.\r\nIt's not intended for interactive use.  See the docs for more info.",
+      onlyBox());
+  EXPECT_EQ(MessageIcon::kInformation, boxes_.shown[0].icon);
+  EXPECT_TRUE(mixers_.calls.empty());
+  EXPECT_TRUE(files_.files.empty());
+}
+
+TEST(VorblendArguments, JoinsTheArgumentsAndDropsOnePairOfQuotes) {
+  struct Case {
+    std::vector<const char*> argv;
+    std::string text;
+  } cases[] = {
+      {{"Vorblend"}, ""},
+      {{"Vorblend", "/opt/sentrel/pl.txt"}, "/opt/sentrel/pl.txt"},
+      {{"Vorblend", "C:\\Program", "Files\\sentrel\\pl.txt"}, "C:\\Program Files\\sentrel\\pl.txt"},
+      {{"Vorblend", "\"C:\\Program Files\\pl.txt\""}, "C:\\Program Files\\pl.txt"},
+      {{"Vorblend", "\"\"x\"\""}, "\"x\""},
+      {{"Vorblend", "\""}, "\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text, argumentTextFromArgs(static_cast<int>(c.argv.size()), c.argv.data()));
+  }
+}
+
+TEST_F(VorblendTest, MatchesTheFirstSongWhosePathEndsWithTheName) {
+  struct Case {
+    const char* name;
+    std::vector<FakeMixerSystem::Song> songs;
+    std::string matchName;
+    std::string word;
+    std::int32_t mixedId;  // 0: no mix
+  } cases[] = {
+      {"suffix without separator", {{4, "D:\\Music\\MySong.mp3", true}}, "Song.mp3", "success", 4},
+      {"sub-directory decides",
+       {{1, "D:\\Music\\Pop\\Song.mp3", true}, {2, "D:\\Music\\Rock\\Song.mp3", true}},
+       "Rock\\Song.mp3", "success", 2},
+      {"case ignored", {{9, "D:\\Music\\Rock\\Song.mp3", true}}, "ROCK\\SONG.MP3", "success", 9},
+      {"lower position wins",
+       {{7, "\\\\pc\\music\\a\\Song.mp3", true}, {3, "\\\\pc\\music\\b\\Song.mp3", true}},
+       "Song.mp3", "success", 7},
+      {"empty library", {}, "Song.mp3", "not found", 0},
+      {"no such song", {{1, "D:\\Music\\Other.mp3", true}}, "Song.mp3", "not found", 0},
+      {"name longer than path", {{1, "g.mp3", true}}, "Rock\\g.mp3", "not found", 0},
+      {"empty name matches nothing", {{1, "D:\\Music\\Song.mp3", true}}, "", "not found", 0},
+      {"matched song not mixable",
+       {{1, "D:\\a.mp3", true}, {2, "D:\\Song.mp3", false}, {3, "D:\\c.mp3", true}},
+       "Song.mp3", "not mixable", 0},
+  };
+  for (const auto& c : cases) {
+    files_.files.clear();
+    mixers_ = FakeMixerSystem();
+    mixers_.songs = c.songs;
+    mixers_.mixEntries = {"\\\\pc\\music\\x.mp3"};
+    writeJob("song", c.matchName);
+    run();
+    EXPECT_EQ(c.word + "\r\n", result()) << c.name;
+    EXPECT_EQ(c.mixedId ? 1 : 0, mixers_.count("mix(" + std::to_string(c.mixedId) + ")")) << c.name;
+    EXPECT_EQ(c.mixedId != 0, files_.files.count(kPlaylist) == 1) << c.name;
+    EXPECT_TRUE(boxes_.shown.empty()) << c.name;
+  }
+}
+
+TEST_F(VorblendTest, MakesFiveCallsPerSongAndStopsAtTheMatch) {
+  mixers_.songs = {{5, "\\\\pc\\music\\a.mp3", true}, {6, "\\\\pc\\music\\b.mp3", true},
+                   {8, "\\\\pc\\music\\c.mp3", true}};
+  mixers_.mixEntries = {"\\\\pc\\music\\b.mp3", "\\\\pc\\music\\a.mp3"};
+  writeJob("song", "B.MP3");
+  run();
+  std::vector<std::string> expected = {
+      "createMixer", "createSongLibrary", "setOpenOption(-1)", "open", "library.open",
+      "songCount",
+      "songIdAt(1,0)", "selectSong(-5)", "entryPath(-1)", "selectSong(5)", "isMixable",
+      "songIdAt(2,0)", "selectSong(-6)", "entryPath(-1)", "selectSong(6)", "isMixable",
+      "setMixSetting1(0)", "setMixSetting2(0)", "mix(6)", "mixCount",
+      "mixCount", "entryPath(1)", "entryPath(2)",
+      "releaseMixer", "releaseLibrary"};
+  EXPECT_EQ(expected, mixers_.calls);
+}
+
+TEST_F(VorblendTest, WritesThePlaylistWholeThenRenamesItIntoPlace) {
+  mixers_.songs = {{1, "\\\\pc\\music\\Rock\\Song.mp3", true}};
+  mixers_.mixEntries = {"\\\\pc\\music\\Rock\\Song.mp3", "\\\\pc\\music\\Pop\\Other Song.mp3",
+                        "\\\\pc\\music\\Jazz\\x.flac"};
+  files_.files[kPlaylist] = "#M3U\r\nold entry\r\n";
+  writeJob("song", "Rock\\Song.mp3");
+  run();
+  EXPECT_EQ(
+      "#M3U\r\n\\\\pc\\music\\Rock\\Song.mp3\r\n\\\\pc\\music\\Pop\\Other Song.mp3\r\n"
+      "\\\\pc\\music\\Jazz\\x.flac\r\n",
+      files_.files[kPlaylist]);
+  ASSERT_EQ(1u, files_.renamed.size());
+  EXPECT_EQ(std::string(kPlaylist) + ".part", files_.renamed[0].first);
+  EXPECT_EQ(0u, files_.files.count(std::string(kPlaylist) + ".part"));
+  EXPECT_EQ("success\r\n", result());
+}
+
+TEST_F(VorblendTest, AnEmptyMixIsNotASuccessAndKeepsTheOldPlaylist) {
+  mixers_.songs = {{1, "\\\\pc\\music\\Song.mp3", true}};
+  files_.files[kPlaylist] = "#M3U\r\nold\r\n";
+  writeJob("song", "Song.mp3");
+  run();
+  EXPECT_EQ("not mixable\r\n", result());
+  EXPECT_EQ("#M3U\r\nold\r\n", files_.files[kPlaylist]);
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(VorblendTest, RefusesABasisOtherThanSong) {
+  for (const char* basis : {"Song", "SONG", "song ", "artist"}) {
+    boxes_.shown.clear();
+    writeJob(basis, "Song.mp3");
+    run();
+    EXPECT_EQ("Only the 'song' basis for generating a playlist is currently supported.", onlyBox());
+    EXPECT_EQ(MessageIcon::kError, boxes_.shown[0].icon);
+    EXPECT_TRUE(mixers_.calls.empty());
+    EXPECT_EQ("<none>", result());
+  }
+}
+
+TEST_F(VorblendTest, ReportsAJobThatCannotBeRead) {
+  run();
+  EXPECT_EQ("Error reading config file '/opt/sentrel/pl.txt':\r\n\r\nError 53: File not found or not readable",
+            onlyBox());
+  boxes_.shown.clear();
+  files_.files[kJobPath] = "song\r\nSong.mp3\r\n/x.m3u\r\n";
+  run();
+  EXPECT_EQ("Error reading config file '/opt/sentrel/pl.txt':\r\n\r\nError 62: Input past end of file",
+            onlyBox());
+  EXPECT_TRUE(mixers_.calls.empty());
+}
+
+TEST_F(VorblendTest, EveryFailureShowsItsBoxAndWritesNoResult) {
+  const std::string open = "An error occurred trying to open the mixer system:\r\n\r\nError 7: broken";
+  const std::string gen = "Error generating playlist:\r\n\r\nError 7: broken";
+  const std::string out = "Error opening output file '" + std::string(kPlaylist) + "':\r\n\r\nError 7: broken";
+  struct Case {
+    std::string call;
+    int nth;
+    std::string box;
+  } cases[] = {
+      {"createMixer", 1, open},       {"createSongLibrary", 1, open}, {"setOpenOption(-1)", 1, open},
+      {"open", 1, open},              {"library.open", 1, open},      {"songCount", 1, gen},
+      {"songIdAt(2,0)", 1, gen},      {"selectSong(-6)", 1, gen},     {"entryPath(-1)", 2, gen},
+      {"selectSong(6)", 1, gen},      {"isMixable", 1, gen},          {"setMixSetting1(0)", 1, gen},
+      {"setMixSetting2(0)", 1, gen},  {"mix(6)", 1, gen},             {"mixCount", 1, gen},
+      {"mixCount", 2, out},           {"entryPath(2)", 1, out},
+  };
+  for (const auto& c : cases) {
+    files_.files.clear();
+    boxes_.shown.clear();
+    mixers_ = FakeMixerSystem();
+    mixers_.songs = {{5, "\\\\pc\\music\\a.mp3", true}, {6, "\\\\pc\\music\\b.mp3", true}};
+    mixers_.mixEntries = {"\\\\pc\\music\\b.mp3", "\\\\pc\\music\\a.mp3"};
+    mixers_.failAt(c.call, c.nth, Status::failure(7, "broken"));
+    writeJob("song", "b.mp3");
+    run();
+    EXPECT_EQ(c.box, onlyBox()) << c.call;
+    EXPECT_EQ("<none>", result()) << c.call;
+    EXPECT_EQ(0u, files_.files.count(kPlaylist)) << c.call;
+    EXPECT_EQ(0u, files_.files.count(std::string(kPlaylist) + ".part")) << c.call;
+    EXPECT_EQ(c.call == "createMixer" ? 0 : 1, mixers_.count("releaseMixer")) << c.call;
+  }
+}
+
+TEST_F(VorblendTest, ReportsPlaylistAndResultFilesThatCannotBeWritten) {
+  mixers_.songs = {{5, "\\\\pc\\music\\a.mp3", true}};
+  mixers_.mixEntries = {"\\\\pc\\music\\a.mp3"};
+  writeJob("song", "a.mp3");
+  files_.unwritable.insert(std::string(kPlaylist) + ".part");
+  run();
+  EXPECT_EQ("Error opening output file '" + std::string(kPlaylist) +
+                "':\r\n\r\nError 75: File could not be written",
+            onlyBox());
+  EXPECT_EQ("<none>", result());
+  EXPECT_EQ(1, mixers_.count("releaseMixer"));
+
+  boxes_.shown.clear();
+  files_.unwritable = {kResult};
+  run();
+  EXPECT_EQ("Error opening result file '" + std::string(kResult) +
+                "':\r\n\r\nError 75: File could not be written",
+            onlyBox());
+  EXPECT_EQ(1u, files_.files.count(kPlaylist));
+}
+
+}  // namespace
+}  // namespace generator
