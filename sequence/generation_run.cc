@@ -1,0 +1,107 @@
+#include "atlink/at_commands.h"
+#include "core/ascii.h"
+#include "generator/job_file.h"
+#include "generator/result_file.h"
+#include "monitor/base_name.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "sequence/generation_sequence.h"
+
+namespace sequence {
+namespace {
+
+const char kFailedLine1[] = "Playlist generation failed:";
+
+// The hard failures end the sequence: the player is told and the user starts over.
+void endWithFailure(core::WatcherContext& ctx, GenerationSequence& sequence, const char* line2) {
+  atlink::ATSetMessage(ctx, sequence.host, kFailedLine1, line2, 5);
+  sequence.active = 0;
+}
+
+void tellNotMixable(core::WatcherContext& ctx, GenerationSequence& sequence) {
+  const core::Settings& s = ctx.settings;
+  atlink::ATSetMessage(ctx, sequence.host, s.MsgLine1Failed, s.MsgLine2Failed, s.MsgDelayFailed);
+}
+
+void runGenerator(core::WatcherContext& ctx, const std::string& jobPath) {
+  std::string program = ctx.programDir + ctx.settings.PlaylistGeneratorFilename;
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Generating playlist via %s", program.c_str());
+  // What the generator has to say (its message boxes) arrives on its standard error.
+  ctx.processes->runAndWait(program, {jobPath}, [&ctx](const std::string& line) {
+    core::logMessage(ctx, "[generatePlaylist] %s", line.c_str());
+  });
+}
+
+void playGeneratedPlaylist(core::WatcherContext& ctx, GenerationSequence& sequence) {
+  const core::Settings& s = ctx.settings;
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Successfully created playlist!");
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Queuing the playlist");
+  atlink::ATQueueFile(ctx, sequence.host, "list", s.PlaylistOutputBaseFilename);
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing play command");
+  atlink::ATSetMessage(ctx, sequence.host, s.MsgLine1Successful, s.MsgLine2Successful, s.MsgDelaySuccessful);
+  atlink::ATCommand(ctx, sequence.host, "play");
+  sequence.active = 0;
+}
+
+}  // namespace
+
+std::optional<std::string> matchName(const std::string& sourceId) {
+  if (sourceId.size() < 2) return std::nullopt;
+  std::size_t server = sourceId.find('\\', 2);
+  if (server == std::string::npos) return std::nullopt;
+  std::size_t share = sourceId.find('\\', server + 1);
+  if (share == std::string::npos || share + 1 >= sourceId.size()) return std::nullopt;
+  return sourceId.substr(share + 1);
+}
+
+void generatePlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, const std::string& type,
+                      const std::string& sourceId) {
+  if (type != "song") {
+    core::logMessage(ctx, "[generatePlaylist] ERROR - unknown playlist type %s", type.c_str());
+    return;
+  }
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing stop command");
+  atlink::ATCommand(ctx, sequence.host, "stop");
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing clear command");
+  atlink::ATCommand(ctx, sequence.host, "clear");
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Setting 'generation' message");
+  std::string fileName(monitor::baseName(sourceId));
+  atlink::ATSetMessage(ctx, sequence.host, "Generating playlist from:", fileName, 10);
+
+  // A source id without a share part (nothing playing, an internet stream) would
+  // match the first song of any library: it is no song to mix.
+  std::optional<std::string> match = matchName(sourceId);
+  if (!match) {
+    core::logMessage(ctx, "[generatePlaylist] Error: '%s' is no file on a share, nothing to match",
+                     sourceId.c_str());
+    tellNotMixable(ctx, sequence);
+    return;
+  }
+
+  std::string resultPath = ctx.programDir + generator::GeneratorResultFile;
+  ctx.files.deleteFile(resultPath);
+  std::string jobPath = ctx.programDir + generator::GeneratorJobFile;
+  generator::GeneratorJob job{type, *match, ctx.settings.PlaylistOutputFilename, resultPath};
+  if (!generator::writeGeneratorJobFile(ctx.files, jobPath, job)) {
+    core::logMessage(ctx, "[generatePlaylist] Error: Unable to write config file '%s'", jobPath.c_str());
+    endWithFailure(ctx, sequence, "Unable to write config file.");
+    return;
+  }
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Filename from AT is %s", sourceId.c_str());
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Trying to match filename %s", match->c_str());
+  runGenerator(ctx, jobPath);
+
+  std::string word;
+  if (!generator::readResultWord(ctx.files, resultPath, &word)) {
+    core::logMessage(ctx, "[generatePlaylist] Error: Unable to open result file '%s'", resultPath.c_str());
+    endWithFailure(ctx, sequence, "Unable to open result file.");
+    return;
+  }
+  if (generator::isSuccessResult(word)) {
+    playGeneratedPlaylist(ctx, sequence);
+  } else {
+    tellNotMixable(ctx, sequence);
+  }
+}
+
+}  // namespace sequence
