@@ -1,0 +1,45 @@
+#include "monitor/access_time.h"
+
+#include <limits>
+
+#include "core/time_text.h"
+#include "platform/local_time.h"
+
+namespace monitor {
+
+std::int32_t calendarSecondsValue(std::time_t seconds) {
+  std::tm local{};
+  if (!platform::toLocalTime(seconds, &local)) return -1;
+  std::tm calendar{};
+  calendar.tm_year = local.tm_year;
+  calendar.tm_mon = local.tm_mon;
+  calendar.tm_mday = local.tm_mday;
+  calendar.tm_hour = local.tm_hour - 1;
+  calendar.tm_min = local.tm_min;
+  calendar.tm_sec = local.tm_sec;
+  calendar.tm_isdst = 0;
+  std::time_t value = std::mktime(&calendar);
+  // Where time_t is wider than 32 bits mktime succeeds beyond 2038 and before
+  // 1970; the seconds value has neither.
+  if (value < 0 || value > std::numeric_limits<std::int32_t>::max()) return -1;
+  return static_cast<std::int32_t>(value);
+}
+
+std::int32_t AccessTimeCache::convert(std::time_t seconds, std::size_t fileCount) {
+  auto found = values_.find(seconds);
+  if (found != values_.end()) return found->second;
+  if (values_.size() > 2 * fileCount + 1024) values_.clear();
+  std::int32_t value = calendarSecondsValue(seconds);
+  values_.emplace(seconds, value);
+  return value;
+}
+
+std::string formatAccessTime(std::int32_t t) {
+  std::tm local{};
+  if (!platform::toLocalTime(static_cast<std::time_t>(t), &local)) return "unknown time";
+  std::string text = core::formatLocalTime(local);
+  if (text.size() > 1) text.pop_back();  // the line feed
+  return text;
+}
+
+}  // namespace monitor

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace monitor {
+
+/// How the generation sequence takes part in the monitoring loop. Called on the
+/// monitoring thread only.
+class SequenceHooks {
+ public:
+  virtual ~SequenceHooks() = default;
+  /// Second half of logAccess: the trigger test for a changed file (full path).
+  virtual void afterAccess(const std::string& path) = 0;
+  /// The per-pass tick of the running generation sequence.
+  virtual void handlePlaylistUI() = 0;
+};
+
+}  // namespace monitor

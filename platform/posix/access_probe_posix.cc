@@ -1,0 +1,150 @@
+#include <sys/inotify.h>  // inotify_init1(), inotify_add_watch(), inotify_event
+#include <sys/stat.h>     // stat()
+#include <time.h>         // clock_gettime(), time()
+#include <unistd.h>       // read(), close(), geteuid(), getegid(), getgroups()
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/access_probe.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t kWatchedEvents = IN_OPEN | IN_ACCESS | IN_ONLYDIR;
+
+// Whether the effective ids may read a file of this kind and mode, judged from the
+// mode bits alone so that no extra system call (and no open) is needed.
+class ReadPermission {
+ public:
+  ReadPermission() : euid_(geteuid()), egid_(getegid()) {
+    int count = getgroups(0, nullptr);
+    if (count > 0) {
+      groups_.resize(static_cast<std::size_t>(count));
+      count = getgroups(count, groups_.data());
+      groups_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    }
+  }
+
+  bool allows(const struct stat& info) const {
+    if (S_ISDIR(info.st_mode)) return false;
+    if (euid_ == 0) return true;  // the superuser reads every file
+    if (info.st_uid == euid_) return (info.st_mode & S_IRUSR) != 0;
+    if (inGroup(info.st_gid)) return (info.st_mode & S_IRGRP) != 0;
+    return (info.st_mode & S_IROTH) != 0;
+  }
+
+ private:
+  bool inGroup(gid_t gid) const {
+    return gid == egid_ || std::find(groups_.begin(), groups_.end(), gid) != groups_.end();
+  }
+
+  uid_t euid_;
+  gid_t egid_;
+  std::vector<gid_t> groups_;
+};
+
+// The access time from stat, raised to the last open or read that inotify
+// reported for the file. Events are read without blocking, at most once per
+// kDrainPeriodMs, and stamped with the wall-clock second in which they were read.
+class InotifyAccessProbe : public AccessProbe {
+ public:
+  InotifyAccessProbe() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0) fallBack("the notification service", errno);
+  }
+  ~InotifyAccessProbe() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  InotifyAccessProbe(const InotifyAccessProbe&) = delete;
+  InotifyAccessProbe& operator=(const InotifyAccessProbe&) = delete;
+
+  bool watchDirectory(const std::string& dir) override {
+    if (fd_ < 0) return false;
+    int wd = inotify_add_watch(fd_, dir.c_str(), kWatchedEvents);
+    if (wd < 0) {
+      fallBack(dir, errno);
+      return false;
+    }
+    // The same directory reached under two names gets one watch and both names.
+    std::vector<std::string>& names = directories_[wd];
+    if (std::find(names.begin(), names.end(), dir) == names.end()) names.push_back(dir);
+    return true;
+  }
+
+  void discardEvents() override {
+    drain();
+    lastOpened_.clear();
+  }
+
+  bool lastAccessTime(const std::string& path, std::time_t* seconds) override {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !permission_.allows(info)) return false;
+    std::time_t latest = info.st_atime;
+    drain();
+    if (!lastOpened_.empty()) {
+      auto opened = lastOpened_.find(path);
+      if (opened != lastOpened_.end() && opened->second > latest) latest = opened->second;
+    }
+    *seconds = latest;
+    return true;
+  }
+
+  std::string takeNotice() override {
+    std::string notice;
+    notice.swap(notice_);
+    return notice;
+  }
+
+ private:
+  void fallBack(const std::string& what, int error) {
+    if (noticeGiven_) return;
+    noticeGiven_ = true;
+    notice_ = "Open and read notifications unavailable for " + what + " (" + std::strerror(error) +
+              "): accesses are seen through access times only";
+  }
+
+  void drain() {
+    if (fd_ < 0 || directories_.empty()) return;
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+      ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      std::time_t now = std::time(nullptr);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        record(*event, now);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+  void record(const inotify_event& event, std::time_t now) {
+    if ((event.mask & IN_IGNORED) != 0) {
+      directories_.erase(event.wd);
+      return;
+    }
+    // Opens of the directory itself or of a subdirectory are not file accesses.
+    if (event.len == 0 || (event.mask & IN_ISDIR) != 0) return;
+    auto names = directories_.find(event.wd);
+    if (names == directories_.end()) return;
+    for (const std::string& dir : names->second) lastOpened_[dir + '/' + event.name] = now;
+  }
+
+  int fd_;
+  ReadPermission permission_;
+  std::unordered_map<int, std::vector<std::string>> directories_;
+  std::unordered_map<std::string, std::time_t> lastOpened_;
+  std::string notice_;
+  bool noticeGiven_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<AccessProbe> createAccessProbe() { return std::make_unique<InotifyAccessProbe>(); }
+
+}  // namespace platform
