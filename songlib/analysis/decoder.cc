@@ -1,0 +1,244 @@
+#include "songlib/analysis/decoder.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace songlib::analysis {
+namespace {
+
+struct FormatCloser {
+  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecCloser {
+  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct ResamplerCloser {
+  void operator()(SwrContext* context) const { swr_free(&context); }
+};
+struct PacketCloser {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameCloser {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
+using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerCloser>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
+using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
+
+std::string errorText(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+void silenceLibraryLog() {
+  // The library would print warnings about damaged frames to stderr; failures reach
+  // the caller as values instead.
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+/// Everything one decode needs, released in reverse order.
+struct Session {
+  FormatPtr format;
+  CodecPtr codec;
+  ResamplerPtr resampler;
+  int stream = -1;
+};
+
+std::string openSession(const std::string& path, Session& session) {
+  AVFormatContext* format = nullptr;
+  int code = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+  if (code < 0) return errorText(code);
+  session.format.reset(format);
+  code = avformat_find_stream_info(format, nullptr);
+  if (code < 0) return errorText(code);
+  const AVCodec* decoder = nullptr;
+  session.stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+  if (session.stream < 0 || decoder == nullptr) return "no audio stream";
+  session.codec.reset(avcodec_alloc_context3(decoder));
+  if (!session.codec) return "out of memory";
+  code = avcodec_parameters_to_context(session.codec.get(),
+                                       format->streams[session.stream]->codecpar);
+  if (code < 0) return errorText(code);
+  // One thread per decoder: the batch runs one song per worker, and a single-threaded
+  // decoder gives the same samples every time.
+  session.codec->thread_count = 1;
+  code = avcodec_open2(session.codec.get(), decoder, nullptr);
+  if (code < 0) return errorText(code);
+  if (session.codec->ch_layout.nb_channels < 1 || session.codec->sample_rate <= 0) {
+    return "no channels or sample rate";
+  }
+  return {};
+}
+
+std::string openResampler(Session& session) {
+  const AVCodecContext* codec = session.codec.get();
+  SwrContext* resampler = nullptr;
+  AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+  int code = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, kAnalysisSampleRate,
+                                 &codec->ch_layout, codec->sample_fmt, codec->sample_rate, 0,
+                                 nullptr);
+  if (code < 0) return errorText(code);
+  session.resampler.reset(resampler);
+  // Fixed resampler: the built-in polyphase filter with settings spelled out here, not
+  // left to library defaults that could change between versions.
+  av_opt_set_int(resampler, "resampler", SWR_ENGINE_SWR, 0);
+  av_opt_set_int(resampler, "filter_size", 32, 0);
+  av_opt_set_int(resampler, "phase_shift", 10, 0);
+  av_opt_set_int(resampler, "linear_interp", 1, 0);
+  av_opt_set_double(resampler, "cutoff", 0.97, 0);
+  av_opt_set_int(resampler, "dither_method", SWR_DITHER_NONE, 0);
+  // Equal-weight downmix: every input channel counts 1/n, whatever its role, so
+  // surround or odd layouts do not get the library's centre and LFE mixing.
+  const int channels = codec->ch_layout.nb_channels;
+  std::vector<double> matrix(channels, 1.0 / channels);
+  code = swr_set_matrix(resampler, matrix.data(), channels);
+  if (code < 0) return errorText(code);
+  code = swr_init(resampler);
+  if (code < 0) return errorText(code);
+  return {};
+}
+
+/// Collects resampled output and says when the maximum is reached.
+class SampleSink {
+ public:
+  SampleSink(std::vector<float>& samples, std::size_t limit) : samples_(samples), limit_(limit) {}
+
+  /// Resamples one frame (or flushes with frame null); returns an error text or "".
+  std::string add(SwrContext* resampler, const AVFrame* frame) {
+    const int inCount = frame ? frame->nb_samples : 0;
+    const int room = swr_get_out_samples(resampler, inCount);
+    if (room < 0) return errorText(room);
+    const std::size_t start = samples_.size();
+    samples_.resize(start + static_cast<std::size_t>(room));
+    std::uint8_t* out = reinterpret_cast<std::uint8_t*>(samples_.data() + start);
+    const int made = swr_convert(resampler, &out, room,
+                                 frame ? const_cast<const std::uint8_t**>(frame->extended_data)
+                                       : nullptr,
+                                 inCount);
+    if (made < 0) {
+      samples_.resize(start);
+      return errorText(made);
+    }
+    samples_.resize(start + static_cast<std::size_t>(made));
+    return {};
+  }
+
+  bool full() const { return limit_ > 0 && samples_.size() >= limit_; }
+
+ private:
+  std::vector<float>& samples_;
+  std::size_t limit_;
+};
+
+struct DecodeCounts {
+  long goodPackets = 0;
+  long badPackets = 0;
+};
+
+/// Takes every frame the decoder has ready; returns an error text or "".
+std::string drainFrames(Session& session, AVFrame* frame, SampleSink& sink) {
+  for (;;) {
+    int code = avcodec_receive_frame(session.codec.get(), frame);
+    if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return {};
+    if (code < 0) return errorText(code);
+    std::string error = sink.add(session.resampler.get(), frame);
+    av_frame_unref(frame);
+    if (!error.empty()) return error;
+    if (sink.full()) return {};
+  }
+}
+
+std::string decodePackets(Session& session, SampleSink& sink, DecodeCounts& counts) {
+  PacketPtr packet(av_packet_alloc());
+  FramePtr frame(av_frame_alloc());
+  if (!packet || !frame) return "out of memory";
+  while (!sink.full() && av_read_frame(session.format.get(), packet.get()) >= 0) {
+    const bool ours = packet->stream_index == session.stream;
+    // A damaged packet is skipped, as players do; the share of them decides later
+    // whether the file was audio at all.
+    if (ours && avcodec_send_packet(session.codec.get(), packet.get()) < 0) ++counts.badPackets;
+    else if (ours) ++counts.goodPackets;
+    av_packet_unref(packet.get());
+    std::string error = drainFrames(session, frame.get(), sink);
+    if (!error.empty()) return error;
+  }
+  if (sink.full()) return {};
+  avcodec_send_packet(session.codec.get(), nullptr);
+  std::string error = drainFrames(session, frame.get(), sink);
+  if (!error.empty()) return error;
+  return sink.add(session.resampler.get(), nullptr);
+}
+
+double containerSeconds(const Session& session) {
+  const AVStream* stream = session.format->streams[session.stream];
+  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+    return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+  }
+  if (session.format->duration != AV_NOPTS_VALUE && session.format->duration > 0) {
+    return static_cast<double>(session.format->duration) / AV_TIME_BASE;
+  }
+  return 0;
+}
+
+/// Reserves room for the expected length, so the sample buffer does not grow by
+/// doubling (which would briefly hold up to three times the song in memory).
+void reserveSamples(const Session& session, std::size_t limit, std::vector<float>& samples) {
+  const double seconds = containerSeconds(session);
+  if (seconds <= 0) return;
+  std::size_t expected = static_cast<std::size_t>(seconds * kAnalysisSampleRate) + 4096;
+  if (limit > 0 && expected > limit + 4096) expected = limit + 4096;
+  samples.reserve(expected);
+}
+
+DecodedAudio failure(const std::string& path, const std::string& reason) {
+  DecodedAudio audio;
+  audio.error = "decode(" + path + "): " + reason;
+  return audio;
+}
+
+}  // namespace
+
+DecodedAudio decodeAudioFile(const std::string& path, double maxSeconds) {
+  silenceLibraryLog();
+  Session session;
+  std::string error = openSession(path, session);
+  if (error.empty()) error = openResampler(session);
+  if (!error.empty()) return failure(path, error);
+
+  DecodedAudio audio;
+  const std::size_t limit =
+      maxSeconds > 0 ? static_cast<std::size_t>(maxSeconds * kAnalysisSampleRate) : 0;
+  reserveSamples(session, limit, audio.samples);
+  SampleSink sink(audio.samples, limit);
+  DecodeCounts counts;
+  error = decodePackets(session, sink, counts);
+  if (!error.empty()) return failure(path, error);
+  if (audio.samples.empty()) return failure(path, "no audio decoded");
+  if (counts.badPackets > counts.goodPackets) return failure(path, "mostly undecodable data");
+
+  audio.ok = true;
+  audio.truncated = sink.full();
+  if (audio.truncated) audio.samples.resize(limit);
+  const double decoded = static_cast<double>(audio.samples.size()) / kAnalysisSampleRate;
+  audio.durationSeconds = decoded;
+  if (audio.truncated && containerSeconds(session) > decoded) {
+    audio.durationSeconds = containerSeconds(session);
+  }
+  return audio;
+}
+
+}  // namespace songlib::analysis

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace songlib::analysis {
+
+/// The one sample rate of all analysis.
+constexpr int kAnalysisSampleRate = 22050;
+
+/// A decoded song: mono float samples at kAnalysisSampleRate, nominally in [-1, 1].
+struct DecodedAudio {
+  bool ok = false;
+  /// Why decoding failed, "decode(" + path + "): " + reason; empty when ok.
+  std::string error;
+  std::vector<float> samples;
+  /// True when decoding stopped at the requested maximum before the end.
+  bool truncated = false;
+  /// Length of the whole song in seconds: the decoded length, or when truncated the
+  /// container's length if it tells a longer one.
+  double durationSeconds = 0;
+};
+
+/// Decodes the first audio stream of the file at path with FFmpeg, mixes all channels
+/// down to mono with equal weights and resamples to kAnalysisSampleRate with fixed
+/// resampler settings, so one file always gives the same samples. maxSeconds > 0 stops
+/// after that much audio; 0 decodes everything. A file that opens but yields no audio
+/// at all, or mostly undecodable packets, fails. Safe to call from several threads at
+/// once (each call has its own decoder, running single-threaded).
+DecodedAudio decodeAudioFile(const std::string& path, double maxSeconds = 0);
+
+}  // namespace songlib::analysis

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "songlib/analysis/feature_vector.h"
+
+namespace songlib::analysis {
+
+/// Per-feature values as doubles, in FeatureIndex order.
+using FeatureValues = std::array<double, kFeatureCount>;
+
+/// Mean and standard deviation of each feature over a library.
+struct LibraryStatistics {
+  std::size_t songCount = 0;
+  FeatureValues mean{};
+  FeatureValues deviation{};
+};
+
+/// Statistics of the vectors (population deviation); all zero for none.
+LibraryStatistics computeStatistics(const std::vector<FeatureVector>& vectors);
+
+/// (value - mean) / deviation for each feature; 0 for a feature whose deviation is 0
+/// (every song alike in it, so it tells none apart).
+FeatureValues zScore(const FeatureVector& vector, const LibraryStatistics& statistics);
+
+/// The weight of each feature in distance(). Groups of features that describe one
+/// aspect (13 MFCC means, 12 chroma classes) carry a weight per member so that each
+/// aspect counts about as much as a single strong feature.
+FeatureValues defaultFeatureWeights();
+
+/// Weighted Euclidean distance of two z-scored vectors: the square root of the sum of
+/// weight * difference^2. Weights should be non-negative.
+double distance(const FeatureValues& a, const FeatureValues& b, const FeatureValues& weights);
+
+}  // namespace songlib::analysis

@@ -1,0 +1,78 @@
+#include "songlib/analysis/feature_vector.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace songlib::analysis {
+namespace {
+
+const char* const kPitchClassNames[kChromaCount] = {"C",  "Cs", "D",  "Ds", "E",  "F",
+                                                    "Fs", "G",  "Gs", "A",  "As", "B"};
+
+const char* scalarFeatureName(std::size_t index) {
+  switch (index) {
+    case kCentroidMean: return "centroid_mean_hz";
+    case kCentroidDeviation: return "centroid_deviation_hz";
+    case kRolloffMean: return "rolloff_mean_hz";
+    case kRolloffDeviation: return "rolloff_deviation_hz";
+    case kFlatnessMean: return "flatness_mean";
+    case kFlatnessDeviation: return "flatness_deviation";
+    case kFluxMean: return "flux_mean";
+    case kFluxDeviation: return "flux_deviation";
+    case kZeroCrossingMean: return "zero_crossing_mean";
+    case kZeroCrossingDeviation: return "zero_crossing_deviation";
+    case kTempo: return "tempo_bpm";
+    case kPulseClarity: return "pulse_clarity";
+    case kOnsetRate: return "onset_rate";
+    case kLoudness: return "loudness_lufs";
+    case kLoudnessRange: return "loudness_range_lu";
+    case kKeyStrength: return "key_strength";
+    case kKeyMode: return "key_mode";
+    case kChromaDeviation: return "chroma_deviation";
+    case kChromaEntropy: return "chroma_entropy";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::string featureName(std::size_t index) {
+  if (index < kMfccDeviation) return "mfcc_mean_" + std::to_string(index - kMfccMean);
+  if (index < kCentroidMean) return "mfcc_deviation_" + std::to_string(index - kMfccDeviation);
+  if (index >= kChromaMean && index < kChromaDeviation) {
+    return std::string("chroma_mean_") + kPitchClassNames[index - kChromaMean];
+  }
+  return scalarFeatureName(index);
+}
+
+std::optional<std::size_t> featureIndex(const std::string& name) {
+  for (std::size_t i = 0; i < kFeatureCount; ++i) {
+    if (featureName(i) == name) return i;
+  }
+  return std::nullopt;
+}
+
+std::string encodeFeatures(const FeatureVector& vector) {
+  std::string blob(kFeatureCount * 4, '\0');
+  for (std::size_t i = 0; i < kFeatureCount; ++i) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &vector.values[i], 4);
+    for (int b = 0; b < 4; ++b) blob[i * 4 + b] = static_cast<char>((bits >> (8 * b)) & 0xFF);
+  }
+  return blob;
+}
+
+std::optional<FeatureVector> decodeFeatures(const std::string& blob) {
+  if (blob.size() != kFeatureCount * 4) return std::nullopt;
+  FeatureVector vector;
+  for (std::size_t i = 0; i < kFeatureCount; ++i) {
+    std::uint32_t bits = 0;
+    for (int b = 0; b < 4; ++b) {
+      bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(blob[i * 4 + b])) << (8 * b);
+    }
+    std::memcpy(&vector.values[i], &bits, 4);
+  }
+  return vector;
+}
+
+}  // namespace songlib::analysis

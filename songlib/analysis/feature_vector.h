@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace songlib::analysis {
+
+/// Version of the analysis. Raised whenever anything changes that alters the values
+/// of a feature vector (decoding, frame sizes, a formula, the order of the fields), so
+/// the catalog can tell stale vectors and analyse those songs again.
+constexpr int kAnalysisVersion = 1;
+
+constexpr std::size_t kMfccCount = 13;
+constexpr std::size_t kChromaCount = 12;
+
+/// Index of each feature in FeatureVector::values. The order is fixed for one
+/// kAnalysisVersion; featureName() gives the stored name of each index.
+enum FeatureIndex : std::size_t {
+  kMfccMean = 0,                          // kMfccCount values
+  kMfccDeviation = kMfccMean + kMfccCount,  // kMfccCount values
+  kCentroidMean = kMfccDeviation + kMfccCount,
+  kCentroidDeviation,
+  kRolloffMean,
+  kRolloffDeviation,
+  kFlatnessMean,
+  kFlatnessDeviation,
+  kFluxMean,
+  kFluxDeviation,
+  kZeroCrossingMean,
+  kZeroCrossingDeviation,
+  kTempo,
+  kPulseClarity,
+  kOnsetRate,
+  kLoudness,
+  kLoudnessRange,
+  kKeyStrength,
+  kKeyMode,
+  kChromaMean,                            // kChromaCount values, C first
+  kChromaDeviation = kChromaMean + kChromaCount,
+  kChromaEntropy,
+  kFeatureCount
+};
+
+/// One song's sound, as plain numbers in the order of FeatureIndex. Units: centroid and
+/// rolloff in Hz, tempo in beats per minute, onset rate per second, loudness in LUFS,
+/// loudness range in LU; the others are unit-free.
+struct FeatureVector {
+  std::array<float, kFeatureCount> values{};
+
+  float& operator[](std::size_t index) { return values[index]; }
+  float operator[](std::size_t index) const { return values[index]; }
+  bool operator==(const FeatureVector& other) const { return values == other.values; }
+  bool operator!=(const FeatureVector& other) const { return !(*this == other); }
+};
+
+/// The stored name of a feature, e.g. "mfcc_mean_0", "tempo_bpm", "chroma_mean_A";
+/// an empty text for an index at or past kFeatureCount.
+std::string featureName(std::size_t index);
+
+/// The index whose featureName() is name, or nothing.
+std::optional<std::size_t> featureIndex(const std::string& name);
+
+/// The values as a blob for the catalog: kFeatureCount 32-bit IEEE floats,
+/// little-endian, in index order.
+std::string encodeFeatures(const FeatureVector& vector);
+
+/// The vector stored by encodeFeatures(), or nothing when the blob has the wrong size
+/// (a vector of another analysis version with another field count).
+std::optional<FeatureVector> decodeFeatures(const std::string& blob);
+
+}  // namespace songlib::analysis
