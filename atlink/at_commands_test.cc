@@ -1,0 +1,1 @@
+#include "atlink/at_commands.h"

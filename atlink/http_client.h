@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace core {
+struct WatcherContext;
+}
+
+namespace atlink {
+
+/// Time limits of one exchange, in milliseconds. A player that accepts the
+/// connection and never answers then holds the monitoring thread no longer than
+/// these allow.
+struct HttpTimeLimits {
+  std::uint32_t connectMs = 5000;   ///< connection set-up
+  std::uint32_t sendMs = 10000;     ///< each send call
+  std::uint32_t receiveMs = 10000;  ///< each receive call
+};
+
+/// Most characters of one request: it shares the exchange's 4,096-byte area with
+/// each reply piece, terminator included.
+constexpr std::size_t kMostRequestCharacters = 4095;
+
+/// The IPv4 address of host (a name or dotted address) in network byte order
+/// through ctx.network; 0 when it cannot be resolved, the reason then logged.
+/// Monitoring thread.
+std::uint32_t resolveHostname(core::WatcherContext& ctx, const std::string& host);
+
+/// One HTTP/1.0 GET of path on a fresh connection to host:port, with a Basic
+/// authorization line when user or password is not empty. The raw reply, as text,
+/// goes into output (size bytes, terminator included): at most size - 1
+/// characters, each piece stored only up to a NUL byte of its own.
+/// Returns -1 when output is missing (nothing logged), the request does not fit,
+/// or a send or receive failed or ran out of time; 1 when the host was not
+/// resolved, no socket could be made or the connection failed or ran out of time;
+/// otherwise the count of every byte received. Every failure is logged; output
+/// always holds valid text afterwards. Monitoring thread.
+int httpRequest(core::WatcherContext& ctx, const std::string& host, int port, const std::string& path,
+                const std::string& user, const std::string& password, char* output, int size,
+                const HttpTimeLimits& limits = HttpTimeLimits());
+
+/// Standard Base64 (RFC 4648 alphabet, "=" padding) of length bytes, one
+/// unbroken line.
+std::string base64Encode(const char* bytes, std::size_t length);
+
+}  // namespace atlink

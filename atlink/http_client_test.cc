@@ -1,0 +1,270 @@
+#include "atlink/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "atlink/test_support.h"
+#include "testing/fake_network.h"
+
+namespace atlink {
+namespace {
+
+using atlink_test::LoopbackServer;
+using atlink_test::ServerScript;
+using atlink_test::TestWatcher;
+
+const char kPassword54[] = "Kitchen-AudioTron-password-0123456789-abcdefghijklmnop";
+const char kWarning[] = "[httpRequest] Warning - more data was received than could be stored in the output buffer";
+
+// Text of length bytes that shows where each byte came from.
+std::string pattern(std::size_t length, char first) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(first + i % 26);
+  return text;
+}
+
+int countOf(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+TEST(HttpRequest, SendsExactlyTheRequestTextWithAuthorizationOnlyWhenCredentialsAreGiven) {
+  struct Case {
+    const char* user;
+    const char* password;
+    const char* request;
+  } cases[] = {
+      {"", "", "GET /apigetstatus.asp HTTP/1.0\r\nAccept: */*\r\n\r\n"},
+      {"", kPassword54,
+       "GET /apigetstatus.asp HTTP/1.0\r\nAccept: */*\r\nAuthorization: Basic "
+       "OktpdGNoZW4tQXVkaW9Ucm9uLXBhc3N3b3JkLTAxMjM0NTY3ODktYWJjZGVmZ2hpamtsbW5vcA==\r\n\r\n"},
+      {"Aladdin", "open sesame",
+       "GET /apigetstatus.asp HTTP/1.0\r\nAccept: */*\r\nAuthorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n"},
+      {"user", "", "GET /apigetstatus.asp HTTP/1.0\r\nAccept: */*\r\nAuthorization: Basic dXNlcjo=\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    LoopbackServer server("127.0.0.1", 0, ServerScript{{"HTTP/1.0 200 OK\r\n\r\nok"}});
+    ASSERT_TRUE(server.bound()) << server.bindError();
+    TestWatcher watcher(server.clientNetwork());
+    char output[256];
+    int result = httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/apigetstatus.asp", c.user, c.password,
+                             output, sizeof output);
+    EXPECT_EQ(server.request(), c.request);
+    EXPECT_EQ(result, 21);
+    EXPECT_STREQ(output, "HTTP/1.0 200 OK\r\n\r\nok");
+    EXPECT_TRUE(watcher.lines.empty());
+  }
+}
+
+TEST(HttpRequest, StoresAtMostSizeMinusOneCharactersAndWarnsForEveryPieceThatDoesNotFit) {
+  const std::string nulPiece("abc\0def", 7);
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    int size;
+    std::string stored;
+    int warnings;
+    int result;
+  } cases[] = {
+      {"size - 1 bytes", {pattern(255, 'a')}, 256, pattern(255, 'a'), 0, 255},
+      {"size bytes", {pattern(256, 'a')}, 256, pattern(255, 'a'), 1, 256},
+      {"1,000 bytes in 400/300/300",
+       {pattern(400, 'a'), pattern(300, 'A'), pattern(300, 'a')},
+       256,
+       pattern(255, 'a'),
+       3,
+       1000},
+      {"overflow in the second piece", {pattern(200, 'a'), pattern(100, 'A')}, 256,
+       pattern(200, 'a') + pattern(55, 'A'), 1, 300},
+      {"NUL inside a piece", {nulPiece, "ghi"}, 256, "abcghi", 0, 10},
+      {"one byte", {"x"}, 256, "x", 0, 1},
+      {"nothing", {}, 256, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server("127.0.0.1", 0, ServerScript{c.pieces});
+    ASSERT_TRUE(server.bound()) << server.bindError();
+    TestWatcher watcher(server.clientNetwork());
+    std::vector<char> output(c.size, '#');
+    int result = httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/", "", "", output.data(), c.size);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(std::string(output.data()), c.stored);
+    EXPECT_EQ(countOf(watcher.lines, kWarning), c.warnings);
+    EXPECT_EQ(watcher.lines.size(), static_cast<std::size_t>(c.warnings));
+  }
+}
+
+TEST(HttpRequest, ReceiveErrorAfterTwoPiecesKeepsWhatWasStored) {
+  ServerScript script{{"first;", "second;"}};
+  script.resetAfterPieces = true;
+  LoopbackServer server("127.0.0.1", 0, script);
+  ASSERT_TRUE(server.bound()) << server.bindError();
+  TestWatcher watcher(server.clientNetwork());
+  char output[256];
+  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/", "", "", output, sizeof output), -1);
+  EXPECT_STREQ(output, "first;second;");
+  ASSERT_EQ(watcher.lines.size(), 1u);
+  EXPECT_EQ(watcher.lines[0], "[httpRequest] recv() failed, Winsock error is 104.");
+}
+
+TEST(HttpRequest, AServerThatNeverAnswersRunsIntoTheReceiveTimeLimit) {
+  ServerScript script;
+  script.silent = true;
+  LoopbackServer server("127.0.0.1", 0, script);
+  ASSERT_TRUE(server.bound()) << server.bindError();
+  TestWatcher watcher(server.clientNetwork());
+  HttpTimeLimits limits;
+  limits.receiveMs = 100;
+  char output[256] = "old";
+  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/", "", "", output, sizeof output, limits), -1);
+  EXPECT_STREQ(output, "");
+  EXPECT_EQ(watcher.lines, std::vector<std::string>{"[httpRequest] recv() timed out, no data within 100 ms."});
+}
+
+TEST(HttpRequest, FailuresBeforeTheRequestGiveOneWithEmptyOutput) {
+  std::uint16_t closedPort = 0;
+  {
+    int error = 0;
+    auto gone = platform::systemNetwork().listenTcp(platform::systemNetwork().lookupHost("127.0.0.1").addresses.at(0),
+                                                    0, &error);
+    ASSERT_NE(gone, nullptr);
+    closedPort = gone->port();
+  }
+  struct Case {
+    const char* host;
+    std::uint16_t port;
+    std::string line;  // the whole line, or its beginning when it ends with "error "
+  } cases[] = {
+      {"no-such-host.invalid", 80, "[resolveHostname] ERR: Unable to resolve 'no-such-host.invalid', Winsock error "},
+      {"0.0.0.0", 80, "[resolveHostname] ERR: Unable to resolve '0.0.0.0'"},
+      {"127.0.0.1", closedPort, "[httpRequest] ERR: Unable to connect, error 111"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    TestWatcher watcher(platform::systemNetwork());
+    char output[64] = "old";
+    EXPECT_EQ(httpRequest(watcher.ctx, c.host, c.port, "/", "", "", output, sizeof output), 1);
+    EXPECT_STREQ(output, "");
+    ASSERT_EQ(watcher.lines.size(), 1u);
+    EXPECT_EQ(watcher.lines[0].substr(0, c.line.size()), c.line);
+    if (c.line.back() == ' ') EXPECT_GT(watcher.lines[0].size(), c.line.size());
+  }
+}
+
+TEST(HttpRequest, MissingOutputGivesMinusOneWithoutLookupOrLog) {
+  testing_support::FakeNetwork network;
+  TestWatcher watcher(network);
+  char output[4];
+  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, "/", "", "", nullptr, 256), -1);
+  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, "/", "", "", output, 0), -1);
+  EXPECT_TRUE(network.lookups.empty());
+  EXPECT_TRUE(watcher.lines.empty());
+}
+
+TEST(HttpRequest, ARequestThatDoesNotFitIsSentNowhere) {
+  testing_support::FakeNetwork network;
+  TestWatcher watcher(network);
+  // "GET " + path + " HTTP/1.0\r\nAccept: */*\r\n\r\n" has 4,095 characters for
+  // a path of 4,065.
+  const std::string fits(4065, 'a');
+  char output[64];
+  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, fits, "", "", output, sizeof output), 0);
+  ASSERT_EQ(network.requests.size(), 1u);
+  EXPECT_EQ(network.requests[0].bytes.size(), 4095u);
+
+  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, fits + "a", "", "secret", output, sizeof output), -1);
+  EXPECT_EQ(network.requests.size(), 1u);
+  EXPECT_EQ(network.lookups.size(), 1u);
+  ASSERT_EQ(watcher.lines.size(), 1u);
+  EXPECT_EQ(watcher.lines[0], "[httpRequest] ERR: Request of 4131 characters is longer than 4095, not sent");
+}
+
+TEST(HttpRequest, ShortSendsAreCompletedByFurtherSends) {
+  testing_support::FakeNetwork network;
+  network.hosts["127.0.0.2"].sendPieceLimit = 7;
+  network.replyFor["127.0.0.2"] = "reply";
+  TestWatcher watcher(network);
+  char output[64];
+  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, "/apicmd.asp?cmd=play", "", "pw", output, sizeof output), 5);
+  ASSERT_EQ(network.requests.size(), 1u);
+  EXPECT_EQ(network.requests[0].bytes,
+            "GET /apicmd.asp?cmd=play HTTP/1.0\r\nAccept: */*\r\nAuthorization: Basic OnB3\r\n\r\n");
+  EXPECT_EQ(network.requests[0].port, 80);
+  EXPECT_STREQ(output, "reply");
+}
+
+TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsResultAndLine) {
+  struct Case {
+    const char* name;
+    testing_support::FakeHost host;
+    bool socketFails;
+    int result;
+    const char* line;
+  };
+  auto host = [](auto change) {
+    testing_support::FakeHost h;
+    h.reply = "partial";
+    change(h);
+    return h;
+  };
+  Case cases[] = {
+      {"connect time-out", host([](auto& h) { h.connectTimesOut = true; }), false, 1,
+       "[httpRequest] ERR: Unable to connect, no connection within 5000 ms"},
+      {"refused", host([](auto& h) { h.refuseConnection = true; }), false, 1,
+       "[httpRequest] ERR: Unable to connect, error 10061"},
+      {"no socket", host([](auto&) {}), true, 1, "[httpRequest] ERR: Unable to allocate socket"},
+      {"send failure", host([](auto& h) { h.sendFails = true; }), false, -1,
+       "[httpRequest] send() failed, Winsock error is 10054."},
+      {"send time-out", host([](auto& h) { h.sendTimesOut = true; }), false, -1,
+       "[httpRequest] send() timed out, the request was not taken within 10000 ms."},
+      {"receive time-out", host([](auto& h) { h.receiveErrorAfterPieces = 0; h.receiveErrorIsTimeout = true; }),
+       false, -1, "[httpRequest] recv() timed out, no data within 10000 ms."},
+      {"unresolvable", host([](auto& h) { h.resolvable = false; }), false, 1,
+       "[resolveHostname] ERR: Unable to resolve 'player', Winsock error 11001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::FakeNetwork network;
+    network.hosts["player"] = c.host;
+    network.socketCreationFails = c.socketFails;
+    TestWatcher watcher(network);
+    char output[64] = "old";
+    EXPECT_EQ(httpRequest(watcher.ctx, "player", 80, "/", "", "", output, sizeof output), c.result);
+    EXPECT_STREQ(output, "");
+    EXPECT_EQ(watcher.lines, std::vector<std::string>{c.line});
+  }
+}
+
+TEST(ResolveHostname, WithoutASocketLibraryTheLookupFails) {
+  testing_support::FakeNetwork unused;
+  TestWatcher watcher(unused);
+  watcher.ctx.network = nullptr;
+  EXPECT_EQ(resolveHostname(watcher.ctx, "127.0.0.2"), 0u);
+  EXPECT_EQ(watcher.lines,
+            std::vector<std::string>{"[resolveHostname] ERR: Unable to resolve '127.0.0.2', Winsock error 10093"});
+}
+
+TEST(Base64Encode, EncodesWithTheStandardAlphabetAndPadding) {
+  struct Case {
+    std::string bytes;
+    const char* text;
+  } cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xff\xfe\xfd", "//79"},
+      {std::string("\0\x3e", 2), "AD4="},
+      {":" + std::string(kPassword54),
+       "OktpdGNoZW4tQXVkaW9Ucm9uLXBhc3N3b3JkLTAxMjM0NTY3ODktYWJjZGVmZ2hpamtsbW5vcA=="},
+  };
+  for (const Case& c : cases) EXPECT_EQ(base64Encode(c.bytes.data(), c.bytes.size()), c.text) << c.bytes;
+}
+
+}  // namespace
+}  // namespace atlink

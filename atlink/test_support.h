@@ -1,0 +1,80 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/context.h"
+#include "core/event_log.h"
+#include "platform/network.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_file_system.h"
+
+namespace atlink_test {
+
+/// A watcher context whose log lines are kept, without their stamps, in lines.
+class TestWatcher : public core::LogSink {
+ public:
+  explicit TestWatcher(platform::Network& network);
+  void addLine(const std::string& line) override;
+
+  testing_support::FakeClock clock;
+  testing_support::FakeFileSystem files;
+  core::EventLog log{clock, files};
+  core::WatcherContext ctx{clock, files, log};
+  std::vector<std::string> lines;
+};
+
+/// What the loopback server does with its one connection.
+struct ServerScript {
+  /// Sent one after the other, each once the client has received the one before.
+  std::vector<std::string> pieces;
+  /// Sends nothing and keeps the connection open until the client has given up
+  /// waiting for a reply.
+  bool silent = false;
+  /// Leaves the last byte of the request unread and closes after the pieces, so
+  /// the client's next receive meets a reset connection.
+  bool resetAfterPieces = false;
+};
+
+/// A real server on a loopback address that takes one connection, records the
+/// raw request and answers as its script says. Hand clientNetwork() to the client
+/// under test: it is the real network, counting the client's receives so that
+/// each piece arrives on its own.
+class LoopbackServer {
+ public:
+  LoopbackServer(const std::string& address, std::uint16_t port, ServerScript script);
+  ~LoopbackServer();
+
+  bool bound() const { return listener_ != nullptr; }
+  std::string bindError() const;
+  std::uint16_t port() const { return listener_->port(); }
+  platform::Network& clientNetwork() { return *clientNetwork_; }
+  /// The raw bytes of the request; waits for the server's end.
+  std::string request();
+
+ private:
+  friend class CountingSocket;
+  void serve();
+  std::string readRequest(platform::TcpSocket& connection);
+  bool awaitReceives(std::size_t count);
+  void clientReceived(bool gotBytes);
+
+  ServerScript script_;
+  int bindError_ = 0;
+  std::unique_ptr<platform::TcpListener> listener_;
+  std::unique_ptr<platform::Network> clientNetwork_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t clientReceives_ = 0;
+  std::size_t clientReceiveCalls_ = 0;
+  bool ending_ = false;
+  std::string request_;
+  std::thread thread_;
+};
+
+}  // namespace atlink_test
