@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "songlib/analysis/feature_vector.h"
+#include "songlib/analysis/running_stats.h"
+#include "songlib/analysis/spectrogram.h"
+
+namespace songlib::analysis {
+
+constexpr std::size_t kMelBandCount = 40;
+
+/// Triangular filters equally spaced on the mel scale from 0 Hz to half the sample
+/// rate, each kept as the range of bins it touches.
+class MelFilterbank {
+ public:
+  explicit MelFilterbank(int sampleRate);
+
+  /// Power in each of kMelBandCount bands from kBinCount magnitudes.
+  void apply(const float* magnitudes, float* bandPower) const;
+
+ private:
+  struct Band {
+    std::size_t firstBin = 0;
+    std::vector<float> weights;
+  };
+  std::vector<Band> bands_;
+};
+
+/// Mel-frequency cepstral coefficients (means and deviations over the frames) and the
+/// onset-strength envelope of one song, both from the mel band levels of each frame.
+class MelFeatures {
+ public:
+  explicit MelFeatures(int sampleRate);
+
+  void addFrame(const SpectrumFrame& frame);
+
+  /// Writes the MFCC mean and deviation fields.
+  void write(FeatureVector& features) const;
+
+  /// One value per frame: the mean rise in dB of the mel bands since the frame before
+  /// (falls count 0). Peaks mark note and drum onsets.
+  const std::vector<float>& onsetEnvelope() const { return onsetEnvelope_; }
+
+ private:
+  MelFilterbank filterbank_;
+  std::vector<std::vector<float>> dct_;  // kMfccCount rows of kMelBandCount
+  std::vector<float> bandPower_;
+  std::vector<float> bandLevel_;
+  std::vector<float> previousOnsetLevel_;
+  std::vector<RunningStats> mfcc_;
+  std::vector<float> onsetEnvelope_;
+};
+
+}  // namespace songlib::analysis
