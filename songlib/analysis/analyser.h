@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "songlib/analysis/feature_vector.h"
+
+namespace songlib::analysis {
+
+/// Songs shorter than this are not analysed.
+constexpr double kMinimumSongSeconds = 10;
+/// Songs whose integrated loudness lies below this are silent.
+constexpr double kSilenceLufs = -60;
+/// By default only this much of a song from its start is decoded and analysed, which
+/// bounds the memory of one analysis (about 26 MB of samples).
+constexpr double kDefaultAnalysedSeconds = 300;
+
+enum class AnalysisStatus { ok, cannotDecode, silent, tooShort };
+
+/// "ok", "cannotDecode", "silent" or "tooShort".
+const char* analysisStatusName(AnalysisStatus status);
+
+struct AnalysisResult {
+  AnalysisStatus status = AnalysisStatus::cannotDecode;
+  /// Why the song was not analysed; empty when ok.
+  std::string error;
+  /// The song's features; all zero unless ok.
+  FeatureVector features;
+  /// Length of the song in seconds (0 when it could not be decoded).
+  double durationSeconds = 0;
+};
+
+struct AnalysisOptions {
+  /// Seconds from the start of each song to analyse; 0 analyses all of it.
+  double maxSeconds = kDefaultAnalysedSeconds;
+};
+
+/// Decodes the file and computes its feature vector. Thread-safe: calls on different
+/// threads share nothing, and the same file always gives the same result.
+AnalysisResult analyseFile(const std::string& path, const AnalysisOptions& options = {});
+
+/// The feature vector of mono samples at kAnalysisSampleRate from a song of
+/// durationSeconds; label names the song in error texts.
+AnalysisResult analyseSamples(const std::vector<float>& samples, double durationSeconds,
+                              const std::string& label);
+
+}  // namespace songlib::analysis

@@ -1,0 +1,88 @@
+#include "songlib/analysis/tonal_features.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace songlib::analysis {
+namespace {
+
+constexpr double kLowestHz = 100;
+constexpr double kHighestHz = 5000;
+constexpr double kTinyPower = 1e-10;
+
+// Listener ratings of how well each scale degree fits a major and a minor key.
+constexpr std::array<double, kChromaCount> kMajorProfile = {6.35, 2.23, 3.48, 2.33, 4.38, 4.09,
+                                                            2.52, 5.19, 2.39, 3.66, 2.29, 2.88};
+constexpr std::array<double, kChromaCount> kMinorProfile = {6.33, 2.68, 3.52, 5.38, 2.60, 3.53,
+                                                            2.54, 4.75, 3.98, 2.69, 3.34, 3.17};
+
+/// Pearson correlation of the profile read from `tonic` on with the key profile.
+double correlation(const std::array<double, kChromaCount>& profile,
+                   const std::array<double, kChromaCount>& key, std::size_t tonic) {
+  double meanA = 0, meanB = 0;
+  for (std::size_t i = 0; i < kChromaCount; ++i) {
+    meanA += profile[i] / kChromaCount;
+    meanB += key[i] / kChromaCount;
+  }
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t i = 0; i < kChromaCount; ++i) {
+    const double x = profile[(i + tonic) % kChromaCount] - meanA;
+    const double y = key[i] - meanB;
+    ab += x * y;
+    aa += x * x;
+    bb += y * y;
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+}  // namespace
+
+KeyMatch matchKey(const std::array<double, kChromaCount>& profile) {
+  double major = -1, minor = -1;
+  for (std::size_t tonic = 0; tonic < kChromaCount; ++tonic) {
+    major = std::max(major, correlation(profile, kMajorProfile, tonic));
+    minor = std::max(minor, correlation(profile, kMinorProfile, tonic));
+  }
+  return {std::max(major, minor), major - minor};
+}
+
+TonalFeatures::TonalFeatures(int sampleRate) : pitchClassOfBin_(kBinCount, -1) {
+  for (std::size_t k = 1; k < kBinCount; ++k) {
+    const double f = binFrequency(k, sampleRate);
+    if (f < kLowestHz || f > kHighestHz) continue;
+    const long midi = std::lround(69.0 + 12.0 * std::log2(f / 440.0));
+    pitchClassOfBin_[k] = static_cast<int>(((midi % 12) + 12) % 12);
+  }
+}
+
+void TonalFeatures::addFrame(const SpectrumFrame& frame) {
+  std::array<double, kChromaCount> chroma{};
+  double total = 0;
+  for (std::size_t k = 0; k < kBinCount; ++k) {
+    if (pitchClassOfBin_[k] < 0) continue;
+    const double power = double(frame.magnitudes[k]) * frame.magnitudes[k];
+    chroma[pitchClassOfBin_[k]] += power;
+    total += power;
+  }
+  // Frames without pitched content would only pull every class towards zero.
+  if (total < kTinyPower) return;
+  for (std::size_t c = 0; c < kChromaCount; ++c) chroma_[c].add(chroma[c] / total);
+}
+
+void TonalFeatures::write(FeatureVector& features) const {
+  std::array<double, kChromaCount> mean{};
+  double deviation = 0, entropy = 0;
+  for (std::size_t c = 0; c < kChromaCount; ++c) {
+    mean[c] = chroma_[c].mean();
+    deviation += chroma_[c].deviation() / kChromaCount;
+    if (mean[c] > 0) entropy -= mean[c] * std::log(mean[c]) / std::log(double(kChromaCount));
+    features[kChromaMean + c] = static_cast<float>(mean[c]);
+  }
+  const KeyMatch key = matchKey(mean);
+  features[kChromaDeviation] = static_cast<float>(deviation);
+  features[kChromaEntropy] = static_cast<float>(entropy);
+  features[kKeyStrength] = static_cast<float>(key.strength);
+  features[kKeyMode] = static_cast<float>(key.mode);
+}
+
+}  // namespace songlib::analysis
