@@ -149,7 +149,9 @@ TEST(HttpRequest, FailuresBeforeTheRequestGiveOneWithEmptyOutput) {
     EXPECT_STREQ(output, "");
     ASSERT_EQ(watcher.lines.size(), 1u);
     EXPECT_EQ(watcher.lines[0].substr(0, c.line.size()), c.line);
-    if (c.line.back() == ' ') EXPECT_GT(watcher.lines[0].size(), c.line.size());
+    if (c.line.back() == ' ') {
+      EXPECT_GT(watcher.lines[0].size(), c.line.size());
+    }
   }
 }
 
