@@ -8,6 +8,9 @@ namespace songlib::analysis {
 namespace {
 
 struct SharedWork {
+  SharedWork(const std::vector<std::string>& p, const BatchOptions& o, const AnalysisCallback& c)
+      : paths(p), options(o), onResult(c) {}
+
   const std::vector<std::string>& paths;
   const BatchOptions& options;
   const AnalysisCallback& onResult;
@@ -42,7 +45,7 @@ unsigned effectiveWorkerCount(unsigned workers) {
 
 std::size_t analyseFiles(const std::vector<std::string>& paths, const BatchOptions& options,
                          const AnalysisCallback& onResult) {
-  SharedWork work{paths, options, onResult};
+  SharedWork work(paths, options, onResult);
   const std::size_t count =
       std::min<std::size_t>(effectiveWorkerCount(options.workers), std::max<std::size_t>(paths.size(), 1));
   std::vector<std::thread> workers;

@@ -85,7 +85,7 @@ std::string openSession(const std::string& path, Session& session) {
 }
 
 std::string openResampler(Session& session) {
-  const AVCodecContext* codec = session.codec.get();
+  AVCodecContext* codec = session.codec.get();
   SwrContext* resampler = nullptr;
   AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
   int code = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, kAnalysisSampleRate,

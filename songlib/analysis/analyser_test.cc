@@ -1,0 +1,114 @@
+#include "songlib/analysis/analyser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "songlib/analysis/test_audio.h"
+
+namespace songlib::analysis {
+namespace {
+
+using test_audio::synthesise;
+
+/// A click of 10 ms every 60/bpm seconds for `seconds`.
+std::string clickTrack(const testing_support::TempDir& dir, double bpm, int seconds) {
+  const double period = 60.0 / bpm;
+  const int clicks = static_cast<int>(seconds / period);
+  return synthesise(dir, "click" + std::to_string(int(bpm)) + ".wav",
+                    "synth 0.01 sine 1000 pad 0 " + std::to_string(period - 0.01) +
+                        " repeat " + std::to_string(clicks - 1));
+}
+
+TEST(AnalyserTest, TempoOfAClickTrackWithinFourPercent) {
+  testing_support::TempDir dir;
+  for (double bpm : {120.0, 95.0}) {
+    const std::string path = clickTrack(dir, bpm, 30);
+    ASSERT_FALSE(path.empty());
+    const AnalysisResult result = analyseFile(path);
+    ASSERT_EQ(result.status, AnalysisStatus::ok) << result.error;
+    EXPECT_NEAR(result.durationSeconds, 30, 0.6);
+    EXPECT_NEAR(result.features[kTempo], bpm, 0.04 * bpm) << bpm << " BPM";
+    EXPECT_GT(result.features[kPulseClarity], 0.5) << bpm << " BPM";
+    EXPECT_NEAR(result.features[kOnsetRate], bpm / 60, 0.15) << bpm << " BPM";
+  }
+}
+
+TEST(AnalyserTest, SineOfA4LandsInTheAChromaBin) {
+  testing_support::TempDir dir;
+  const std::string path = synthesise(dir, "a4.flac", "synth 12 sine 440 vol 0.5");
+  ASSERT_FALSE(path.empty());
+  const AnalysisResult result = analyseFile(path);
+  ASSERT_EQ(result.status, AnalysisStatus::ok) << result.error;
+  const auto first = result.features.values.begin() + kChromaMean;
+  const auto strongest = std::max_element(first, first + kChromaCount) - first;
+  EXPECT_EQ(featureName(kChromaMean + strongest), "chroma_mean_A");
+  EXPECT_GT(result.features[kChromaMean + 9], 0.8);
+  EXPECT_LT(result.features[kChromaEntropy], 0.3);
+  EXPECT_NEAR(result.features[kCentroidMean], 440, 60);
+}
+
+TEST(AnalyserTest, LoudnessFollowsTheLevel) {
+  testing_support::TempDir dir;
+  // A 1 kHz sine peaking at -20 dBFS in mono reads about -23.7 LUFS.
+  const std::string quiet = synthesise(dir, "quiet.wav", "synth 12 sine 1000 vol 0.1");
+  const std::string loud = synthesise(dir, "loud.wav", "synth 12 sine 1000 vol 0.4");
+  const AnalysisResult q = analyseFile(quiet);
+  const AnalysisResult l = analyseFile(loud);
+  ASSERT_EQ(q.status, AnalysisStatus::ok) << q.error;
+  ASSERT_EQ(l.status, AnalysisStatus::ok) << l.error;
+  EXPECT_NEAR(q.features[kLoudness], -23.7, 1.0);
+  EXPECT_NEAR(l.features[kLoudness] - q.features[kLoudness], 12.04, 0.3);
+  EXPECT_LT(q.features[kLoudnessRange], 1.0);
+}
+
+TEST(AnalyserTest, NoiseIsFlatterAndBrighterThanATone) {
+  testing_support::TempDir dir;
+  const AnalysisResult noise = analyseFile(synthesise(dir, "noise.wav", "synth 12 whitenoise vol 0.3"));
+  const AnalysisResult tone = analyseFile(synthesise(dir, "tone.wav", "synth 12 sine 330 vol 0.3"));
+  ASSERT_EQ(noise.status, AnalysisStatus::ok) << noise.error;
+  ASSERT_EQ(tone.status, AnalysisStatus::ok) << tone.error;
+  EXPECT_GT(noise.features[kFlatnessMean], 0.3);
+  EXPECT_LT(tone.features[kFlatnessMean], 0.01);
+  EXPECT_GT(noise.features[kCentroidMean], 4000);
+  EXPECT_GT(noise.features[kZeroCrossingMean], 5 * tone.features[kZeroCrossingMean]);
+  EXPECT_GT(noise.features[kChromaEntropy], 0.9);
+  EXPECT_GT(tone.features[kKeyStrength], noise.features[kKeyStrength]);
+}
+
+TEST(AnalyserTest, SongsThatCannotBeAnalysedSayWhy) {
+  testing_support::TempDir dir;
+  std::string garbage(100000, '\0');
+  unsigned state = 99;
+  for (char& c : garbage) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+  const struct {
+    std::string path;
+    AnalysisStatus expected;
+  } cases[] = {
+      {synthesise(dir, "silence.wav", "trim 0 15"), AnalysisStatus::silent},
+      {synthesise(dir, "whisper.wav", "synth 15 sine 440 vol 0.0001"), AnalysisStatus::silent},
+      {synthesise(dir, "short.wav", "synth 0.5 sine 440 vol 0.5"), AnalysisStatus::tooShort},
+      {synthesise(dir, "almost.wav", "synth 9.8 sine 440 vol 0.5"), AnalysisStatus::tooShort},
+      {dir.write("random.mp3", garbage), AnalysisStatus::cannotDecode},
+      {dir.file("missing.ogg"), AnalysisStatus::cannotDecode},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.path.empty());
+    const AnalysisResult result = analyseFile(c.path);
+    EXPECT_EQ(result.status, c.expected) << c.path << ": " << result.error;
+    EXPECT_NE(result.error.find(c.path), std::string::npos) << result.error;
+    EXPECT_EQ(result.features, FeatureVector{}) << c.path;
+  }
+}
+
+TEST(AnalyserTest, TooShortReportsTheLength) {
+  testing_support::TempDir dir;
+  const AnalysisResult result = analyseFile(synthesise(dir, "short.wav", "synth 0.5 sine 440"));
+  EXPECT_EQ(result.status, AnalysisStatus::tooShort);
+  EXPECT_NEAR(result.durationSeconds, 0.5, 0.01);
+  EXPECT_STREQ(analysisStatusName(result.status), "tooShort");
+}
+
+}  // namespace
+}  // namespace songlib::analysis

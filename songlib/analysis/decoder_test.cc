@@ -1,0 +1,110 @@
+#include "songlib/analysis/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "songlib/analysis/test_audio.h"
+
+namespace songlib::analysis {
+namespace {
+
+using test_audio::makeWithSox;
+using test_audio::synthesise;
+
+double rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+  double sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += double(samples[i]) * samples[i];
+  return std::sqrt(sum / double(to - from));
+}
+
+TEST(DecoderTest, EveryFormatDecodesToMonoAtTheAnalysisRate) {
+  testing_support::TempDir dir;
+  const std::string wav = synthesise(dir, "tone.wav", "synth 3 sine 440 vol 0.5");
+  ASSERT_FALSE(wav.empty());
+  const struct {
+    const char* name;
+    std::string command;
+  } cases[] = {
+      {"tone.wav", ""},
+      {"tone.flac", "flac -s -f -o '" + dir.file("tone.flac") + "' '" + wav + "'"},
+      {"tone.mp3", "lame --quiet '" + wav + "' '" + dir.file("tone.mp3") + "'"},
+      {"tone.ogg", "oggenc -Q -o '" + dir.file("tone.ogg") + "' '" + wav + "'"},
+  };
+  for (const auto& c : cases) {
+    if (!c.command.empty()) {
+      ASSERT_EQ(std::system(c.command.c_str()), 0) << c.command;
+    }
+    const DecodedAudio audio = decodeAudioFile(dir.file(c.name));
+    ASSERT_TRUE(audio.ok) << c.name << ": " << audio.error;
+    // Encoders add up to a frame or two of padding.
+    EXPECT_NEAR(audio.durationSeconds, 3.0, 0.1) << c.name;
+    EXPECT_NEAR(double(audio.samples.size()), 3.0 * kAnalysisSampleRate, 0.1 * kAnalysisSampleRate)
+        << c.name;
+    // A sine of amplitude 0.5 has an RMS of 0.354, whatever the container.
+    EXPECT_NEAR(rms(audio.samples, 11025, 44100), 0.5 / std::sqrt(2.0), 0.02) << c.name;
+    EXPECT_FALSE(audio.truncated) << c.name;
+  }
+}
+
+TEST(DecoderTest, ChannelsAreMixedWithEqualWeights) {
+  testing_support::TempDir dir;
+  // Left: sine of amplitude 0.8; right: silence. The mix holds half the left signal.
+  const std::string path = makeWithSox(
+      dir, "left.wav", "-n -r 44100 -c 2 %o synth 2 sine 300 sine 300 remix 1v0.8 2v0");
+  ASSERT_FALSE(path.empty());
+  const DecodedAudio audio = decodeAudioFile(path);
+  ASSERT_TRUE(audio.ok) << audio.error;
+  EXPECT_NEAR(rms(audio.samples, 4410, 40000), 0.4 / std::sqrt(2.0), 0.01);
+}
+
+TEST(DecoderTest, MaximumStopsDecodingAndKeepsTheWholeLength) {
+  testing_support::TempDir dir;
+  const std::string path = synthesise(dir, "long.flac", "synth 12 pinknoise vol 0.3");
+  ASSERT_FALSE(path.empty());
+  const DecodedAudio audio = decodeAudioFile(path, 2.0);
+  ASSERT_TRUE(audio.ok) << audio.error;
+  EXPECT_TRUE(audio.truncated);
+  EXPECT_EQ(audio.samples.size(), 2u * kAnalysisSampleRate);
+  EXPECT_NEAR(audio.durationSeconds, 12.0, 0.05);
+}
+
+TEST(DecoderTest, SameFileGivesTheSameSamples) {
+  testing_support::TempDir dir;
+  const std::string wav = synthesise(dir, "noise.wav", "synth 2 whitenoise vol 0.3", 48000);
+  ASSERT_FALSE(wav.empty());
+  ASSERT_EQ(std::system(("lame --quiet '" + wav + "' '" + dir.file("noise.mp3") + "'").c_str()), 0);
+  const DecodedAudio first = decodeAudioFile(dir.file("noise.mp3"));
+  const DecodedAudio second = decodeAudioFile(dir.file("noise.mp3"));
+  ASSERT_TRUE(first.ok) << first.error;
+  EXPECT_EQ(first.samples, second.samples);
+}
+
+TEST(DecoderTest, FailuresNameTheFile) {
+  testing_support::TempDir dir;
+  std::string noise(65536, '\0');
+  unsigned state = 12345;
+  for (char& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"random.mp3", noise},
+      {"empty.flac", ""},
+      {"text.ogg", "not an audio file at all\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.write(c.name, c.content);
+    const DecodedAudio audio = decodeAudioFile(path);
+    EXPECT_FALSE(audio.ok) << c.name;
+    EXPECT_EQ(audio.error.rfind("decode(" + path + "): ", 0), 0u) << audio.error;
+    EXPECT_TRUE(audio.samples.empty()) << c.name;
+  }
+  const DecodedAudio missing = decodeAudioFile(dir.file("missing.wav"));
+  EXPECT_FALSE(missing.ok);
+  EXPECT_NE(missing.error.find("missing.wav"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace songlib::analysis
