@@ -1,6 +1,6 @@
 #include <sys/inotify.h>  // inotify_init1(), inotify_add_watch(), inotify_event
 #include <sys/stat.h>     // stat()
-#include <time.h>         // clock_gettime(), time()
+#include <time.h>         // time()
 #include <unistd.h>       // read(), close(), geteuid(), getegid(), getgroups()
 
 #include <algorithm>
@@ -15,7 +15,10 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kWatchedEvents = IN_OPEN | IN_ACCESS | IN_ONLYDIR;
+// Opens only: IN_ACCESS also comes with every read of a file being streamed
+// (every pass would see a new time) and with every change of the access time
+// through utimensat, which is no access at all.
+constexpr std::uint32_t kWatchedEvents = IN_OPEN | IN_ONLYDIR;
 
 // Whether the effective ids may read a file of this kind and mode, judged from the
 // mode bits alone so that no extra system call (and no open) is needed.
@@ -48,9 +51,9 @@ class ReadPermission {
   std::vector<gid_t> groups_;
 };
 
-// The access time from stat, raised to the last open or read that inotify
-// reported for the file. Events are read without blocking, at most once per
-// kDrainPeriodMs, and stamped with the wall-clock second in which they were read.
+// The access time from stat, raised to the last open that inotify reported for
+// the file. Events are read without blocking at each probe and stamped with the
+// wall-clock second in which they were read.
 class InotifyAccessProbe : public AccessProbe {
  public:
   InotifyAccessProbe() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {

@@ -1,0 +1,93 @@
+#include "monitor/access_time.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <limits>
+#include <string>
+
+#include "monitor/base_name.h"
+#include "monitor/monitor_test_support.h"
+
+namespace monitor {
+namespace {
+
+constexpr std::time_t kMar1At0030Utc = 1078101000;   // Mon Mar 01 00:30:00 2004 UTC
+constexpr std::time_t kJul1At1000Utc = 1088676000;   // Thu Jul 01 10:00:00 2004 UTC
+constexpr std::time_t kJan15At1000Utc = 1074160800;  // Thu Jan 15 10:00:00 2004 UTC
+constexpr std::time_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+TEST(CalendarSecondsValue, TakesTheHourOneLessAndReadsItAsStandardTime) {
+  struct Case {
+    const char* zone;
+    std::time_t seconds;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      // 00:30 becomes 23:30 of the day before.
+      {"UTC", kMar1At0030Utc, static_cast<std::int32_t>(kMar1At0030Utc - 3600)},
+      {"UTC", kJan15At1000Utc, static_cast<std::int32_t>(kJan15At1000Utc - 3600)},
+      // With daylight saving in force the hour less and the flag 0 cancel out.
+      {"CET-1CEST,M3.5.0,M10.5.0/3", kJul1At1000Utc, static_cast<std::int32_t>(kJul1At1000Utc)},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", kJan15At1000Utc, static_cast<std::int32_t>(kJan15At1000Utc - 3600)},
+      // Before 1970, at the start of 1970 (23:30 of 31 Dec 1969) and past 2038.
+      {"UTC", -86400, -1},
+      {"UTC", 1800, -1},
+      {"UTC", 3600, 0},
+      {"UTC", kInt32Max + 3600, static_cast<std::int32_t>(kInt32Max)},
+      {"UTC", kInt32Max + 3601, -1},
+      {"UTC", std::time_t(4102444800), -1},  // 2100
+  };
+  for (const Case& c : cases) {
+    ZoneScope zone(c.zone);
+    EXPECT_EQ(calendarSecondsValue(c.seconds), c.expected) << c.zone << " " << c.seconds;
+  }
+}
+
+TEST(CalendarSecondsValue, CacheGivesTheSameValuesWithinItsBound) {
+  ZoneScope zone("UTC");
+  AccessTimeCache cache;
+  for (std::time_t s = kMar1At0030Utc; s < kMar1At0030Utc + 5000; ++s) {
+    ASSERT_EQ(cache.convert(s, 100), calendarSecondsValue(s));
+    ASSERT_EQ(cache.convert(s, 100), calendarSecondsValue(s));
+  }
+  EXPECT_LE(cache.size(), 2u * 100 + 1025);
+  EXPECT_EQ(cache.convert(-5, 100), -1);
+}
+
+TEST(FormatAccessTime, GivesTheFixedLayoutWithATwoDigitDay) {
+  ZoneScope zone("UTC");
+  struct Case {
+    std::int32_t t;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {1078131907, "Mon Mar 01 09:05:07 2004"},
+      {1058436498, "Thu Jul 17 10:08:18 2003"},
+      {0, "Thu Jan 01 00:00:00 1970"},
+      {-1, "Wed Dec 31 23:59:59 1969"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatAccessTime(c.t), c.expected) << c.t;
+}
+
+TEST(BaseName, TakesThePartAfterTheLastSeparatorOfEitherKind) {
+  struct Case {
+    const char* path;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/srv/ATCommand/Kitchen/song.mp3", "song.mp3"},
+      {"\\\\pc\\music\\Album\\track01.mp3", "track01.mp3"},
+      {"/srv/ATCommand//x", "x"},
+      {"song.mp3", "song.mp3"},
+      {"/srv/dir/", ""},
+      {"", ""},
+      {"mixed\\a/b\\c.wav", "c.wav"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(baseName(c.path), c.expected) << c.path;
+  std::string path = "/a/b/c.mp3";
+  EXPECT_EQ(baseName(path).data(), path.data() + 5);  // a view into the same text
+}
+
+}  // namespace
+}  // namespace monitor

@@ -1,0 +1,242 @@
+#include "monitor/monitoring_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "monitor/base_name.h"
+#include "monitor/monitor_test_support.h"
+#include "monitor/file_discovery.h"
+#include "platform/file_system.h"
+#include "platform/stop_event.h"
+#include "testing/temp_dir.h"
+
+namespace monitor {
+namespace {
+
+using testing_support::FakeFileSystem;
+using testing_support::FakeStopEvent;
+
+// The sequence's side: records the calls and runs an action at each tick.
+class RecordingHooks : public SequenceHooks {
+ public:
+  void afterAccess(const std::string& path) override { calls.push_back("access " + path); }
+  void handlePlaylistUI() override {
+    calls.push_back("tick");
+    if (onTick) onTick(++ticks);
+  }
+  std::vector<std::string> calls;
+  std::function<void(int)> onTick;
+  int ticks = 0;
+};
+
+constexpr std::time_t kBase = 1078131907;  // Mon Mar 01 09:05:07 2004 UTC
+
+class MonitoringLoop : public ::testing::Test {
+ protected:
+  MonitoringLoop() : zone_("UTC"), watcher_(files_), monitor_(watcher_.ctx, &hooks_) {
+    watcher_.ctx.settings.BaseMonitorDir = "/base";
+    for (const char* path : {"/base/Kitchen/a.mp3", "/base/Kitchen/b.mp3", "/base/Den/c 100%.mp3"}) {
+      files_.files[path] = "";
+      watcher_.probe.times[path] = kBase;
+    }
+  }
+
+  // Runs the thread's body; stops after the given number of passes.
+  int runPasses(int passes, std::function<void(int)> betweenPasses = nullptr) {
+    hooks_.onTick = [this, passes, betweenPasses](int tick) {
+      if (betweenPasses) betweenPasses(tick);
+      if (tick == passes) std::atomic_load(&watcher_.ctx.stopEvent)->set();
+    };
+    return monitoringThreadMain(monitor_);
+  }
+
+  std::vector<std::string> accessLines() const {
+    std::vector<std::string> found;
+    for (const std::string& line : watcher_.lines()) {
+      if (line.find(" - ACCESS: ") != std::string::npos) found.push_back(line);
+    }
+    return found;
+  }
+
+  ZoneScope zone_;
+  FakeFileSystem files_;
+  TestWatcher watcher_;
+  RecordingHooks hooks_;
+  Monitor monitor_;
+};
+
+TEST_F(MonitoringLoop, StartsUpInOrderAndEndsAtTheWaitAfterTheStop) {
+  EXPECT_EQ(runPasses(3), 0);
+  const std::vector<std::string> expected = {
+      "[createMonitoredFileList] Scanning for files in /base",
+      "[createMonitoredFileList] 3 files found",
+      "[checkMonitoredFileExistence] 3 files present and accounted for",
+      "[monitorFiles] Entering monitoring loop",
+  };
+  EXPECT_EQ(watcher_.lines(), expected);
+  EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"tick", "tick", "tick"}));
+  // Three waits that timed out, one that saw the stop; each the poll interval.
+  EXPECT_EQ(watcher_.clock.waits(), (std::vector<std::uint32_t>{100, 100, 100, 100}));
+  EXPECT_EQ(std::atomic_load(&watcher_.ctx.stopEvent), nullptr);
+  // Baseline and three passes, one probe per file each.
+  EXPECT_EQ(watcher_.probe.probes.size(), 12u);
+}
+
+TEST_F(MonitoringLoop, FirstPassReportsOnlyAccessesAfterTheBaseline) {
+  runPasses(2, [this](int tick) {
+    if (tick == 1) watcher_.probe.times["/base/Den/c 100%.mp3"] = kBase + 60;
+  });
+  EXPECT_EQ(accessLines(), std::vector<std::string>{"Mon Mar 01 08:06:07 2004 - ACCESS: c 100%.mp3"});
+  EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"tick", "access /base/Den/c 100%.mp3", "tick"}));
+  EXPECT_EQ(monitor_.table.getAttribute("/base/Den/c 100%.mp3", "accessTime"), calendarSecondsValue(kBase + 60));
+}
+
+TEST_F(MonitoringLoop, SeveralAccessesBetweenPassesGiveOneLineInTableOrder) {
+  runPasses(3, [this](int tick) {
+    if (tick == 1) {
+      // Three accesses of a, the last one counts; b and c once each.
+      for (int i = 1; i <= 3; ++i) watcher_.probe.times["/base/Kitchen/a.mp3"] = kBase + i;
+      watcher_.probe.times["/base/Den/c 100%.mp3"] = kBase + 5;
+      watcher_.probe.times["/base/Kitchen/b.mp3"] = kBase + 9;
+    }
+  });
+  std::vector<std::string> lines = accessLines();
+  ASSERT_EQ(lines.size(), 3u);
+  // Table order follows the scan, whatever order the accesses came in.
+  std::vector<std::string> names;
+  monitor_.table.rewind();
+  while (const char* path = monitor_.table.next()) names.push_back(std::string(baseName(path)));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_NE(lines[i].find(" - ACCESS: " + names[i]), std::string::npos) << lines[i];
+  }
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Mon Mar 01 08:05:10 2004 - ACCESS: a.mp3"), lines.end());
+}
+
+TEST_F(MonitoringLoop, UnchangedSecondsGiveNoLine) {
+  runPasses(3, [this](int) { watcher_.probe.times["/base/Kitchen/a.mp3"] = kBase; });
+  EXPECT_TRUE(accessLines().empty());
+}
+
+TEST_F(MonitoringLoop, FileUnreadableAtTheBaselineIsReportedOnceItCanBeRead) {
+  watcher_.probe.unreadable.insert("/base/Kitchen/b.mp3");
+  runPasses(4, [this](int tick) {
+    if (tick == 2) watcher_.probe.unreadable.clear();
+  });
+  EXPECT_EQ(accessLines(), std::vector<std::string>{"Mon Mar 01 08:05:07 2004 - ACCESS: b.mp3"});
+  std::size_t unable = 0;
+  for (const std::string& line : watcher_.lines()) unable += line == "[getLastAccessTime] Warning: Unable to open /base/Kitchen/b.mp3";
+  EXPECT_EQ(unable, 1u);
+}
+
+TEST_F(MonitoringLoop, StopDuringStartUpEndsBeforeAnyPass) {
+  // The stop is set as soon as the scan reports.
+  class StopOnLine : public core::LogSink {
+   public:
+    explicit StopOnLine(core::WatcherContext& ctx) : ctx_(ctx) {}
+    void addLine(const std::string& line) override {
+      if (line.find("files found") != std::string::npos) std::atomic_load(&ctx_.stopEvent)->set();
+    }
+
+   private:
+    core::WatcherContext& ctx_;
+  } stopper(watcher_.ctx);
+  watcher_.log.setSink(&stopper);
+  EXPECT_EQ(monitoringThreadMain(monitor_), 0);
+  EXPECT_TRUE(hooks_.calls.empty());
+  EXPECT_EQ(watcher_.clock.waits().size(), 1u);
+  EXPECT_EQ(watcher_.probe.probes.size(), 3u);  // the baseline only
+}
+
+TEST_F(MonitoringLoop, PassesWithoutHooksAndWithAnEmptyTable) {
+  Monitor bare(watcher_.ctx);
+  monitorPass(bare);
+  auto event = std::make_shared<FakeStopEvent>(watcher_.clock);
+  std::atomic_store(&watcher_.ctx.stopEvent, std::shared_ptr<platform::StopEvent>(event));
+  event->set();
+  monitorFiles(bare);
+  EXPECT_EQ(watcher_.lines(), std::vector<std::string>{"[monitorFiles] Entering monitoring loop"});
+}
+
+// An event whose timed waits fail until it is set.
+class FailingStopEvent : public platform::StopEvent {
+ public:
+  void set() override { set_ = true; }
+  platform::WaitResult wait(std::uint32_t timeoutMs) override {
+    waits.push_back(timeoutMs);
+    return set_ ? platform::WaitResult::kSignalled : platform::WaitResult::kFailed;
+  }
+  std::vector<std::uint32_t> waits;
+
+ private:
+  bool set_ = false;
+};
+
+TEST_F(MonitoringLoop, FailingWaitIsReplacedBySleepAndTheStopIsStillSeen) {
+  watcher_.ctx.settings.AccessTimePollInterval = 250;
+  auto event = std::make_shared<FailingStopEvent>();
+  std::atomic_store(&watcher_.ctx.stopEvent, std::shared_ptr<platform::StopEvent>(event));
+  hooks_.onTick = [&](int tick) {
+    if (tick == 2) event->set();
+  };
+  monitorFiles(monitor_);
+  EXPECT_EQ(hooks_.ticks, 2);
+  EXPECT_EQ(watcher_.clock.sleeps(), (std::vector<std::uint32_t>{250, 250}));
+  EXPECT_EQ(event->waits, (std::vector<std::uint32_t>{250, 0, 250, 0, 250}));
+}
+
+TEST_F(MonitoringLoop, WithoutAStopEventTheLoopSleepsBetweenPasses) {
+  std::atomic_store(&watcher_.ctx.stopEvent, std::shared_ptr<platform::StopEvent>());
+  auto event = std::make_shared<FakeStopEvent>(watcher_.clock);
+  hooks_.onTick = [&](int tick) {
+    // The user-interface thread's event turns up later (as after a failed start).
+    if (tick == 2) std::atomic_store(&watcher_.ctx.stopEvent, std::shared_ptr<platform::StopEvent>(event));
+    if (tick == 3) event->set();
+  };
+  monitorFiles(monitor_);
+  EXPECT_EQ(hooks_.ticks, 3);
+  EXPECT_EQ(watcher_.clock.sleeps(), (std::vector<std::uint32_t>{100, 100}));
+}
+
+TEST(MonitoringRealFiles, OwnOpensAreNotAccessesAndALaterReadIs) {
+  ZoneScope zone("UTC");
+  testing_support::TempDir dir;
+  TestWatcher watcher(platform::systemFileSystem());
+  std::unique_ptr<platform::AccessProbe> probe = platform::createAccessProbe();
+  watcher.ctx.accessProbe = probe.get();
+  watcher.ctx.settings.BaseMonitorDir = dir.path();
+  std::vector<std::string> paths;
+  for (const char* name : {"Kitchen/!Generate Playlist Based on Song.m3u", "Den/song.mp3"}) {
+    paths.push_back(dir.write(name, "x"));
+    // -c: touch sets the time without opening the file.
+    std::string command = "touch -a -c -d @1078131907 '" + paths.back() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  Monitor monitor(watcher.ctx);
+  createMonitoredFileList(monitor);
+  checkMonitoredFileExistence(monitor);
+  initAccessTimes(monitor);
+  monitorPass(monitor);
+  monitorPass(monitor);
+  for (const std::string& line : watcher.lines()) EXPECT_EQ(line.find("ACCESS"), std::string::npos) << line;
+
+  std::string content;
+  std::getline(std::ifstream(paths[0]), content);
+  monitorPass(monitor);
+  std::size_t access = 0;
+  for (const std::string& line : watcher.lines()) {
+    if (line.find(" - ACCESS: ") == std::string::npos) continue;
+    ++access;
+    EXPECT_NE(line.find(" - ACCESS: !Generate Playlist Based on Song.m3u"), std::string::npos) << line;
+  }
+  EXPECT_EQ(access, 1u);
+}
+
+}  // namespace
+}  // namespace monitor
