@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/context.h"
+#include "sequence/generation_sequence.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_file_system.h"
+#include "testing/fake_network.h"
+#include "testing/fake_process_runner.h"
+
+namespace {
+
+using testing_support::FakeClock;
+using testing_support::FakeFileSystem;
+using testing_support::FakeNetwork;
+using testing_support::FakeProcessRunner;
+using testing_support::FakeProcessStart;
+
+const char kKitchen[] = "127.0.0.2";
+const char kTrigger[] = "/srv/ATCommand/127.0.0.2/!Generate Playlist Based on Song.m3u";
+const char kStop[] = "/apicmd.asp?cmd=stop";
+const char kClear[] = "/apicmd.asp?cmd=clear";
+const char kChoose[] = "/apimsg.asp?line1=Choose+a+song+to+generate+an+&line2=instant%2Dmix+playlist+from%2E&timeout=3";
+const char kFailed[] =
+    "/apimsg.asp?line1=Sorry%2C+the+song+you+chose+was+not&line2=mixable%2E++Please+choose+another+one%2E&timeout=5";
+
+std::string statusWith(const std::string& sourceId) {
+  return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n[Status]\r\nState=Playing\r\nSourceID=" + sourceId +
+         "\r\n[End Status]\r\n";
+}
+
+struct Watcher {
+  Watcher() : log(clock, files), ctx(clock, files, log) {
+    ctx.programDir = "/opt/sentrel/";
+    ctx.network = &network;
+    ctx.processes = &processes;
+    log.setFilePath("/opt/sentrel/sentrel.log");
+    processes.installed.push_back("/opt/sentrel/Vorblend");
+  }
+
+  std::vector<std::string> paths() {
+    std::vector<std::string> result;
+    for (const auto& r : network.requests) result.push_back(r.host + " " + r.path());
+    network.requests.clear();
+    return result;
+  }
+  std::vector<std::string> logLines() {
+    std::vector<std::string> result;
+    std::istringstream in(files.files["/opt/sentrel/sentrel.log"]);
+    for (std::string line; std::getline(in, line);) result.push_back(line.substr(line.find("] ") + 2));
+    files.files["/opt/sentrel/sentrel.log"].clear();
+    return result;
+  }
+  // The generator writes word into the result file named on line 4 of its job.
+  void generatorAnswers(const std::string& word) {
+    processes.onRun = [this, word](const FakeProcessStart&) {
+      files.files["/opt/sentrel/plresult.txt"] = word + "\r\n";
+    };
+  }
+  void startFor(const std::string& host) {
+    sequence::logAccessTrigger(ctx, seq, "/srv/ATCommand/" + host + "/!Generate Playlist Based on Song.m3u");
+    paths();
+    logLines();
+  }
+  // Moves to the first tick at which a song check is due and runs it.
+  void tickAfter(std::uint32_t ms) {
+    clock.advance(ms);
+    sequence::handlePlaylistUI(ctx, seq);
+  }
+
+  FakeClock clock{100000};
+  FakeFileSystem files;
+  FakeNetwork network;
+  FakeProcessRunner processes;
+  core::EventLog log;
+  core::WatcherContext ctx;
+  sequence::GenerationSequence seq;
+};
+
+TEST(AtHostFromPath, NamesTheDirectoryThatHoldsTheFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/srv/ATCommand/Kitchen/!Generate Playlist Based on Song.m3u", "Kitchen"},
+      {"/srv/ATCommand/192.168.1.20/x.m3u", "192.168.1.20"},
+      {"/srv/ATCommand/x.m3u", "ATCommand"},
+      {"/srv/ATCommand//x.m3u", ""},
+      {"/x.m3u", nullptr},
+      {"x.m3u", nullptr},
+      {"/Kitchen/x.m3u", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto host = sequence::atHostFromPath(c.first);
+    if (c.second == nullptr) {
+      EXPECT_FALSE(host) << c.first;
+    } else {
+      EXPECT_EQ(c.second, host.value_or("<none>")) << c.first;
+    }
+  }
+}
+
+TEST(Trigger, StartsASequenceInTheWrittenOrder) {
+  Watcher w;
+  sequence::logAccessTrigger(w.ctx, w.seq, kTrigger);
+  EXPECT_EQ(1, w.seq.active);
+  EXPECT_EQ(kKitchen, w.seq.host);
+  EXPECT_EQ(100000u, w.seq.startTick);
+  EXPECT_EQ((std::vector<std::string>{std::string(kKitchen) + " " + kStop, std::string(kKitchen) + " " + kClear,
+                                      std::string(kKitchen) + " " + kChoose}),
+            w.paths());
+  EXPECT_EQ((std::vector<std::string>{"[logAccess] Playlist generation: Initiating playlist generation sequence",
+                                      "[logAccess] Playlist generation: Issuing stop command",
+                                      "[logAccess] Playlist generation: Issuing clear command",
+                                      "[logAccess] Playlist generation: Setting 'choose' message"}),
+            w.logLines());
+}
+
+TEST(Trigger, OtherFilesAndInvalidLocationsStartNothing) {
+  Watcher w;
+  for (const char* path : {"/srv/ATCommand/127.0.0.2/song.mp3",
+                           "/srv/ATCommand/127.0.0.2/old !Generate Playlist Based on Song.m3u"}) {
+    sequence::logAccessTrigger(w.ctx, w.seq, path);
+  }
+  EXPECT_TRUE(w.logLines().empty());
+  std::string longName(256, 'h');
+  for (std::string path : {std::string("/!GENERATE PLAYLIST BASED ON SONG.M3U"),
+                           std::string("/srv/ATCommand//!Generate Playlist Based on Song.m3u"),
+                           "/srv/" + longName + "/!Generate Playlist Based on Song.m3u"}) {
+    sequence::logAccessTrigger(w.ctx, w.seq, path);
+    EXPECT_EQ(std::vector<std::string>{"[logAccess] ERROR: File is not in a valid location: " + path}, w.logLines());
+  }
+  EXPECT_EQ(0, w.seq.active);
+  EXPECT_TRUE(w.paths().empty());
+}
+
+TEST(Trigger, SamePlayerAgainDoesNothingAnotherGetsTheBusyAnswer) {
+  Watcher w;
+  w.startFor("Kitchen");
+  w.clock.advance(700);
+  sequence::logAccessTrigger(w.ctx, w.seq, "/srv/ATCommand/kitchen/!generate playlist based on song.M3U");
+  EXPECT_TRUE(w.paths().empty());
+  sequence::logAccessTrigger(w.ctx, w.seq, "/srv/ATCommand/Den/!Generate Playlist Based on Song.m3u");
+  EXPECT_EQ(std::vector<std::string>{"Den /apimsg.asp?line1=Someone+is+currently+making+a+playlist&line2=on+"
+                                     "another+AudioTron%2E++Please+try+again%2E&timeout=3"},
+            w.paths());
+  EXPECT_TRUE(w.logLines().empty());
+  EXPECT_EQ("Kitchen", w.seq.host);
+  EXPECT_EQ(100000u, w.seq.startTick);
+}
+
+TEST(SongChoice, TimeoutComesFirstAndOnlyPastTheLimit) {
+  Watcher w;
+  w.ctx.settings.UserTimeout = 10000;
+  w.startFor(kKitchen);
+  w.network.replyFor[kKitchen] = statusWith("please wait.wav");
+  w.clock.setTicks(w.seq.startTick + 10000);
+  sequence::handlePlaylistUI(w.ctx, w.seq);  // exactly the limit: a check, no timeout
+  EXPECT_EQ(1, w.seq.active);
+  EXPECT_EQ(std::vector<std::string>{std::string(kKitchen) + " /apigetstatus.asp"}, w.paths());
+  w.clock.setTicks(w.seq.startTick + 10001);  // a check would also be due: only the timeout happens
+  w.seq.lastSongCheckTick -= 5000;
+  sequence::handlePlaylistUI(w.ctx, w.seq);
+  EXPECT_EQ(0, w.seq.active);
+  EXPECT_EQ(std::vector<std::string>{std::string(kKitchen) +
+                                     " /apimsg.asp?line1=It%27s+been+awhile+and+you+haven%27t+chosen&line2=a+song%2E+"
+                                     "+You%27ll+need+to+start+over+now%2E&timeout=3"},
+            w.paths());
+}
+
+TEST(SongChoice, DelayAndIntervalAreStrictAndTheDummyIsNoChoice) {
+  Watcher w;
+  w.startFor(kKitchen);
+  w.network.replyFor[kKitchen] = statusWith("\\\\PC\\ATCommand\\127.0.0.2\\PLEASE WAIT.WAV");
+  w.tickAfter(5000);  // exactly DelayBeforeSongCheck
+  EXPECT_TRUE(w.paths().empty());
+  w.tickAfter(1);
+  EXPECT_EQ(1u, w.paths().size());
+  EXPECT_EQ((std::vector<std::string>{
+                "[handlePlaylistUI] Playlist generation: Checking to see if user chose a song yet",
+                "[handlePlaylistUI] Playlist generation: File is playing: PLEASE WAIT.WAV"}),
+            w.logLines());
+  w.tickAfter(2000);  // exactly SongCheckInterval after the check
+  EXPECT_TRUE(w.paths().empty());
+  w.tickAfter(1);
+  EXPECT_EQ(1u, w.paths().size());
+  EXPECT_TRUE(w.processes.starts.empty());
+}
+
+TEST(SongChoice, AnEarlierSequencesCheckCountsAndOneFarBackDoesNot) {
+  Watcher w;
+  w.network.replyFor[kKitchen] = statusWith("please wait.wav");
+  w.seq.songChecked = true;
+  w.seq.lastSongCheckTick = w.clock.ticks() + 4000;  // a check of an earlier sequence
+  w.startFor(kKitchen);
+  w.tickAfter(5001);  // past the delay, but only 1,001 ms after that check
+  EXPECT_TRUE(w.paths().empty());
+
+  Watcher far;
+  far.network.replyFor[kKitchen] = statusWith("please wait.wav");
+  far.seq.songChecked = true;
+  far.seq.lastSongCheckTick = far.clock.ticks() - 0x80000000u;
+  far.startFor(kKitchen);
+  far.tickAfter(5001);
+  EXPECT_EQ(1u, far.paths().size());
+}
+
+TEST(SourceIdOf, TakesTheFirstExactFieldUpToTheLineEnd) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"x\r\nSourceID=\\\\pc\\music\\a.mp3\r\nSourceID=second\r\n", "\\\\pc\\music\\a.mp3"},
+      {"SourceID=\r\n", ""},
+      {"SourceID=lf only\nnext", "lf only"},
+      {"SourceID=cut at the end", "cut at the end"},
+      {"sourceid=lower\r\n", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto value = sequence::sourceIdOf(c.first);
+    if (c.second == nullptr) {
+      EXPECT_FALSE(value) << c.first;
+    } else {
+      EXPECT_EQ(c.second, value.value_or("<none>")) << c.first;
+    }
+  }
+}
+
+TEST(MatchName, TakesThePathBelowTheShare) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\\\pc\\music\\Rock\\Song.mp3", "Rock\\Song.mp3"},
+      {"\\\\pc\\music\\Song.mp3", "Song.mp3"},
+      {"\\\\pc\\music\\", nullptr},
+      {"\\\\pc\\music", nullptr},
+      {"http://radio.example/stream", nullptr},
+      {"Song.mp3", nullptr},
+      {"\\", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto match = sequence::matchName(c.first);
+    if (c.second == nullptr) {
+      EXPECT_FALSE(match) << c.first;
+    } else {
+      EXPECT_EQ(c.second, match.value_or("<none>")) << c.first;
+    }
+  }
+}
+
+TEST(GenerationRun, SuccessQueuesAndPlaysInOrder) {
+  Watcher w;
+  w.startFor(kKitchen);
+  w.files.files["/opt/sentrel/plresult.txt"] = "success\r\n";  // stale, from an earlier run
+  w.generatorAnswers("SUCCESS");
+  w.processes.errorLines = {"a note"};
+  w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Rock\\Song.mp3");
+  w.tickAfter(5001);
+  EXPECT_EQ((std::vector<std::string>{
+                std::string(kKitchen) + " /apigetstatus.asp", std::string(kKitchen) + " " + kStop,
+                std::string(kKitchen) + " " + kClear,
+                std::string(kKitchen) + " /apimsg.asp?line1=Generating+playlist+from%3A&line2=Song%2Emp3&timeout=10",
+                std::string(kKitchen) + " /apiqfile.asp?type=list&file=Auto+Generated+Playlist%2Em3u",
+                std::string(kKitchen) +
+                    " /apimsg.asp?line1=Playlist+generation+was+successful%2E&line2=Now+playing%3A+Auto+Generated+"
+                    "Playlist%2Em3u&timeout=3",
+                std::string(kKitchen) + " /apicmd.asp?cmd=play"}),
+            w.paths());
+  EXPECT_EQ(0, w.seq.active);
+  EXPECT_EQ(std::vector<std::string>{"/opt/sentrel/plresult.txt"}, w.files.deleted);
+  EXPECT_EQ("song\r\nRock\\Song.mp3\r\n/srv/ATCommand/Auto Generated Playlist.m3u\r\n/opt/sentrel/plresult.txt\r\n",
+            w.files.files["/opt/sentrel/pl.txt"]);
+  ASSERT_EQ(1u, w.processes.starts.size());
+  EXPECT_EQ("/opt/sentrel/Vorblend", w.processes.starts[0].program);
+  EXPECT_EQ(std::vector<std::string>{"/opt/sentrel/pl.txt"}, w.processes.starts[0].args);
+  std::vector<std::string> lines = w.logLines();
+  auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(has("[generatePlaylist] Playlist generation: Filename from AT is \\\\pc\\music\\Rock\\Song.mp3"));
+  EXPECT_TRUE(has("[generatePlaylist] Playlist generation: Trying to match filename Rock\\Song.mp3"));
+  EXPECT_TRUE(has("[generatePlaylist] Playlist generation: Generating playlist via /opt/sentrel/Vorblend"));
+  EXPECT_TRUE(has("[generatePlaylist] a note"));
+  EXPECT_TRUE(has("[generatePlaylist] Playlist generation: Successfully created playlist!"));
+}
+
+TEST(GenerationRun, NotFoundKeepsTheSequenceAndTheSameSongIsTriedAgain) {
+  Watcher w;
+  w.startFor(kKitchen);
+  w.generatorAnswers("not found");
+  w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Missing.mp3");
+  w.tickAfter(5001);
+  std::vector<std::string> paths = w.paths();
+  EXPECT_EQ(std::string(kKitchen) + " " + kFailed, paths.back());
+  EXPECT_EQ(1, w.seq.active);
+  w.tickAfter(2001);
+  EXPECT_EQ(2u, w.processes.starts.size());
+  w.generatorAnswers("success");
+  w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Found.mp3");
+  w.tickAfter(2001);
+  EXPECT_EQ(0, w.seq.active);
+  EXPECT_EQ(100000u, w.seq.startTick);
+}
+
+TEST(GenerationRun, HardFailuresEndTheSequence) {
+  Watcher missing;  // the generator cannot be started: no result file
+  missing.processes.installed.clear();
+  missing.files.files["/opt/sentrel/plresult.txt"] = "success\r\n";
+  missing.startFor(kKitchen);
+  missing.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Song.mp3");
+  missing.tickAfter(5001);
+  EXPECT_EQ(std::string(kKitchen) +
+                " /apimsg.asp?line1=Playlist+generation+failed%3A&line2=Unable+to+open+result+file%2E&timeout=5",
+            missing.paths().back());
+  EXPECT_EQ(0, missing.seq.active);
+
+  Watcher unwritable;
+  unwritable.files.unwritable.insert("/opt/sentrel/pl.txt");
+  unwritable.startFor(kKitchen);
+  unwritable.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Song.mp3");
+  unwritable.tickAfter(5001);
+  EXPECT_EQ(std::string(kKitchen) +
+                " /apimsg.asp?line1=Playlist+generation+failed%3A&line2=Unable+to+write+config+file%2E&timeout=5",
+            unwritable.paths().back());
+  EXPECT_EQ(0, unwritable.seq.active);
+  EXPECT_TRUE(unwritable.processes.starts.empty());
+}
+
+TEST(GenerationRun, SourceIdWithoutAShareIsNoSongToMix) {
+  for (const char* sourceId : {"", "http://radio.example/stream"}) {
+    Watcher w;
+    w.startFor(kKitchen);
+    w.network.replyFor[kKitchen] = statusWith(sourceId);
+    w.tickAfter(5001);
+    EXPECT_EQ(std::string(kKitchen) + " " + kFailed, w.paths().back()) << sourceId;
+    EXPECT_EQ(1, w.seq.active);
+    EXPECT_TRUE(w.processes.starts.empty());
+    EXPECT_EQ(0u, w.files.files.count("/opt/sentrel/pl.txt"));
+  }
+}
+
+TEST(GenerationRun, CutSourceIdIsUsedAsItIs) {
+  Watcher w;
+  w.startFor(kKitchen);
+  w.generatorAnswers("not mixable");
+  std::string reply = statusWith("");
+  reply.resize(reply.find("SourceID=") + 9);
+  reply += "\\\\pc\\music\\" + std::string(5000, 'x');
+  w.network.replyFor[kKitchen] = reply;
+  w.tickAfter(5001);
+  ASSERT_EQ(1u, w.processes.starts.size());
+  const std::string& job = w.files.files["/opt/sentrel/pl.txt"];
+  std::string line2 = job.substr(6, job.find("\r\n", 6) - 6);
+  EXPECT_EQ(std::string(4095 - reply.find("SourceID=") - 9 - 11, 'x'), line2);
+}
+
+TEST(GenerationRun, UnknownTypeIsRefusedBeforeAnyCall) {
+  Watcher w;
+  w.startFor(kKitchen);
+  sequence::generatePlaylist(w.ctx, w.seq, "artist", "\\\\pc\\music\\Song.mp3");
+  EXPECT_TRUE(w.paths().empty());
+  EXPECT_EQ(std::vector<std::string>{"[generatePlaylist] ERROR - unknown playlist type artist"}, w.logLines());
+  EXPECT_EQ(1, w.seq.active);
+}
+
+}  // namespace
