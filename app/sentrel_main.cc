@@ -8,28 +8,17 @@
 #include "core/context.h"
 #include "core/event_log.h"
 #include "core/watcher.h"
+#include "monitor/monitor.h"
+#include "monitor/monitoring_loop.h"
+#include "platform/access_probe.h"
 #include "platform/clock.h"
 #include "platform/event_loop.h"
 #include "platform/file_system.h"
+#include "platform/network.h"
 #include "platform/process.h"
 #include "platform/program.h"
+#include "sequence/generation_sequence.h"
 #include "shell/headless/headless_main_window.h"
-
-namespace {
-
-// Until file monitoring is wired in: waits on the stop event, poll interval by
-// poll interval, and ends when it is set.
-int idleMonitoringThread(core::WatcherContext& ctx) {
-  std::shared_ptr<platform::StopEvent> stopEvent = ctx.clock.createStopEvent();
-  std::atomic_store(&ctx.stopEvent, stopEvent);
-  while (stopEvent->wait(static_cast<std::uint32_t>(ctx.settings.AccessTimePollInterval)) !=
-         platform::WaitResult::kSignalled) {
-  }
-  std::atomic_store(&ctx.stopEvent, std::shared_ptr<platform::StopEvent>());
-  return 0;
-}
-
-}  // namespace
 
 int main() {
   // First, before any other thread: the loop takes SIGINT and SIGTERM as close requests.
@@ -39,6 +28,12 @@ int main() {
   core::EventLog log(clock, files);
   core::WatcherContext ctx(clock, files, log);
   ctx.processes = &platform::systemProcessRunner();
+  platform::Network& network = platform::systemNetwork();
+  ctx.network = &network;
+  std::unique_ptr<platform::AccessProbe> probe = platform::createAccessProbe();
+  ctx.accessProbe = probe.get();
+  sequence::PlaylistSequence playlistSequence(ctx);
+  monitor::Monitor monitor(ctx, &playlistSequence);
 
   shell::HeadlessMainWindow window(*loop);
   core::WatcherUi ui(ctx, window, *loop);
@@ -52,7 +47,9 @@ int main() {
     instanceLock = platform::acquireInstanceLock(programDir, "sentrel");
     return instanceLock != nullptr;
   };
-  startup.monitoringThreadMain = [&ctx] { return idleMonitoringThread(ctx); };
+  startup.startSockets = [&network] { return network.startup(); };
+  startup.stopSockets = [&network] { network.cleanup(); };
+  startup.monitoringThreadMain = [&monitor] { return monitor::monitoringThreadMain(monitor); };
 
   core::MonitoringThread thread;
   int code = core::runWatcher(ui, startup, thread);
