@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/ascii.h"
 #include "generator/job_file.h"
 #include "generator/message_box.h"
 #include "generator/mixer_system.h"
 #include "generator/result_file.h"
+#include "generator/song_search.h"
 #include "platform/file_system.h"
 
 namespace generator {
@@ -31,19 +31,6 @@ std::string errorLines(const Status& status) {
   return "\r\n\r\nError " + std::to_string(status.number) + ": " + status.description;
 }
 
-// 0 - id without signed overflow.
-std::int32_t negated(std::int32_t id) {
-  return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(id));
-}
-
-// A song matches when its path ends with matchName, ignoring the case of A-Z. The
-// comparison is not bound to a separator. An empty matchName matches nothing.
-bool pathMatches(const std::string& path, const std::string& matchName) {
-  if (matchName.empty() || path.size() < matchName.size()) return false;
-  return core::equalsIgnoringAsciiCase(
-      std::string_view(path).substr(path.size() - matchName.size()), matchName);
-}
-
 class GeneratorRun {
  public:
   GeneratorRun(const std::string& argumentText, GeneratorServices& services)
@@ -52,20 +39,12 @@ class GeneratorRun {
   void run();
 
  private:
-  struct WalkOutcome {
-    bool found = false;
-    bool mixable = false;
-  };
-
   void showError(const std::string& text) {
     services_.boxes.show(MessageIcon::kError, kVorblendCaption, text);
   }
   bool readJob();
   bool openMixerSystem();
   void releaseMixerSystem();
-  Status walkLibrary(WalkOutcome* outcome);
-  Status lookAtSong(std::int32_t position, WalkOutcome* outcome);
-  Status mix(std::int32_t* count);
   Status collectPlaylist(std::string* text);
   Status writePlaylist(const std::string& text);
   bool generate(std::string* word);
@@ -98,46 +77,11 @@ void GeneratorRun::releaseMixerSystem() {
   library_.reset();
 }
 
-Status GeneratorRun::lookAtSong(std::int32_t position, WalkOutcome* outcome) {
-  std::int32_t detail = 0;
-  std::int32_t id = 0;
-  std::string path;
-  Status status = library_->songIdAt(position, &detail, &id);
-  if (status.ok) status = mixer_->selectSong(negated(id));
-  if (status.ok) status = mixer_->entryPath(-1, &path);
-  if (status.ok) status = mixer_->selectSong(id);
-  if (status.ok) status = mixer_->isMixable(&outcome->mixable);
-  if (status.ok) outcome->found = pathMatches(path, job_.matchName);
-  return status;
-}
-
-Status GeneratorRun::walkLibrary(WalkOutcome* outcome) {
-  std::int32_t count = 0;
-  Status status = library_->songCount(&count);
-  for (std::int32_t position = 1; status.ok && position <= count; ++position) {
-    status = lookAtSong(position, outcome);
-    if (outcome->found) break;
-  }
-  return status;
-}
-
-Status GeneratorRun::mix(std::int32_t* count) {
-  Status status = mixer_->setMixSetting1(0);
-  if (status.ok) status = mixer_->setMixSetting2(0);
-  if (status.ok) status = mixer_->mix();
-  if (status.ok) status = mixer_->mixCount(count);
-  return status;
-}
-
 Status GeneratorRun::collectPlaylist(std::string* text) {
+  std::vector<std::string> entries;
+  Status status = readMixEntries(*mixer_, &entries);
   *text = std::string(kPlaylistHeader) + "\r\n";
-  std::int32_t count = 0;
-  Status status = mixer_->mixCount(&count);
-  for (std::int32_t index = 1; status.ok && index <= count; ++index) {
-    std::string path;
-    status = mixer_->entryPath(index, &path);
-    *text += path + "\r\n";
-  }
+  for (const std::string& entry : entries) *text += entry + "\r\n";
   return status;
 }
 
@@ -162,10 +106,10 @@ bool GeneratorRun::generate(std::string* word) {
     return false;
   }
   if (!openMixerSystem()) return false;
-  WalkOutcome walk;
+  SongSearch walk;
   std::int32_t count = 0;
-  Status status = walkLibrary(&walk);
-  if (status.ok && walk.found && walk.mixable) status = mix(&count);
+  Status status = findSong(*library_, *mixer_, job_.matchName, &walk);
+  if (status.ok && walk.found && walk.mixable) status = mixSelectedSong(*mixer_, &count);
   if (!status.ok) {
     showError("Error generating playlist:" + errorLines(status));
     return false;

@@ -1,0 +1,330 @@
+#include "songlib/catalog.h"
+
+#include <filesystem>
+#include <limits>
+
+#include "core/ascii.h"
+#include "platform/program.h"
+#include "songlib/errors.h"
+
+namespace songlib {
+
+const char kCatalogFileName[] = "songlib.db";
+const char kMixSizeKey[] = "mix.size";
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+// Schema steps, applied in order; the catalog records how many it has. A later
+// step adds tables (audio features keyed by song id, mix history) without
+// touching the ones before.
+const char* const kMigrations[] = {
+    R"(CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+       CREATE TABLE roots(
+         id INTEGER PRIMARY KEY AUTOINCREMENT,
+         local_path TEXT NOT NULL UNIQUE,
+         unc_prefix TEXT NOT NULL UNIQUE COLLATE NOCASE);
+       CREATE TABLE songs(
+         id INTEGER PRIMARY KEY AUTOINCREMENT,
+         root_id INTEGER NOT NULL REFERENCES roots(id) ON DELETE CASCADE,
+         rel_path TEXT NOT NULL,
+         entry_path TEXT NOT NULL,
+         size INTEGER NOT NULL,
+         mtime INTEGER NOT NULL,
+         title TEXT NOT NULL DEFAULT '',
+         artist TEXT NOT NULL DEFAULT '',
+         album TEXT NOT NULL DEFAULT '',
+         genre TEXT NOT NULL DEFAULT '',
+         year INTEGER NOT NULL DEFAULT 0,
+         track INTEGER NOT NULL DEFAULT 0,
+         duration_ms INTEGER NOT NULL DEFAULT 0,
+         artist_key TEXT NOT NULL DEFAULT '',
+         album_key TEXT NOT NULL DEFAULT '',
+         genre_key TEXT NOT NULL DEFAULT '',
+         mixable INTEGER NOT NULL DEFAULT 0,
+         analysis_version INTEGER NOT NULL DEFAULT 0,
+         UNIQUE(root_id, rel_path));
+       CREATE INDEX songs_entry_path ON songs(entry_path);
+       CREATE INDEX songs_artist_key ON songs(artist_key);
+       CREATE INDEX songs_genre_key ON songs(genre_key);)",
+};
+constexpr int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
+
+std::string trimmed(const std::string& text) {
+  std::size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return std::string();
+  std::size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+std::string normalFolder(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  std::string text = (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+  while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+  return text;
+}
+
+bool folderWithin(const std::string& inner, const std::string& outer) {
+  if (inner == outer) return true;
+  std::string prefix = outer == "/" ? outer : outer + static_cast<char>(std::filesystem::path::preferred_separator);
+  return inner.compare(0, prefix.size(), prefix) == 0;
+}
+
+Status schemaVersion(Database& db, int* version) {
+  *version = 0;
+  Statement exists;
+  Status status = db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'meta'", &exists);
+  if (!status.ok || !exists.step(&status) || exists.integer(0) == 0) return status;
+  Statement read;
+  status = db.prepare("SELECT value FROM meta WHERE key = 'schema_version'", &read);
+  if (status.ok && read.step(&status)) *version = static_cast<int>(read.integer(0));
+  return status;
+}
+
+}  // namespace
+
+bool isMixableByTags(const SongTags& tags) {
+  return !tagKey(tags.artist).empty() || !tagKey(tags.genre).empty();
+}
+
+std::string tagKey(const std::string& value) { return core::asciiLowered(trimmed(value)); }
+
+std::string entryPathOf(const std::string& uncPrefix, const std::string& relPath) {
+  std::string path = uncPrefix + "\\" + relPath;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+std::string defaultCatalogPath() {
+  std::string exe = platform::executablePath();
+  if (exe.empty()) return std::string();
+  return (std::filesystem::path(exe).parent_path() / kCatalogFileName).string();
+}
+
+Status Catalog::open(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog) {
+  std::unique_ptr<Database> db;
+  Status status = Database::open(path, create, kBusyTimeoutMs, &db);
+  if (status.ok) status = db->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL");
+  if (status.ok) status = db->exec("PRAGMA journal_mode = WAL");
+  if (!status.ok) return status;
+  std::unique_ptr<Catalog> opened(new Catalog(std::move(db)));
+  status = opened->migrate();
+  if (status.ok) *catalog = std::move(opened);
+  return status;
+}
+
+Status Catalog::migrate() {
+  int version = 0;
+  Status status = schemaVersion(*db_, &version);
+  if (!status.ok || version == kSchemaVersion) return status;
+  if (version > kSchemaVersion) {
+    return Status::failure(kErrorNewerCatalog, "The catalog was made by a newer songlib");
+  }
+  Transaction transaction(*db_);
+  status = transaction.status();
+  if (status.ok) status = db_->exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+  if (status.ok) status = schemaVersion(*db_, &version);  // another process may have migrated meanwhile
+  for (int step = version; status.ok && step < kSchemaVersion; ++step) status = db_->exec(kMigrations[step]);
+  Statement record;
+  if (status.ok) status = db_->prepare("INSERT OR REPLACE INTO meta(key, value) VALUES('schema_version', ?)", &record);
+  if (status.ok) status = record.bind(1, std::to_string(kSchemaVersion)).run();
+  return status.ok ? transaction.commit() : status;
+}
+
+Status Catalog::setting(const std::string& key, std::string* value, bool* found) {
+  *found = false;
+  Statement read;
+  Status status = db_->prepare("SELECT value FROM settings WHERE key = ?", &read);
+  if (status.ok && read.bind(1, key).step(&status)) {
+    *value = read.text(0);
+    *found = true;
+  }
+  return status;
+}
+
+Status Catalog::setSetting(const std::string& key, const std::string& value) {
+  Statement write;
+  Status status = db_->prepare("INSERT OR REPLACE INTO settings(key, value) VALUES(?, ?)", &write);
+  return status.ok ? write.bind(1, key).bind(2, value).run() : status;
+}
+
+Status Catalog::settings(std::map<std::string, std::string>* values) {
+  values->clear();
+  Statement read;
+  Status status = db_->prepare("SELECT key, value FROM settings ORDER BY key", &read);
+  while (status.ok && read.step(&status)) (*values)[read.text(0)] = read.text(1);
+  return status;
+}
+
+Status Catalog::mixSize(int* size) {
+  *size = kDefaultMixSize;
+  std::string value;
+  bool found = false;
+  Status status = setting(kMixSizeKey, &value, &found);
+  if (!status.ok || !found) return status;
+  try {
+    int parsed = std::stoi(value);
+    if (parsed > 0) *size = parsed;
+  } catch (const std::exception&) {
+    // A value that is not a number leaves the default in force.
+  }
+  return status;
+}
+
+Status Catalog::addRoot(const std::string& localPath, const std::string& uncPrefix, std::int64_t* id) {
+  std::string folder = normalFolder(localPath);
+  std::string prefix = uncPrefix;
+  while (!prefix.empty() && prefix.back() == '\\') prefix.pop_back();
+  if (prefix.size() < 3 || prefix.compare(0, 2, "\\\\") != 0) {
+    return Status::failure(kErrorBadRoot, "The prefix must be a UNC path such as \\\\PC\\music");
+  }
+  std::vector<Root> existing;
+  Status status = roots(&existing);
+  for (const Root& root : existing) {
+    if (status.ok && (folderWithin(folder, root.localPath) || folderWithin(root.localPath, folder))) {
+      status = Status::failure(kErrorBadRoot, "The folder overlaps the root " + root.localPath);
+    }
+    if (status.ok && core::equalsIgnoringAsciiCase(prefix, root.uncPrefix)) {
+      status = Status::failure(kErrorBadRoot, "The prefix is already used by the root " + root.localPath);
+    }
+  }
+  Statement insert;
+  if (status.ok) status = db_->prepare("INSERT INTO roots(local_path, unc_prefix) VALUES(?, ?)", &insert);
+  if (status.ok) status = insert.bind(1, folder).bind(2, prefix).run();
+  if (status.ok) *id = db_->lastInsertId();
+  return status;
+}
+
+Status Catalog::removeRoot(const std::string& name, bool* removed) {
+  *removed = false;
+  std::vector<Root> existing;
+  Status status = roots(&existing);
+  Statement remove;
+  if (status.ok) status = db_->prepare("DELETE FROM roots WHERE id = ?", &remove);
+  for (const Root& root : existing) {
+    bool named = root.localPath == normalFolder(name) || core::equalsIgnoringAsciiCase(root.uncPrefix, name);
+    if (!status.ok || !named) continue;
+    status = remove.bind(1, root.id).run();
+    *removed = status.ok;
+  }
+  return status;
+}
+
+Status Catalog::roots(std::vector<Root>* roots) {
+  roots->clear();
+  Statement read;
+  Status status = db_->prepare("SELECT id, local_path, unc_prefix FROM roots ORDER BY id", &read);
+  while (status.ok && read.step(&status)) roots->push_back({read.integer(0), read.text(1), read.text(2)});
+  return status;
+}
+
+Status Catalog::songStamps(std::int64_t rootId, std::map<std::string, SongRecord>* songs) {
+  songs->clear();
+  Statement read;
+  Status status = db_->prepare("SELECT id, rel_path, size, mtime FROM songs WHERE root_id = ?", &read);
+  if (status.ok) read.bind(1, rootId);
+  while (status.ok && read.step(&status)) {
+    SongRecord& song = (*songs)[read.text(1)];
+    song.id = read.integer(0);
+    song.rootId = rootId;
+    song.relPath = read.text(1);
+    song.stamp = {read.integer(2), read.integer(3)};
+  }
+  return status;
+}
+
+Status Catalog::saveSong(SongRecord* song) {
+  const char* sql = song->id == 0
+      ? "INSERT INTO songs(root_id, rel_path, entry_path, size, mtime, title, artist, album, genre, "
+        "year, track, duration_ms, artist_key, album_key, genre_key, mixable) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"
+      : "UPDATE songs SET root_id = ?1, rel_path = ?2, entry_path = ?3, size = ?4, mtime = ?5, "
+        "title = ?6, artist = ?7, album = ?8, genre = ?9, year = ?10, track = ?11, duration_ms = ?12, "
+        "artist_key = ?13, album_key = ?14, genre_key = ?15, mixable = ?16, analysis_version = 0 "
+        "WHERE id = ?17";
+  song->mixable = isMixableByTags(song->tags);
+  Statement write;
+  Status status = db_->prepare(sql, &write);
+  if (!status.ok) return status;
+  const SongTags& t = song->tags;
+  write.bind(1, song->rootId).bind(2, song->relPath).bind(3, song->entryPath);
+  write.bind(4, song->stamp.size).bind(5, song->stamp.mtime);
+  write.bind(6, t.title).bind(7, t.artist).bind(8, t.album).bind(9, t.genre);
+  write.bind(10, std::int64_t{t.year}).bind(11, std::int64_t{t.track}).bind(12, std::int64_t{t.durationMs});
+  write.bind(13, tagKey(t.artist)).bind(14, tagKey(t.album)).bind(15, tagKey(t.genre));
+  write.bind(16, std::int64_t{song->mixable ? 1 : 0});
+  if (song->id != 0) write.bind(17, song->id);
+  status = write.run();
+  if (status.ok && song->id == 0) song->id = db_->lastInsertId();
+  if (status.ok && song->id > std::numeric_limits<std::int32_t>::max()) {
+    return Status::failure(kErrorIdRange, "The catalog has run out of song ids");
+  }
+  return status;
+}
+
+Status Catalog::removeSong(std::int64_t id) {
+  Statement remove;
+  Status status = db_->prepare("DELETE FROM songs WHERE id = ?", &remove);
+  return status.ok ? remove.bind(1, id).run() : status;
+}
+
+Status Catalog::loadWalk(std::vector<WalkEntry>* entries) {
+  entries->clear();
+  Statement read;
+  Status status = db_->prepare("SELECT id, entry_path, mixable FROM songs ORDER BY id", &read);
+  while (status.ok && read.step(&status)) {
+    entries->push_back({static_cast<std::int32_t>(read.integer(0)), read.text(1), read.integer(2) != 0});
+  }
+  return status;
+}
+
+Status Catalog::loadTagProfiles(std::vector<TagProfile>* profiles) {
+  profiles->clear();
+  Statement read;
+  Status status = db_->prepare(
+      "SELECT id, artist_key, album_key, genre_key, year FROM songs WHERE mixable = 1 ORDER BY id", &read);
+  while (status.ok && read.step(&status)) {
+    profiles->push_back({static_cast<std::int32_t>(read.integer(0)), read.text(1), read.text(2), read.text(3),
+                         static_cast<int>(read.integer(4))});
+  }
+  return status;
+}
+
+Status Catalog::tagProfile(std::int32_t id, TagProfile* profile, bool* found) {
+  *found = false;
+  Statement read;
+  Status status = db_->prepare("SELECT artist_key, album_key, genre_key, year FROM songs WHERE id = ?", &read);
+  if (status.ok && read.bind(1, std::int64_t{id}).step(&status)) {
+    *profile = {id, read.text(0), read.text(1), read.text(2), static_cast<int>(read.integer(3))};
+    *found = true;
+  }
+  return status;
+}
+
+Status Catalog::stats(CatalogStats* stats) {
+  *stats = CatalogStats();
+  Statement read;
+  Status status = db_->prepare(
+      "SELECT count(*), coalesce(sum(mixable), 0), "
+      "count(DISTINCT nullif(artist_key, '')), count(DISTINCT nullif(album_key, '')), "
+      "count(DISTINCT nullif(genre_key, '')), coalesce(sum(duration_ms), 0), "
+      "coalesce(sum(analysis_version > 0), 0) FROM songs", &read);
+  if (status.ok && read.step(&status)) {
+    *stats = {read.integer(0), read.integer(1), read.integer(2), read.integer(3),
+              read.integer(4), read.integer(5), read.integer(6), {}};
+  }
+  Statement perRoot;
+  if (status.ok) {
+    status = db_->prepare(
+        "SELECT r.unc_prefix, count(s.id) FROM roots r LEFT JOIN songs s ON s.root_id = r.id "
+        "GROUP BY r.id ORDER BY r.id", &perRoot);
+  }
+  while (status.ok && perRoot.step(&status)) stats->songsPerRoot.emplace_back(perRoot.text(0), perRoot.integer(1));
+  return status;
+}
+
+}  // namespace songlib

@@ -1,0 +1,162 @@
+#include "songlib/catalog.h"
+
+#include <gtest/gtest.h>
+
+#include "songlib/errors.h"
+#include "testing/temp_dir.h"
+
+namespace songlib {
+namespace {
+
+using testing_support::TempDir;
+
+std::unique_ptr<Catalog> openCatalog(const std::string& path) {
+  std::unique_ptr<Catalog> catalog;
+  Status status = Catalog::open(path, true, &catalog);
+  EXPECT_TRUE(status.ok) << status.description;
+  return catalog;
+}
+
+SongRecord song(std::int64_t rootId, const std::string& rel, const std::string& artist, const std::string& genre) {
+  SongRecord record;
+  record.rootId = rootId;
+  record.relPath = rel;
+  record.entryPath = entryPathOf("\\\\PC\\music", rel);
+  record.stamp = {100, 200};
+  record.tags.artist = artist;
+  record.tags.genre = genre;
+  return record;
+}
+
+TEST(SonglibCatalog, TextHelpers) {
+  EXPECT_EQ("\\\\PC\\music\\Rock\\Song.mp3", entryPathOf("\\\\PC\\music", "Rock/Song.mp3"));
+  EXPECT_EQ("the band", tagKey("  The BAND \t"));
+  struct Case {
+    std::string artist, genre;
+    bool mixable;
+  } cases[] = {{"A", "", true}, {"", "Rock", true}, {"", "", false}, {"  ", "\t", false}};
+  for (const auto& c : cases) {
+    SongTags tags;
+    tags.artist = c.artist;
+    tags.genre = c.genre;
+    EXPECT_EQ(c.mixable, isMixableByTags(tags)) << c.artist << "/" << c.genre;
+  }
+}
+
+TEST(SonglibCatalog, OpensOnlyAnExistingCatalogWhenAskedTo) {
+  TempDir dir;
+  std::unique_ptr<Catalog> catalog;
+  Status status = Catalog::open(dir.file("songlib.db"), false, &catalog);
+  EXPECT_FALSE(status.ok);
+  EXPECT_NE(std::string::npos, status.description.find("songlib.db"));
+  EXPECT_TRUE(openCatalog(dir.file("songlib.db")) != nullptr);
+  EXPECT_TRUE(Catalog::open(dir.file("songlib.db"), false, &catalog).ok);
+}
+
+TEST(SonglibCatalog, KeepsRootsApartAndRemovesTheirSongs) {
+  TempDir dir;
+  auto catalog = openCatalog(dir.file("songlib.db"));
+  std::int64_t id = 0;
+  ASSERT_TRUE(catalog->addRoot(dir.file("music") + "/", "\\\\PC\\music\\", &id).ok);
+  struct Case {
+    std::string folder, prefix;
+  } refused[] = {
+      {dir.file("music"), "\\\\PC\\other"},           // same folder
+      {dir.file("music/rock"), "\\\\PC\\rock"},       // inside
+      {dir.path(), "\\\\PC\\all"},                    // around
+      {dir.file("more"), "\\\\pc\\MUSIC"},            // prefix taken
+      {dir.file("more"), "/srv/more"},                // not UNC
+  };
+  for (const auto& c : refused) {
+    std::int64_t ignored = 0;
+    EXPECT_EQ(kErrorBadRoot, catalog->addRoot(c.folder, c.prefix, &ignored).number) << c.folder << " " << c.prefix;
+  }
+  std::vector<Root> roots;
+  ASSERT_TRUE(catalog->roots(&roots).ok);
+  ASSERT_EQ(1u, roots.size());
+  EXPECT_EQ(dir.file("music"), roots[0].localPath);
+  EXPECT_EQ("\\\\PC\\music", roots[0].uncPrefix);
+
+  SongRecord record = song(id, "a.mp3", "A", "");
+  ASSERT_TRUE(catalog->saveSong(&record).ok);
+  bool removed = false;
+  ASSERT_TRUE(catalog->removeRoot("\\\\pc\\music", &removed).ok);
+  EXPECT_TRUE(removed);
+  std::vector<WalkEntry> walk;
+  ASSERT_TRUE(catalog->loadWalk(&walk).ok);
+  EXPECT_TRUE(walk.empty());
+  ASSERT_TRUE(catalog->removeRoot("\\\\pc\\music", &removed).ok);
+  EXPECT_FALSE(removed);
+}
+
+TEST(SonglibCatalog, SavesSongsWithStableIdsAndLoadsTheWalk) {
+  TempDir dir;
+  auto catalog = openCatalog(dir.file("songlib.db"));
+  std::int64_t root = 0;
+  ASSERT_TRUE(catalog->addRoot(dir.file("music"), "\\\\PC\\music", &root).ok);
+  SongRecord a = song(root, "Rock/a.mp3", "A", "Rock");
+  SongRecord b = song(root, "b.wav", "", "");
+  ASSERT_TRUE(catalog->saveSong(&a).ok);
+  ASSERT_TRUE(catalog->saveSong(&b).ok);
+  std::int64_t firstId = a.id;
+  ASSERT_TRUE(catalog->database().exec("UPDATE songs SET analysis_version = 3").ok);
+  a.stamp.size = 555;
+  a.tags.artist = "";
+  a.tags.genre = "";
+  ASSERT_TRUE(catalog->saveSong(&a).ok);
+  EXPECT_EQ(firstId, a.id);
+
+  std::vector<WalkEntry> walk;
+  ASSERT_TRUE(catalog->loadWalk(&walk).ok);
+  ASSERT_EQ(2u, walk.size());
+  EXPECT_EQ("\\\\PC\\music\\Rock\\a.mp3", walk[0].entryPath);
+  EXPECT_FALSE(walk[0].mixable);
+  CatalogStats stats;
+  ASSERT_TRUE(catalog->stats(&stats).ok);
+  EXPECT_EQ(2, stats.songs);
+  EXPECT_EQ(1, stats.analysed);  // the changed song lost its analysis
+  std::map<std::string, SongRecord> stamps;
+  ASSERT_TRUE(catalog->songStamps(root, &stamps).ok);
+  EXPECT_EQ(555, stamps["Rock/a.mp3"].stamp.size);
+}
+
+TEST(SonglibCatalog, MixSizeFallsBackToTheDefault) {
+  TempDir dir;
+  auto catalog = openCatalog(dir.file("songlib.db"));
+  struct Case {
+    const char* value;
+    int size;
+  } cases[] = {{nullptr, kDefaultMixSize}, {"7", 7}, {"0", kDefaultMixSize}, {"x", kDefaultMixSize}};
+  for (const auto& c : cases) {
+    if (c.value) {
+      ASSERT_TRUE(catalog->setSetting(kMixSizeKey, c.value).ok);
+    }
+    int size = 0;
+    ASSERT_TRUE(catalog->mixSize(&size).ok);
+    EXPECT_EQ(c.size, size) << (c.value ? c.value : "unset");
+  }
+}
+
+TEST(SonglibCatalog, AReaderIsNotHeldUpByAWriter) {
+  TempDir dir;
+  auto writer = openCatalog(dir.file("songlib.db"));
+  std::int64_t root = 0;
+  ASSERT_TRUE(writer->addRoot(dir.file("music"), "\\\\PC\\music", &root).ok);
+  SongRecord first = song(root, "first.mp3", "A", "");
+  ASSERT_TRUE(writer->saveSong(&first).ok);
+  auto reader = openCatalog(dir.file("songlib.db"));
+
+  Transaction transaction(writer->database());
+  ASSERT_TRUE(transaction.status().ok);
+  SongRecord second = song(root, "second.mp3", "B", "");
+  ASSERT_TRUE(writer->saveSong(&second).ok);
+  std::vector<WalkEntry> walk;
+  ASSERT_TRUE(reader->loadWalk(&walk).ok);  // sees the state before the transaction
+  EXPECT_EQ(1u, walk.size());
+  ASSERT_TRUE(transaction.commit().ok);
+  ASSERT_TRUE(reader->loadWalk(&walk).ok);
+  EXPECT_EQ(2u, walk.size());
+}
+
+}  // namespace
+}  // namespace songlib

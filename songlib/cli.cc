@@ -1,0 +1,285 @@
+#include "songlib/cli.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "generator/song_search.h"
+#include "songlib/catalog.h"
+#include "songlib/scanner.h"
+#include "songlib/songlib_mixer_system.h"
+
+namespace songlib {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kMaxMixSize = 1000;
+
+struct Command {
+  const char* name;
+  const char* synopsis;
+  const char* help;
+};
+
+const Command kCommands[] = {
+    {"root", "root add FOLDER PREFIX | root list | root remove FOLDER-OR-PREFIX",
+     "Manages the music folders of the library. Each folder is paired with the UNC\n"
+     "prefix under which the players reach it, such as \\\\PC\\music; a song's entry\n"
+     "path (what players and playlists use) is that prefix and the song's path below\n"
+     "the folder, with backslashes. Removing a root removes its songs.\n"
+     "  songlib root add /srv/music '\\\\PC\\music'\n"},
+    {"scan", "scan",
+     "Walks the roots and brings the library up to date: reads the tags and the\n"
+     "duration of new and changed files (MP3, WMA, WAV, FLAC, Ogg, M4A), removes\n"
+     "songs whose files are gone. Unreadable files are reported and skipped.\n"},
+    {"mix", "mix PATH-OR-SUFFIX",
+     "Prints the playlist the generator would write for a song, given as a file\n"
+     "below a root, as its entry path, or as the end of its entry path\n"
+     "(Rock\\Song.mp3, or Rock/Song.mp3). The first song whose entry path ends with\n"
+     "it, ignoring case, is the seed.\n"},
+    {"set", "set [KEY [VALUE]]",
+     "Shows the settings, or sets one. Keys:\n"
+     "  mix.size   number of songs of a mix, the seed included (default 20)\n"},
+    {"stats", "stats", "Shows the figures of the library.\n"},
+    {"help", "help [COMMAND]", "Shows how to use songlib or one of its commands.\n"},
+};
+
+const Command* findCommand(const std::string& name) {
+  for (const Command& command : kCommands) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
+void printUsage(std::ostream& out) {
+  out << "Usage: songlib [--db FILE] COMMAND [ARGUMENTS]\n\n"
+         "The music library and mixer behind the playlist generator. The catalog is\n"
+         "songlib.db beside the program unless --db names another.\n\nCommands:\n";
+  for (const Command& command : kCommands) out << "  songlib " << command.synopsis << "\n";
+  out << "\nsonglib COMMAND --help tells more.\n";
+}
+
+void printCommandHelp(std::ostream& out, const Command& command) {
+  out << "Usage: songlib [--db FILE] " << command.synopsis << "\n\n" << command.help;
+}
+
+class Cli {
+ public:
+  Cli(const CliEnvironment& env, std::string catalogPath) : env_(env), catalogPath_(std::move(catalogPath)) {}
+
+  int run(const std::string& command, const std::vector<std::string>& args);
+
+ private:
+  bool failed(const Status& status) {
+    if (!status.ok) env_.err << "songlib: " << status.description << " (error " << status.number << ")\n";
+    return !status.ok;
+  }
+  bool openCatalog(bool create);
+  int usage(const char* command) {
+    printCommandHelp(env_.err, *findCommand(command));
+    return kExitUsage;
+  }
+  int root(const std::vector<std::string>& args);
+  int listRoots();
+  int scan();
+  int mix(const std::string& song);
+  std::string matchNameFor(const std::string& song);
+  int set(const std::vector<std::string>& args);
+  int stats();
+
+  const CliEnvironment& env_;
+  std::string catalogPath_;
+  std::unique_ptr<Catalog> catalog_;
+};
+
+bool Cli::openCatalog(bool create) {
+  if (!create && !std::filesystem::exists(catalogPath_)) {
+    env_.err << "songlib: there is no library at " << catalogPath_
+             << "; begin with: songlib root add FOLDER PREFIX\n";
+    return false;
+  }
+  return !failed(Catalog::open(catalogPath_, create, &catalog_));
+}
+
+int Cli::root(const std::vector<std::string>& args) {
+  std::string action = args.empty() ? "" : args[0];
+  if (action == "list" && args.size() == 1) return openCatalog(false) ? listRoots() : kExitFailed;
+  if (action == "add" && args.size() == 3) {
+    std::int64_t id = 0;
+    if (!openCatalog(true) || failed(catalog_->addRoot(args[1], args[2], &id))) return kExitFailed;
+    env_.out << "Added root " << args[1] << " as " << args[2] << ". Run songlib scan to read its songs.\n";
+    return kExitOk;
+  }
+  if (action == "remove" && args.size() == 2) {
+    bool removed = false;
+    if (!openCatalog(false) || failed(catalog_->removeRoot(args[1], &removed))) return kExitFailed;
+    if (!removed) env_.err << "songlib: no root is named " << args[1] << "\n";
+    if (removed) env_.out << "Removed root " << args[1] << " and its songs.\n";
+    return removed ? kExitOk : kExitFailed;
+  }
+  return usage("root");
+}
+
+int Cli::listRoots() {
+  std::vector<Root> roots;
+  CatalogStats stats;
+  if (failed(catalog_->roots(&roots)) || failed(catalog_->stats(&stats))) return kExitFailed;
+  if (roots.empty()) env_.out << "No roots yet: songlib root add FOLDER PREFIX\n";
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    std::int64_t songs = i < stats.songsPerRoot.size() ? stats.songsPerRoot[i].second : 0;
+    env_.out << roots[i].localPath << "  " << roots[i].uncPrefix << "  (" << songs << " songs)\n";
+  }
+  return kExitOk;
+}
+
+void drawProgress(std::ostream& err, const ScanProgress& progress) {
+  constexpr int kWidth = 40;
+  std::size_t filled = progress.total ? progress.done * kWidth / progress.total : kWidth;
+  err << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] " << progress.done << "/"
+      << progress.total << " files" << std::flush;
+}
+
+int Cli::scan() {
+  if (!openCatalog(false)) return kExitFailed;
+  std::unique_ptr<TagReader> reader = createTagLibReader();
+  ScanSummary summary;
+  std::function<void(const ScanProgress&)> progress;
+  if (env_.progressBar) progress = [this](const ScanProgress& at) { drawProgress(env_.err, at); };
+  Status status = scanLibrary(*catalog_, *reader, progress, &summary);
+  if (env_.progressBar) env_.err << "\n";
+  for (const std::string& problem : summary.problems) env_.err << "skipped: " << problem << "\n";
+  env_.out << "Scanned " << summary.files << " files: " << summary.added << " added, " << summary.updated
+           << " updated, " << summary.unchanged << " unchanged, " << summary.removed << " removed, "
+           << summary.problems.size() << " skipped.\n";
+  return failed(status) ? kExitFailed : kExitOk;
+}
+
+// A local file below a root becomes its entry path; anything else is taken as
+// (the end of) an entry path, with '/' read as '\'.
+std::string Cli::matchNameFor(const std::string& song) {
+  std::error_code error;
+  if (std::filesystem::is_regular_file(song, error)) {
+    std::filesystem::path file = std::filesystem::absolute(song, error).lexically_normal();
+    std::vector<Root> roots;
+    catalog_->roots(&roots);
+    for (const Root& root : roots) {
+      std::string rel = file.lexically_relative(root.localPath).generic_string();
+      if (!rel.empty() && rel.compare(0, 2, "..") != 0) return entryPathOf(root.uncPrefix, rel);
+    }
+  }
+  std::string name = song;
+  for (char& c : name) {
+    if (c == '/') c = '\\';
+  }
+  return name;
+}
+
+int Cli::mix(const std::string& song) {
+  if (!openCatalog(false)) return kExitFailed;
+  std::string matchName = matchNameFor(song);
+  SonglibMixerSystem system(catalogPath_);
+  std::unique_ptr<generator::Mixer> mixer;
+  std::unique_ptr<generator::SongLibrary> library;
+  Status status = system.createMixer(&mixer);
+  if (status.ok) status = system.createSongLibrary(&library);
+  if (status.ok) status = mixer->setOpenOption(-1);
+  if (status.ok) status = mixer->open();
+  if (status.ok) status = library->open();
+  generator::SongSearch search;
+  if (status.ok) status = generator::findSong(*library, *mixer, matchName, &search);
+  std::int32_t count = 0;
+  if (status.ok && search.found && search.mixable) status = generator::mixSelectedSong(*mixer, &count);
+  std::vector<std::string> entries;
+  if (status.ok && count > 0) status = generator::readMixEntries(*mixer, &entries);
+  if (failed(status)) return kExitFailed;
+  if (!search.found || !search.mixable || entries.empty()) {
+    env_.err << "songlib: " << matchName << ": " << (search.found ? "not mixable" : "not found") << "\n";
+    return kExitFailed;
+  }
+  env_.out << "#M3U\n";
+  for (const std::string& entry : entries) env_.out << entry << "\n";
+  return kExitOk;
+}
+
+int Cli::set(const std::vector<std::string>& args) {
+  if (args.size() > 2 || (!args.empty() && args[0] != kMixSizeKey)) return usage("set");
+  if (!openCatalog(args.size() == 2)) return kExitFailed;
+  if (args.size() == 2) {
+    int size = 0;
+    try {
+      std::size_t used = 0;
+      size = std::stoi(args[1], &used);
+      if (used != args[1].size()) size = 0;
+    } catch (const std::exception&) {
+    }
+    if (size < 1 || size > kMaxMixSize) {
+      env_.err << "songlib: mix.size must be a number from 1 to " << kMaxMixSize << "\n";
+      return kExitUsage;
+    }
+    if (failed(catalog_->setSetting(kMixSizeKey, std::to_string(size)))) return kExitFailed;
+  }
+  int size = 0;
+  if (failed(catalog_->mixSize(&size))) return kExitFailed;
+  env_.out << kMixSizeKey << " = " << size << "\n";
+  return kExitOk;
+}
+
+int Cli::stats() {
+  CatalogStats stats;
+  if (!openCatalog(false) || failed(catalog_->stats(&stats))) return kExitFailed;
+  std::int64_t minutes = stats.totalDurationMs / 60000;
+  env_.out << "Songs:     " << stats.songs << " (" << stats.mixable << " mixable)\n"
+           << "Artists:   " << stats.artists << "\nAlbums:    " << stats.albums << "\nGenres:    " << stats.genres
+           << "\nPlaytime:  " << minutes / 60 << " h " << minutes % 60 << " min\n"
+           << "Analysed:  " << stats.analysed << "\n";
+  for (const auto& root : stats.songsPerRoot) env_.out << "Root " << root.first << ": " << root.second << " songs\n";
+  return kExitOk;
+}
+
+int Cli::run(const std::string& command, const std::vector<std::string>& args) {
+  if (command == "root") return root(args);
+  if (command == "scan" && args.empty()) return scan();
+  if (command == "mix" && args.size() == 1) return mix(args[0]);
+  if (command == "set") return set(args);
+  if (command == "stats" && args.empty()) return stats();
+  return usage(command.c_str());
+}
+
+}  // namespace
+
+int runSonglibCommand(const std::vector<std::string>& args, const CliEnvironment& env) {
+  std::string catalogPath = env.defaultCatalog;
+  std::size_t at = 0;
+  if (at + 1 < args.size() && args[at] == "--db") {
+    catalogPath = args[at + 1];
+    at += 2;
+  }
+  if (at >= args.size() || args[at] == "--help" || args[at] == "-h" || args[at] == "help") {
+    const Command* topic = at + 1 < args.size() ? findCommand(args[at + 1]) : nullptr;
+    if (topic) printCommandHelp(env.out, *topic);
+    if (!topic) printUsage(at >= args.size() ? env.err : env.out);
+    return at >= args.size() ? kExitUsage : kExitOk;
+  }
+  const Command* command = findCommand(args[at]);
+  if (!command) {
+    env.err << "songlib: unknown command " << args[at] << "\n";
+    printUsage(env.err);
+    return kExitUsage;
+  }
+  std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
+  for (const std::string& arg : rest) {
+    if (arg == "--help" || arg == "-h") {
+      printCommandHelp(env.out, *command);
+      return kExitOk;
+    }
+  }
+  if (catalogPath.empty()) {
+    env.err << "songlib: the place of the catalog is unknown; name it with --db FILE\n";
+    return kExitFailed;
+  }
+  return Cli(env, catalogPath).run(command->name, rest);
+}
+
+}  // namespace songlib

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace songlib {
+
+/// Where the command line writes and what it knows of its surroundings.
+struct CliEnvironment {
+  std::ostream& out;
+  std::ostream& err;
+  std::string defaultCatalog;  ///< the catalog used without --db
+  bool progressBar = false;    ///< draw the scan's progress bar on err (a terminal)
+};
+
+/// Runs one songlib command line (the arguments after the program name).
+/// Returns the exit code: 0 done, 1 failed, 2 wrong usage.
+int runSonglibCommand(const std::vector<std::string>& args, const CliEnvironment& env);
+
+}  // namespace songlib

@@ -1,0 +1,98 @@
+#include "songlib/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "songlib/test_music.h"
+#include "testing/temp_dir.h"
+
+namespace songlib {
+namespace {
+
+using testing_support::TempDir;
+
+class SonglibCliTest : public ::testing::Test {
+ protected:
+  int run(std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    CliEnvironment env{out_, err_, dir_.file("songlib.db"), false};
+    return runSonglibCommand(args, env);
+  }
+  std::string music(const std::string& rel = "") const {
+    return rel.empty() ? dir_.file("music") : dir_.file("music/" + rel);
+  }
+
+  TempDir dir_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(SonglibCliTest, BuildsALibraryAndPrintsAMix) {
+  ASSERT_TRUE(makeMusicFile(music("Rock/Song.mp3"), {"The Band", "Rock", "First", "Song", 1999}));
+  ASSERT_TRUE(makeMusicFile(music("Rock/Other.mp3"), {"Another Band", "Rock", "", "Other", 2000}));
+  ASSERT_TRUE(makeMusicFile(music("Jazz/Blue.flac"), {"Trio", "Jazz", "", "Blue", 1960}));
+  ASSERT_TRUE(makeMusicFile(music("silence.wav"), {}));
+
+  EXPECT_EQ(1, run({"stats"}));
+  EXPECT_NE(std::string::npos, err_.str().find("songlib root add"));
+  ASSERT_EQ(0, run({"root", "add", music(), "\\\\PC\\music"})) << err_.str();
+  ASSERT_EQ(0, run({"root", "list"}));
+  EXPECT_EQ(music() + "  \\\\PC\\music  (0 songs)\n", out_.str());
+  ASSERT_EQ(0, run({"scan"})) << err_.str();
+  EXPECT_EQ("Scanned 4 files: 4 added, 0 updated, 0 unchanged, 0 removed, 0 skipped.\n", out_.str());
+  ASSERT_EQ(0, run({"stats"}));
+  EXPECT_NE(std::string::npos, out_.str().find("Songs:     4 (3 mixable)")) << out_.str();
+
+  ASSERT_EQ(0, run({"mix", "rock/song.mp3"})) << err_.str();
+  EXPECT_EQ("#M3U\n\\\\PC\\music\\Rock\\Song.mp3\n\\\\PC\\music\\Rock\\Other.mp3\n\\\\PC\\music\\Jazz\\Blue.flac\n",
+            out_.str());
+  ASSERT_EQ(0, run({"mix", music("Jazz/Blue.flac")})) << err_.str();
+  EXPECT_EQ(0u, out_.str().find("#M3U\n\\\\PC\\music\\Jazz\\Blue.flac\n"));
+  ASSERT_EQ(0, run({"set", "mix.size", "2"}));
+  ASSERT_EQ(0, run({"mix", "Song.mp3"}));
+  EXPECT_EQ("#M3U\n\\\\PC\\music\\Rock\\Song.mp3\n\\\\PC\\music\\Rock\\Other.mp3\n", out_.str());
+  EXPECT_EQ(1, run({"mix", "silence.wav"}));
+  EXPECT_NE(std::string::npos, err_.str().find("not mixable"));
+  EXPECT_EQ(1, run({"mix", "nothing.mp3"}));
+  EXPECT_NE(std::string::npos, err_.str().find("not found"));
+
+  ASSERT_EQ(0, run({"root", "remove", "\\\\PC\\music"}));
+  ASSERT_EQ(0, run({"stats"}));
+  EXPECT_NE(std::string::npos, out_.str().find("Songs:     0"));
+}
+
+TEST_F(SonglibCliTest, AnswersHelpAndWrongUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* expected;  // in out (code 0) or err
+  } cases[] = {
+      {{}, 2, "Usage: songlib"},
+      {{"--help"}, 0, "songlib root add FOLDER PREFIX"},
+      {{"help", "scan"}, 0, "Usage: songlib [--db FILE] scan"},
+      {{"mix", "--help"}, 0, "Usage: songlib [--db FILE] mix PATH-OR-SUFFIX"},
+      {{"frobnicate"}, 2, "unknown command frobnicate"},
+      {{"root", "add", "/srv/music"}, 2, "Usage: songlib [--db FILE] root add"},
+      {{"set", "colour", "red"}, 2, "mix.size"},
+      {{"set", "mix.size", "zero"}, 2, "mix.size must be a number"},
+      {{"--db", "/nonexistent/x.db", "scan"}, 1, "no library at /nonexistent/x.db"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.code, run(c.args)) << c.expected;
+    std::string text = c.code == 0 ? out_.str() : err_.str();
+    EXPECT_NE(std::string::npos, text.find(c.expected)) << text;
+  }
+}
+
+TEST_F(SonglibCliTest, UsesTheCatalogNamedByDb) {
+  std::string other = dir_.file("other.db");
+  ASSERT_EQ(0, run({"--db", other, "set", "mix.size", "12"}));
+  ASSERT_EQ(0, run({"--db", other, "set"}));
+  EXPECT_EQ("mix.size = 12\n", out_.str());
+  EXPECT_EQ(1, run({"set"}));  // the default catalog does not exist
+}
+
+}  // namespace
+}  // namespace songlib

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace songlib {
+
+/// Error numbers of the library's own failures; SQLite's failures keep SQLite's
+/// numbers (all below 1000).
+constexpr std::int32_t kErrorBadRoot = 1001;
+constexpr std::int32_t kErrorUnknownSong = 1002;
+constexpr std::int32_t kErrorBadSetting = 1003;
+constexpr std::int32_t kErrorNotOpen = 1004;
+constexpr std::int32_t kErrorNewerCatalog = 1005;
+constexpr std::int32_t kErrorBadIndex = 1006;
+constexpr std::int32_t kErrorNoSelection = 1007;
+constexpr std::int32_t kErrorIdRange = 1008;
+constexpr std::int32_t kErrorUnreadableFile = 1009;
+constexpr std::int32_t kErrorUnknownMixer = 1010;
+
+}  // namespace songlib

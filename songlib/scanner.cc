@@ -1,0 +1,146 @@
+#include "songlib/scanner.h"
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace songlib {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kBatchSize = 200;
+
+struct FoundFile {
+  std::string relPath;
+  FileStamp stamp;
+};
+
+// The plan for one root: files to read (new or changed) and songs to remove.
+struct RootPlan {
+  Root root;
+  std::vector<SongRecord> toRead;
+  std::vector<std::int64_t> toRemove;
+};
+
+// Lists the music files below root; false when the listing was not complete.
+bool listMusicFiles(const Root& root, std::vector<FoundFile>* files, std::vector<std::string>* problems) {
+  std::error_code error;
+  fs::recursive_directory_iterator it(root.localPath, fs::directory_options::skip_permission_denied, error);
+  if (error) {
+    problems->push_back(root.localPath + ": " + error.message() + " (its songs are kept)");
+    return false;
+  }
+  bool complete = true;
+  for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (error) {
+      problems->push_back(root.localPath + ": " + error.message());
+      complete = false;
+      break;
+    }
+    if (!it->is_regular_file(error) || !isMusicFileName(it->path().filename().string())) continue;
+    std::error_code statError;
+    auto size = it->file_size(statError);
+    auto time = it->last_write_time(statError);
+    if (statError) {
+      problems->push_back(it->path().string() + ": " + statError.message());
+      continue;
+    }
+    files->push_back({it->path().lexically_relative(root.localPath).generic_string(),
+                      {static_cast<std::int64_t>(size), static_cast<std::int64_t>(time.time_since_epoch().count())}});
+  }
+  return complete;
+}
+
+Status planRoot(Catalog& catalog, const Root& root, RootPlan* plan, ScanSummary* summary) {
+  plan->root = root;
+  std::vector<FoundFile> files;
+  bool complete = listMusicFiles(root, &files, &summary->problems);
+  std::map<std::string, SongRecord> known;
+  Status status = catalog.songStamps(root.id, &known);
+  if (!status.ok) return status;
+  summary->files += files.size();
+  std::set<std::string> seen;
+  for (const FoundFile& file : files) {
+    seen.insert(file.relPath);
+    auto old = known.find(file.relPath);
+    if (old != known.end() && old->second.stamp == file.stamp) {
+      ++summary->unchanged;
+      continue;
+    }
+    SongRecord song;
+    song.id = old == known.end() ? 0 : old->second.id;
+    song.rootId = root.id;
+    song.relPath = file.relPath;
+    song.entryPath = entryPathOf(root.uncPrefix, file.relPath);
+    song.stamp = file.stamp;
+    plan->toRead.push_back(song);
+  }
+  for (const auto& entry : known) {
+    if (complete && seen.count(entry.first) == 0) plan->toRemove.push_back(entry.second.id);
+  }
+  return status;
+}
+
+Status saveBatch(Catalog& catalog, std::vector<SongRecord>* batch, ScanSummary* summary) {
+  Transaction transaction(catalog.database());
+  Status status = transaction.status();
+  for (SongRecord& song : *batch) {
+    if (!status.ok) break;
+    bool isNew = song.id == 0;
+    status = catalog.saveSong(&song);
+    ++(isNew ? summary->added : summary->updated);
+  }
+  batch->clear();
+  return status.ok ? transaction.commit() : status;
+}
+
+Status readAndSave(Catalog& catalog, TagReader& reader, std::vector<RootPlan>& plans,
+                   const std::function<void(const ScanProgress&)>& progress, ScanSummary* summary) {
+  ScanProgress at;
+  for (const RootPlan& plan : plans) at.total += plan.toRead.size();
+  if (progress) progress(at);
+  std::vector<SongRecord> batch;
+  Status status;
+  for (RootPlan& plan : plans) {
+    for (SongRecord& song : plan.toRead) {
+      std::string path = (fs::path(plan.root.localPath) / song.relPath).string();
+      Status read = reader.read(path, &song.tags);
+      if (read.ok) batch.push_back(song);
+      if (!read.ok) summary->problems.push_back(path + ": " + read.description);
+      ++at.done;
+      if (batch.size() >= kBatchSize) status = saveBatch(catalog, &batch, summary);
+      if (!status.ok) return status;
+      if (progress) progress(at);
+    }
+  }
+  return saveBatch(catalog, &batch, summary);
+}
+
+Status removeGone(Catalog& catalog, const std::vector<RootPlan>& plans, ScanSummary* summary) {
+  Transaction transaction(catalog.database());
+  Status status = transaction.status();
+  for (const RootPlan& plan : plans) {
+    for (std::int64_t id : plan.toRemove) {
+      if (status.ok) status = catalog.removeSong(id);
+      if (status.ok) ++summary->removed;
+    }
+  }
+  return status.ok ? transaction.commit() : status;
+}
+
+}  // namespace
+
+Status scanLibrary(Catalog& catalog, TagReader& reader,
+                   const std::function<void(const ScanProgress&)>& progress, ScanSummary* summary) {
+  *summary = ScanSummary();
+  std::vector<Root> roots;
+  Status status = catalog.roots(&roots);
+  std::vector<RootPlan> plans(roots.size());
+  for (std::size_t i = 0; status.ok && i < roots.size(); ++i) status = planRoot(catalog, roots[i], &plans[i], summary);
+  if (status.ok) status = readAndSave(catalog, reader, plans, progress, summary);
+  if (status.ok) status = removeGone(catalog, plans, summary);
+  return status;
+}
+
+}  // namespace songlib

@@ -1,0 +1,120 @@
+#include "songlib/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "songlib/test_music.h"
+#include "testing/temp_dir.h"
+
+namespace songlib {
+namespace {
+
+using testing_support::TempDir;
+
+class ScannerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Catalog::open(dir_.file("songlib.db"), true, &catalog_).ok);
+    std::int64_t id = 0;
+    ASSERT_TRUE(catalog_->addRoot(music(), "\\\\PC\\music", &id).ok);
+  }
+  std::string music(const std::string& rel = "") const {
+    return rel.empty() ? dir_.file("music") : dir_.file("music/" + rel);
+  }
+  ScanSummary scan() {
+    ScanSummary summary;
+    Status status = scanLibrary(*catalog_, *reader_, [this](const ScanProgress& p) { progress_.push_back(p); },
+                                &summary);
+    EXPECT_TRUE(status.ok) << status.description;
+    return summary;
+  }
+  std::map<std::string, WalkEntry> walk() {
+    std::vector<WalkEntry> entries;
+    EXPECT_TRUE(catalog_->loadWalk(&entries).ok);
+    std::map<std::string, WalkEntry> byPath;
+    for (const auto& e : entries) byPath[e.entryPath] = e;
+    return byPath;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<Catalog> catalog_;
+  std::unique_ptr<TagReader> reader_ = createTagLibReader();
+  std::vector<ScanProgress> progress_;
+};
+
+TEST_F(ScannerTest, ReadsTagsOfEachKindAndSkipsUnreadableFiles) {
+  ASSERT_TRUE(makeMusicFile(music("Rock/Song.mp3"), {"The Band", "Rock", "First", "Song", 1999}));
+  ASSERT_TRUE(makeMusicFile(music("Jazz/Blue.FLAC"), {"Trio", "Jazz", "", "Blue", 2001}));
+  ASSERT_TRUE(makeMusicFile(music("Pop/Hit.ogg"), {"", "Pop", "", "Hit", 0}));
+  ASSERT_TRUE(makeMusicFile(music("raw.wav"), {}));
+  std::ofstream(music("broken.mp3")) << "this is not an mp3 file at all";
+  std::ofstream(music("notes.txt")) << "not music";
+
+  ScanSummary summary = scan();
+  EXPECT_EQ(5u, summary.files);
+  EXPECT_EQ(4u, summary.added);
+  ASSERT_EQ(1u, summary.problems.size());
+  EXPECT_NE(std::string::npos, summary.problems[0].find("broken.mp3"));
+  ASSERT_FALSE(progress_.empty());
+  EXPECT_EQ(5u, progress_.back().total);
+  EXPECT_EQ(5u, progress_.back().done);
+
+  auto songs = walk();
+  ASSERT_EQ(4u, songs.size());
+  EXPECT_TRUE(songs["\\\\PC\\music\\Rock\\Song.mp3"].mixable);
+  EXPECT_TRUE(songs["\\\\PC\\music\\Jazz\\Blue.FLAC"].mixable);
+  EXPECT_TRUE(songs["\\\\PC\\music\\Pop\\Hit.ogg"].mixable);
+  EXPECT_FALSE(songs["\\\\PC\\music\\raw.wav"].mixable);
+
+  Statement read;
+  ASSERT_TRUE(catalog_->database().prepare(
+      "SELECT artist, genre, album, title, year, duration_ms FROM songs WHERE rel_path = ?", &read).ok);
+  Status status;
+  ASSERT_TRUE(read.bind(1, std::string("Rock/Song.mp3")).step(&status));
+  EXPECT_EQ("The Band", read.text(0));
+  EXPECT_EQ("Rock", read.text(1));
+  EXPECT_EQ("First", read.text(2));
+  EXPECT_EQ("Song", read.text(3));
+  EXPECT_EQ(1999, read.integer(4));
+  EXPECT_GT(read.integer(5), 200);
+}
+
+TEST_F(ScannerTest, RescansIncrementally) {
+  ASSERT_TRUE(makeMusicFile(music("a.mp3"), {"A", "Rock", "", "", 0}));
+  ASSERT_TRUE(makeMusicFile(music("b.mp3"), {"B", "Rock", "", "", 0}));
+  ASSERT_TRUE(makeMusicFile(music("c.ogg"), {"C", "Pop", "", "", 0}));
+  EXPECT_EQ(3u, scan().added);
+  std::int32_t idOfA = walk()["\\\\PC\\music\\a.mp3"].id;
+
+  ScanSummary again = scan();
+  EXPECT_EQ(3u, again.unchanged);
+  EXPECT_EQ(0u, again.added + again.updated + again.removed);
+
+  ASSERT_TRUE(makeMusicFile(music("a.mp3"), {"", "", "", "", 0}, 0.6));
+  std::filesystem::remove(music("b.mp3"));
+  ASSERT_TRUE(makeMusicFile(music("d.flac"), {"D", "", "", "", 0}));
+  ScanSummary changed = scan();
+  EXPECT_EQ(1u, changed.updated);
+  EXPECT_EQ(1u, changed.removed);
+  EXPECT_EQ(1u, changed.added);
+  EXPECT_EQ(1u, changed.unchanged);
+  auto songs = walk();
+  EXPECT_EQ(idOfA, songs["\\\\PC\\music\\a.mp3"].id);
+  EXPECT_FALSE(songs["\\\\PC\\music\\a.mp3"].mixable);
+  EXPECT_EQ(0u, songs.count("\\\\PC\\music\\b.mp3"));
+}
+
+TEST_F(ScannerTest, AMissingRootKeepsItsSongs) {
+  ASSERT_TRUE(makeMusicFile(music("a.mp3"), {"A", "Rock", "", "", 0}));
+  EXPECT_EQ(1u, scan().added);
+  std::filesystem::rename(music(), dir_.file("away"));
+  ScanSummary summary = scan();
+  EXPECT_EQ(0u, summary.removed);
+  ASSERT_EQ(1u, summary.problems.size());
+  EXPECT_EQ(1u, walk().size());
+}
+
+}  // namespace
+}  // namespace songlib

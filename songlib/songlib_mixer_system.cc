@@ -1,0 +1,176 @@
+#include "songlib/songlib_mixer_system.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "songlib/catalog.h"
+#include "songlib/errors.h"
+#include "songlib/mix_strategy.h"
+
+namespace songlib {
+
+using generator::Mixer;
+using generator::SongLibrary;
+
+/// The catalog connection and the walk data shared by one system's objects.
+class CatalogSession {
+ public:
+  explicit CatalogSession(std::string path) : path_(std::move(path)) {}
+
+  Status openCatalog(bool existingOnly) {
+    if (catalog_) return Status::success();
+    if (path_.empty()) return Status::failure(kErrorNotOpen, "The catalog's place is unknown");
+    return Catalog::open(path_, !existingOnly, &catalog_);
+  }
+  Status loadWalk() {
+    Status status = openCatalog(true);
+    if (status.ok && !walkLoaded_) status = catalog_->loadWalk(&walk_);
+    walkLoaded_ = status.ok;
+    return status;
+  }
+  /// The walk entry of id; null when there is none.
+  const WalkEntry* find(std::int32_t id) const {
+    auto it = std::lower_bound(walk_.begin(), walk_.end(), id,
+                               [](const WalkEntry& entry, std::int32_t value) { return entry.id < value; });
+    return it != walk_.end() && it->id == id ? &*it : nullptr;
+  }
+  Catalog& catalog() { return *catalog_; }
+  const std::vector<WalkEntry>& walk() const { return walk_; }
+
+ private:
+  std::string path_;
+  std::unique_ptr<Catalog> catalog_;
+  std::vector<WalkEntry> walk_;
+  bool walkLoaded_ = false;
+};
+
+namespace {
+
+Status unknownSong(std::int32_t id) {
+  return Status::failure(kErrorUnknownSong, "No song with id " + std::to_string(id));
+}
+
+class CatalogMixer : public Mixer {
+ public:
+  explicit CatalogMixer(std::shared_ptr<CatalogSession> session) : session_(std::move(session)) {}
+
+  Status setOpenOption(std::int32_t option) override {
+    existingOnly_ = option != 0;
+    return Status::success();
+  }
+  Status open() override { return session_->openCatalog(existingOnly_); }
+  Status selectSong(std::int32_t id) override;
+  Status entryPath(std::int32_t index, std::string* path) override;
+  Status isMixable(bool* mixable) override {
+    if (!forMix_) return Status::failure(kErrorNoSelection, "No song is selected");
+    *mixable = forMix_->mixable;
+    return Status::success();
+  }
+  Status setMixSetting1(std::int32_t value) override {
+    if (value < 0) return Status::failure(kErrorBadSetting, "A mix cannot have " + std::to_string(value) + " songs");
+    size_ = value;
+    return Status::success();
+  }
+  Status setMixSetting2(std::int32_t value) override {
+    if (!createMixStrategy(static_cast<MixerKind>(value))) {
+      return Status::failure(kErrorUnknownMixer, "No mixer of kind " + std::to_string(value));
+    }
+    kind_ = static_cast<MixerKind>(value);
+    return Status::success();
+  }
+  Status mix() override;
+  Status mixCount(std::int32_t* count) override {
+    *count = static_cast<std::int32_t>(entries_.size());
+    return Status::success();
+  }
+
+ private:
+  std::shared_ptr<CatalogSession> session_;
+  bool existingOnly_ = false;
+  const WalkEntry* forPath_ = nullptr;
+  const WalkEntry* forMix_ = nullptr;
+  std::int32_t size_ = 0;
+  MixerKind kind_ = MixerKind::kLibraryDefault;
+  std::vector<std::string> entries_;
+};
+
+Status CatalogMixer::selectSong(std::int32_t id) {
+  Status status = session_->loadWalk();
+  if (!status.ok) return status;
+  if (id == 0 || id == INT32_MIN) return unknownSong(id);
+  const WalkEntry* entry = session_->find(id < 0 ? -id : id);
+  if (!entry) return unknownSong(id < 0 ? -id : id);
+  (id < 0 ? forPath_ : forMix_) = entry;
+  return status;
+}
+
+Status CatalogMixer::entryPath(std::int32_t index, std::string* path) {
+  if (index == -1 && forPath_) {
+    *path = forPath_->entryPath;
+    return Status::success();
+  }
+  if (index >= 1 && index <= static_cast<std::int32_t>(entries_.size())) {
+    *path = entries_[index - 1];
+    return Status::success();
+  }
+  return Status::failure(kErrorBadIndex, "No entry " + std::to_string(index));
+}
+
+Status CatalogMixer::mix() {
+  entries_.clear();
+  if (!forMix_) return Status::failure(kErrorNoSelection, "No song is selected");
+  MixRequest request;
+  request.seedId = forMix_->id;
+  request.size = size_;
+  Status status = size_ > 0 ? Status::success() : session_->catalog().mixSize(&request.size);
+  std::vector<std::int32_t> ids;
+  if (status.ok) status = createMixStrategy(kind_)->makeMix(session_->catalog(), request, &ids);
+  for (std::int32_t id : ids) {
+    // A song added by a scan since the library opened has no walk entry yet.
+    if (const WalkEntry* entry = session_->find(id)) entries_.push_back(entry->entryPath);
+  }
+  return status;
+}
+
+class CatalogSongLibrary : public SongLibrary {
+ public:
+  explicit CatalogSongLibrary(std::shared_ptr<CatalogSession> session) : session_(std::move(session)) {}
+
+  Status open() override { return session_->loadWalk(); }
+  Status songCount(std::int32_t* count) override {
+    Status status = session_->loadWalk();
+    *count = status.ok ? static_cast<std::int32_t>(session_->walk().size()) : 0;
+    return status;
+  }
+  Status songIdAt(std::int32_t position, std::int32_t* /*detail*/, std::int32_t* id) override {
+    Status status = session_->loadWalk();
+    if (!status.ok) return status;
+    if (position < 1 || position > static_cast<std::int32_t>(session_->walk().size())) {
+      return Status::failure(kErrorBadIndex, "No song at position " + std::to_string(position));
+    }
+    *id = session_->walk()[position - 1].id;
+    return status;
+  }
+
+ private:
+  std::shared_ptr<CatalogSession> session_;
+};
+
+}  // namespace
+
+SonglibMixerSystem::SonglibMixerSystem(std::string catalogPath)
+    : session_(std::make_shared<CatalogSession>(std::move(catalogPath))) {}
+
+SonglibMixerSystem::~SonglibMixerSystem() = default;
+
+Status SonglibMixerSystem::createMixer(std::unique_ptr<Mixer>* mixer) {
+  *mixer = std::make_unique<CatalogMixer>(session_);
+  return Status::success();
+}
+
+Status SonglibMixerSystem::createSongLibrary(std::unique_ptr<SongLibrary>* library) {
+  *library = std::make_unique<CatalogSongLibrary>(session_);
+  return Status::success();
+}
+
+}  // namespace songlib

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "generator/mixer_system.h"
+
+namespace songlib {
+
+class CatalogSession;
+
+/// The mixer system over a songlib catalog. The mixer and the song library it
+/// creates share one connection and one copy of what the generator's walk needs
+/// (ids, entry paths, mixable flags), loaded once when the library opens.
+///
+/// Its meaning of the operations: the open option true (non-zero) opens only an
+/// existing catalog, false creates an empty one where none exists; mix setting 1
+/// is the number of songs of a mix (0: the catalog's mix.size); mix setting 2 the
+/// mixer (0: the catalog's own, 1: the tag mixer). Song ids are the catalog's.
+class SonglibMixerSystem : public generator::MixerSystemFactory {
+ public:
+  explicit SonglibMixerSystem(std::string catalogPath);
+  ~SonglibMixerSystem() override;
+
+  generator::Status createMixer(std::unique_ptr<generator::Mixer>* mixer) override;
+  generator::Status createSongLibrary(std::unique_ptr<generator::SongLibrary>* library) override;
+
+ private:
+  std::shared_ptr<CatalogSession> session_;
+};
+
+}  // namespace songlib

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "generator/status.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace songlib {
+
+using generator::Status;
+
+class Statement;
+
+/// One connection to an SQLite database. Not shared between threads.
+class Database {
+ public:
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  /// Opens the database file at path, creating it when create is true (otherwise
+  /// a missing file is an error). The connection waits up to busyTimeoutMs for a
+  /// lock held by another connection before it reports the database busy.
+  static Status open(const std::string& path, bool create, int busyTimeoutMs,
+                     std::unique_ptr<Database>* db);
+
+  /// Runs one or more statements without parameters.
+  Status exec(const char* sql);
+  /// Prepares one statement; parameters are bound on the statement.
+  Status prepare(const char* sql, Statement* statement);
+  std::int64_t lastInsertId() const;
+  /// The error status of the connection's last failure, numbered by SQLite.
+  Status lastError() const;
+
+ private:
+  explicit Database(sqlite3* handle) : handle_(handle) {}
+  sqlite3* handle_;
+};
+
+/// A prepared statement. step() through the rows; values bound by position (from
+/// 1), never spliced into the text.
+class Statement {
+ public:
+  Statement() = default;
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind(int index, std::int64_t value);
+  Statement& bind(int index, const std::string& value);
+  /// Moves to the next row: true with a row, false at the end or on an error
+  /// (status tells which).
+  bool step(Status* status);
+  /// Runs a statement that returns no rows.
+  Status run();
+  /// Makes the statement ready to run again, keeping its bindings.
+  void reset();
+
+  std::int64_t integer(int column) const;
+  std::string text(int column) const;
+
+ private:
+  friend class Database;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+/// An IMMEDIATE transaction: taken at construction (waiting for the writer lock
+/// within the busy time-out), rolled back unless commit() succeeded.
+class Transaction {
+ public:
+  explicit Transaction(Database& db) : db_(db), status_(db.exec("BEGIN IMMEDIATE")) {}
+  ~Transaction() {
+    if (status_.ok && !done_) db_.exec("ROLLBACK");
+  }
+  const Status& status() const { return status_; }
+  Status commit() {
+    done_ = true;
+    return status_.ok ? db_.exec("COMMIT") : status_;
+  }
+
+ private:
+  Database& db_;
+  Status status_;
+  bool done_ = false;
+};
+
+}  // namespace songlib

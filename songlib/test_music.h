@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace songlib {
+
+/// Tags of a music file made for a test.
+struct TestTags {
+  std::string artist;
+  std::string genre;
+  std::string album;
+  std::string title;
+  int year = 0;
+};
+
+/// Makes a real, short music file at path (folders created) with the tags given,
+/// by the Debian tools sox, lame, flac and oggenc; the kind follows the
+/// extension (.wav without tags, .mp3, .flac, .ogg). false when a tool failed.
+bool makeMusicFile(const std::string& path, const TestTags& tags, double seconds = 0.3);
+
+}  // namespace songlib
