@@ -1,0 +1,97 @@
+// Runs the real programs: songlib builds a catalog beside a copy of Vorblend,
+// Vorblend turns a job file into a playlist and a result word.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "generator/job_file.h"
+#include "generator/result_file.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "songlib/test_music.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class VorblendProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(programDir_);
+    fs::copy_file(VORBLEND_PROGRAM, vorblend_);
+    fs::copy_file(SONGLIB_PROGRAM, programDir_ + "/songlib");
+  }
+  platform::ProcessResult run(const std::string& program, const std::vector<std::string>& args) {
+    errors_.clear();
+    return platform::systemProcessRunner().runAndWait(
+        program, args, [this](const std::string& line) { errors_ += line + "\n"; });
+  }
+  void buildLibrary() {
+    std::string music = dir_.file("music");
+    ASSERT_TRUE(songlib::makeMusicFile(music + "/Rock/Song.mp3", {"The Band", "Rock", "One", "Song", 1999}));
+    ASSERT_TRUE(songlib::makeMusicFile(music + "/Pop/Song.mp3", {"Pop Star", "Pop", "Two", "Song", 2005}));
+    ASSERT_TRUE(songlib::makeMusicFile(music + "/Rock/Loud.ogg", {"Other Band", "Rock", "", "Loud", 1998}));
+    ASSERT_TRUE(songlib::makeMusicFile(music + "/quiet.wav", {}));
+    ASSERT_EQ(0, run(programDir_ + "/songlib", {"root", "add", music, "\\\\PC\\music"}).exitCode) << errors_;
+    ASSERT_EQ(0, run(programDir_ + "/songlib", {"scan"}).exitCode) << errors_;
+    ASSERT_TRUE(fs::exists(programDir_ + "/songlib.db"));
+  }
+  std::string writeJob(const std::string& matchName) {
+    generator::GeneratorJob job{"song", matchName, playlist_, programDir_ + "/" + generator::GeneratorResultFile};
+    std::string path = programDir_ + "/" + generator::GeneratorJobFile;
+    EXPECT_TRUE(generator::writeGeneratorJobFile(files_, path, job));
+    return path;
+  }
+  std::string read(const std::string& path) {
+    std::string text = "<missing>";
+    files_.readFile(path, &text);
+    return text;
+  }
+
+  testing_support::TempDir dir_;
+  std::string programDir_ = dir_.file("program dir");
+  std::string vorblend_ = programDir_ + "/Vorblend";
+  std::string playlist_ = dir_.file("Auto Generated Playlist.m3u");
+  std::string result_ = programDir_ + "/plresult.txt";
+  platform::FileSystem& files_ = platform::systemFileSystem();
+  std::string errors_;
+};
+
+TEST_F(VorblendProgramTest, WritesThePlaylistAndSuccess) {
+  buildLibrary();
+  platform::ProcessResult done = run(vorblend_, {writeJob("rock\\SONG.mp3")});
+  ASSERT_TRUE(done.started) << done.error;
+  EXPECT_EQ("", errors_);
+  EXPECT_EQ("success\r\n", read(result_));
+  EXPECT_EQ("#M3U\r\n\\\\PC\\music\\Rock\\Song.mp3\r\n\\\\PC\\music\\Rock\\Loud.ogg\r\n\\\\PC\\music\\Pop\\Song.mp3\r\n",
+            read(playlist_));
+  EXPECT_FALSE(fs::exists(playlist_ + ".part"));
+
+  run(vorblend_, {writeJob("quiet.wav")});
+  EXPECT_EQ("not mixable\r\n", read(result_));
+  run(vorblend_, {writeJob("Jazz\\Song.mp3")});
+  EXPECT_EQ("not found\r\n", read(result_));
+  // A job path with a blank, split by a caller that did not quote it.
+  run(vorblend_, {programDir_.substr(0, programDir_.rfind(' ')), "dir/pl.txt"});
+  EXPECT_EQ("", errors_);
+}
+
+TEST_F(VorblendProgramTest, ReportsFailuresOnStandardErrorWithoutAResult) {
+  run(vorblend_, {});
+  EXPECT_EQ(
+      "Vorblend: Syntax: Vorblend [config file]\n\nThis program is meant to be executed by another program.\n"
+      "It's not intended for interactive use.  See the docs for more info.\n",
+      errors_);
+  std::string job = writeJob("Song.mp3");
+  files_.writeFile(job, "song\r\nSong.mp3\r\n" + playlist_ + "\r\n");
+  run(vorblend_, {job});
+  EXPECT_EQ("Vorblend: Error reading config file '" + job + "':\n\nError 62: Input past end of file\n", errors_);
+  run(vorblend_, {writeJob("Song.mp3")});  // no catalog beside the program
+  EXPECT_EQ(0u, errors_.find("Vorblend: An error occurred trying to open the mixer system:\n\nError ")) << errors_;
+  EXPECT_FALSE(fs::exists(result_));
+  EXPECT_FALSE(fs::exists(programDir_ + "/songlib.db"));
+}
+
+}  // namespace
