@@ -1,1 +1,244 @@
-int main() { return 0; }
+// Bench of the song analysis on a synthetic corpus of four styles: how well the
+// feature distance keeps songs of one style together, how the analysis time compares
+// with decoding alone, how it scales over cores, and the memory of one worker.
+//
+//   analysis_bench [--corpus DIR] [--per-style N] [--workers N]
+//
+// Without a manifest in DIR the corpus is made first with make_corpus.sh.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "songlib/analysis/batch_analysis.h"
+#include "songlib/analysis/decoder.h"
+#include "songlib/analysis/feature_space.h"
+
+namespace {
+
+using namespace songlib::analysis;
+
+constexpr std::size_t kNeighbours = 10;
+
+struct Song {
+  std::string path;
+  std::string style;
+  std::string format;
+};
+
+struct Settings {
+  std::string corpus = ANALYSIS_DEFAULT_CORPUS;
+  int perStyle = 16;
+  unsigned workers = 0;
+};
+
+Settings parseArguments(int argc, char** argv) {
+  Settings settings;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    if (name == "--corpus") settings.corpus = argv[i + 1];
+    else if (name == "--per-style") settings.perStyle = std::atoi(argv[i + 1]);
+    else if (name == "--workers") settings.workers = static_cast<unsigned>(std::atoi(argv[i + 1]));
+  }
+  return settings;
+}
+
+std::vector<Song> readManifest(const std::string& corpus) {
+  std::vector<Song> songs;
+  std::ifstream in(corpus + "/manifest.tsv");
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Song song;
+    std::getline(fields, song.path, '\t');
+    std::getline(fields, song.style, '\t');
+    std::getline(fields, song.format, '\t');
+    song.path = corpus + "/" + song.path;
+    songs.push_back(song);
+  }
+  return songs;
+}
+
+bool ensureCorpus(const Settings& settings) {
+  if (std::ifstream(settings.corpus + "/manifest.tsv")) return true;
+  const std::string command = std::string("'") + ANALYSIS_CORPUS_SCRIPT + "' " +
+                              std::to_string(settings.perStyle) + " '" + settings.corpus + "'";
+  std::printf("making corpus: %s\n", command.c_str());
+  return std::system(command.c_str()) == 0;
+}
+
+/// A value in kB from /proc/self/status ("VmHWM", "VmRSS").
+long statusKb(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+  }
+  return -1;
+}
+
+/// Lets VmHWM start again from the current resident size.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+struct Pass {
+  double seconds = 0;
+  double peakMbPerWorker = 0;
+  std::vector<AnalysisResult> results;
+};
+
+Pass analyseAll(const std::vector<std::string>& paths, unsigned workers) {
+  Pass pass;
+  pass.results.resize(paths.size());
+  resetPeakMemory();
+  const long before = statusKb("VmRSS");
+  BatchOptions options;
+  options.workers = workers;
+  const auto start = std::chrono::steady_clock::now();
+  analyseFiles(paths, options, [&](std::size_t index, const std::string&, const AnalysisResult& r) {
+    pass.results[index] = r;
+  });
+  pass.seconds = seconds(std::chrono::steady_clock::now() - start);
+  pass.peakMbPerWorker = double(statusKb("VmHWM") - before) / 1024.0 / workers;
+  return pass;
+}
+
+double decodeAll(const std::vector<std::string>& paths, double* audioSeconds) {
+  *audioSeconds = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (const std::string& path : paths) {
+    const DecodedAudio audio = decodeAudioFile(path, kDefaultAnalysedSeconds);
+    *audioSeconds += double(audio.samples.size()) / kAnalysisSampleRate;
+  }
+  return seconds(std::chrono::steady_clock::now() - start);
+}
+
+/// Share of each song's nearest neighbours that are of its own style, per style and
+/// ("all") over the corpus.
+std::map<std::string, double> neighbourPurity(const std::vector<Song>& songs,
+                                              const std::vector<FeatureVector>& vectors,
+                                              const FeatureValues& weights) {
+  const LibraryStatistics statistics = computeStatistics(vectors);
+  std::vector<FeatureValues> z;
+  for (const FeatureVector& v : vectors) z.push_back(zScore(v, statistics));
+  std::map<std::string, double> same, count;
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    std::vector<std::pair<double, std::size_t>> others;
+    for (std::size_t j = 0; j < songs.size(); ++j) {
+      if (j != i) others.emplace_back(distance(z[i], z[j], weights), j);
+    }
+    const std::size_t k = std::min(kNeighbours, others.size());
+    std::partial_sort(others.begin(), others.begin() + k, others.end());
+    for (std::size_t n = 0; n < k; ++n) {
+      const double hit = songs[others[n].second].style == songs[i].style ? 1 : 0;
+      same[songs[i].style] += hit;
+      same["all"] += hit;
+    }
+    count[songs[i].style] += k;
+    count["all"] += k;
+  }
+  std::map<std::string, double> purity;
+  for (const auto& [style, n] : count) purity[style] = same[style] / n;
+  return purity;
+}
+
+void printPurity(const char* label, const std::map<std::string, double>& purity) {
+  std::printf("%-34s %.3f  (", label, purity.at("all"));
+  for (const auto& [style, value] : purity) {
+    if (style != "all") std::printf(" %s %.3f", style.c_str(), value);
+  }
+  std::printf(" )\n");
+}
+
+void printStyleProfile(const std::vector<Song>& songs, const std::vector<FeatureVector>& vectors) {
+  const std::size_t shown[] = {kTempo, kPulseClarity, kOnsetRate, kCentroidMean, kFlatnessMean,
+                               kLoudness, kKeyStrength, kChromaEntropy};
+  std::printf("\nstyle means:      ");
+  for (std::size_t f : shown) std::printf(" %14s", featureName(f).c_str());
+  std::printf("\n");
+  std::map<std::string, std::vector<std::size_t>> byStyle;
+  for (std::size_t i = 0; i < songs.size(); ++i) byStyle[songs[i].style].push_back(i);
+  for (const auto& [style, members] : byStyle) {
+    std::printf("  %-15s", style.c_str());
+    for (std::size_t f : shown) {
+      double sum = 0;
+      for (std::size_t i : members) sum += vectors[i][f];
+      std::printf(" %14.3f", sum / double(members.size()));
+    }
+    std::printf("\n");
+  }
+}
+
+bool sameResults(const Pass& a, const Pass& b) {
+  for (std::size_t i = 0; i < a.results.size(); ++i) {
+    if (a.results[i].status != b.results[i].status) return false;
+    if (a.results[i].features != b.results[i].features) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Settings settings = parseArguments(argc, argv);
+  if (!ensureCorpus(settings)) {
+    std::fprintf(stderr, "could not make the corpus in %s\n", settings.corpus.c_str());
+    return 1;
+  }
+  const std::vector<Song> songs = readManifest(settings.corpus);
+  std::vector<std::string> paths;
+  std::map<std::string, int> formats;
+  for (const Song& song : songs) {
+    paths.push_back(song.path);
+    ++formats[song.format];
+  }
+  std::printf("corpus: %zu songs in %s (", songs.size(), settings.corpus.c_str());
+  for (const auto& [format, n] : formats) std::printf(" %s %d", format.c_str(), n);
+  std::printf(" )\n");
+
+  double audioSeconds = 0;
+  decodeAll(paths, &audioSeconds);  // warms the file cache for the timed passes
+  const double decodeTime = decodeAll(paths, &audioSeconds);
+  const Pass one = analyseAll(paths, 1);
+  const unsigned all = effectiveWorkerCount(settings.workers);
+  const Pass many = analyseAll(paths, all);
+
+  std::vector<FeatureVector> vectors;
+  std::vector<Song> analysed;
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    if (one.results[i].status != AnalysisStatus::ok) {
+      std::printf("not analysed: %s: %s\n", songs[i].path.c_str(), one.results[i].error.c_str());
+      continue;
+    }
+    vectors.push_back(one.results[i].features);
+    analysed.push_back(songs[i]);
+  }
+
+  std::printf("\naudio: %.0f s in %zu songs, %zu analysed\n", audioSeconds, songs.size(), vectors.size());
+  printPurity("neighbour purity (10 nearest):", neighbourPurity(analysed, vectors, defaultFeatureWeights()));
+  FeatureValues uniform;
+  uniform.fill(1.0);
+  printPurity("  with all weights 1:", neighbourPurity(analysed, vectors, uniform));
+  std::printf("decode only, 1 core:               %.3f s  (%.1f ms per song, %.0fx real time)\n",
+              decodeTime, 1000 * decodeTime / songs.size(), audioSeconds / decodeTime);
+  std::printf("analysis, 1 worker:                %.3f s  (%.1f ms per song, %.0fx real time)\n",
+              one.seconds, 1000 * one.seconds / songs.size(), audioSeconds / one.seconds);
+  std::printf("analysis / decode-only time:       %.2f\n", one.seconds / decodeTime);
+  std::printf("analysis, %2u workers:              %.3f s  (speed-up %.2f on %u cores)\n", all,
+              many.seconds, one.seconds / many.seconds, effectiveWorkerCount(0));
+  std::printf("peak memory per worker:            %.1f MB with 1 worker, %.1f MB with %u\n",
+              one.peakMbPerWorker, many.peakMbPerWorker, all);
+  std::printf("1 and %u workers give the same vectors: %s\n", all, sameResults(one, many) ? "yes" : "NO");
+  printStyleProfile(analysed, vectors);
+  return 0;
+}
