@@ -225,6 +225,8 @@ TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsResultAndLine) {
        false, -1, "[httpRequest] recv() timed out, no data within 10000 ms."},
       {"unresolvable", host([](auto& h) { h.resolvable = false; }), false, 1,
        "[resolveHostname] ERR: Unable to resolve 'player', Winsock error 11001"},
+      {"address 0", host([](auto& h) { h.lookupGivesZero = true; }), false, 1,
+       "[resolveHostname] ERR: Unable to resolve 'player'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,6 +239,20 @@ TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsResultAndLine) {
     EXPECT_STREQ(output, "");
     EXPECT_EQ(watcher.lines, std::vector<std::string>{c.line});
   }
+}
+
+TEST(HttpRequest, FakeReceiveErrorAfterTwoPiecesKeepsThem) {
+  testing_support::FakeNetwork network;
+  network.hosts["player"].reply = "abcdefghi";
+  network.hosts["player"].pieceSizes = {3, 3};
+  network.hosts["player"].receiveErrorAfterPieces = 2;
+  TestWatcher watcher(network);
+  char output[64];
+  EXPECT_EQ(httpRequest(watcher.ctx, "player", 80, "/", "", "", output, sizeof output), -1);
+  EXPECT_STREQ(output, "abcdef");
+  EXPECT_EQ(watcher.lines, std::vector<std::string>{"[httpRequest] recv() failed, Winsock error is 10054."});
+  ASSERT_EQ(network.requests.size(), 1u);
+  EXPECT_EQ(network.requests[0].host, "player");
 }
 
 TEST(ResolveHostname, WithoutASocketLibraryTheLookupFails) {
