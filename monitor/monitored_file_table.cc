@@ -88,8 +88,15 @@ const char* MonitoredFileTable::next() {
 
 TableEntry* MonitoredFileTable::find(const char* path) const {
   if (path == nullptr) return nullptr;
+  // Names never change, so the same pointer finds the same entry again.
+  if (path == lastPath_) return lastFound_;
   auto found = index_.find(std::string_view(path));
-  return found == index_.end() ? nullptr : found->second;
+  if (found == index_.end()) return nullptr;
+  if (found->second->name == path) {
+    lastPath_ = path;
+    lastFound_ = found->second;
+  }
+  return found->second;
 }
 
 std::int32_t MonitoredFileTable::getAttribute(const char* path, const char* attribute) const {

@@ -79,6 +79,10 @@ class MonitoredFileTable {
 
   // Path (folded) -> its first file entry. Keys view the entries' own names.
   std::unordered_map<std::string_view, TableEntry*, FoldedHash, FoldedEqual> index_;
+  // The last lookup made with an entry's own name text (as next() hands it out)
+  // that found that very entry: a pass looks up the same file several times.
+  mutable const char* lastPath_ = nullptr;
+  mutable TableEntry* lastFound_ = nullptr;
   // Entries and names are carved from blocks that live as long as the table.
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* current_ = nullptr;  // block that small allocations come from

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "monitor/base_name.h"
@@ -228,6 +230,7 @@ TEST(MonitoringRealFiles, OwnOpensAreNotAccessesAndALaterReadIs) {
 
   std::string content;
   std::getline(std::ifstream(paths[0]), content);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the probe reads its notifications once a ms
   monitorPass(monitor);
   std::size_t access = 0;
   for (const std::string& line : watcher.lines()) {

@@ -9,8 +9,10 @@ namespace platform {
 /// Reads when files were last accessed, without opening or reading them (its own
 /// look at a file must never count as an access). Where the system reports opens
 /// and reads of the files in a watched directory, the probe gives the later of
-/// the file's access time and the last such open or read it saw; elsewhere the
-/// access time alone. Used by one thread (the monitoring thread).
+/// the file's access time and the last such open it saw (stamped with the
+/// wall-clock second in which the probe learnt of it, and seen by probes from
+/// about a millisecond after the open on); elsewhere the access time alone. Used
+/// by one thread (the monitoring thread).
 class AccessProbe {
  public:
   virtual ~AccessProbe() = default;

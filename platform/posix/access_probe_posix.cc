@@ -1,10 +1,11 @@
 #include <sys/inotify.h>  // inotify_init1(), inotify_add_watch(), inotify_event
 #include <sys/stat.h>     // stat()
-#include <time.h>         // time()
+#include <time.h>         // clock_gettime(), time()
 #include <unistd.h>       // read(), close(), geteuid(), getegid(), getgroups()
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -51,9 +52,20 @@ class ReadPermission {
   std::vector<gid_t> groups_;
 };
 
+// Events are read at a probe only when the last reading is at least this old: a
+// read that finds nothing costs about as much as the stat itself, and an open is
+// then seen at most this much later.
+constexpr std::uint64_t kDrainPeriodNs = 1000000;
+
+std::uint64_t monotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
 // The access time from stat, raised to the last open that inotify reported for
-// the file. Events are read without blocking at each probe and stamped with the
-// wall-clock second in which they were read.
+// the file. Events are read without blocking (see kDrainPeriodNs) and stamped
+// with the wall-clock second in which they were read.
 class InotifyAccessProbe : public AccessProbe {
  public:
   InotifyAccessProbe() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
@@ -87,7 +99,11 @@ class InotifyAccessProbe : public AccessProbe {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !permission_.allows(info)) return false;
     std::time_t latest = info.st_atime;
-    drain();
+    std::uint64_t now = monotonicNs();
+    if (now - lastDrainNs_ >= kDrainPeriodNs) {
+      drain();
+      lastDrainNs_ = now;
+    }
     if (!lastOpened_.empty()) {
       auto opened = lastOpened_.find(path);
       if (opened != lastOpened_.end() && opened->second > latest) latest = opened->second;
@@ -142,6 +158,7 @@ class InotifyAccessProbe : public AccessProbe {
   ReadPermission permission_;
   std::unordered_map<int, std::vector<std::string>> directories_;
   std::unordered_map<std::string, std::time_t> lastOpened_;
+  std::uint64_t lastDrainNs_ = 0;
   std::string notice_;
   bool noticeGiven_ = false;
 };

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/access_probe.h"
 #include "testing/temp_dir.h"
@@ -36,6 +38,8 @@ void readWithoutTouchingAccessTime(const std::string& path) {
   char buffer[16];
   EXPECT_GE(read(fd, buffer, sizeof buffer), 0);
   close(fd);
+  // The probe reads its notifications at most once a millisecond.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 std::time_t probed(AccessProbe& probe, const std::string& path) {
@@ -67,11 +71,16 @@ TEST_F(AccessProbeContract, GivesTheAccessTimeAndNeverOpensTheFile) {
 TEST_F(AccessProbeContract, EachOpenAfterTheWatchRaisesTheTime) {
   ASSERT_TRUE(probe_->watchDirectory(kitchen_));
   for (int read = 0; read < 2; ++read) {
+    EXPECT_EQ(probed(*probe_, path_), kLongAgo);
     std::time_t before = std::time(nullptr);
     readWithoutTouchingAccessTime(path_);
     std::time_t seen = probed(*probe_, path_);
     EXPECT_GE(seen, before) << "read " << read;
     EXPECT_LE(seen, std::time(nullptr));
+    // Forget this read and put the access time back, so that the next read
+    // has to be seen on its own.
+    probe_->discardEvents();
+    setAccessTime(path_, kLongAgo);
   }
 }
 
