@@ -144,12 +144,13 @@ TEST(SonglibCatalog, AReaderIsNotHeldUpByAWriter) {
   ASSERT_TRUE(writer->addRoot(dir.file("music"), "\\\\PC\\music", &root).ok);
   SongRecord first = song(root, "first.mp3", "A", "");
   ASSERT_TRUE(writer->saveSong(&first).ok);
-  auto reader = openCatalog(dir.file("songlib.db"));
-
   Transaction transaction(writer->database());
   ASSERT_TRUE(transaction.status().ok);
   SongRecord second = song(root, "second.mp3", "B", "");
   ASSERT_TRUE(writer->saveSong(&second).ok);
+  // Opened while the writer holds its transaction, as a generator during a scan.
+  std::unique_ptr<Catalog> reader;
+  ASSERT_TRUE(Catalog::open(dir.file("songlib.db"), false, &reader).ok);
   std::vector<WalkEntry> walk;
   ASSERT_TRUE(reader->loadWalk(&walk).ok);  // sees the state before the transaction
   EXPECT_EQ(1u, walk.size());
