@@ -137,6 +137,33 @@ TEST_F(MonitoringLoop, FileUnreadableAtTheBaselineIsReportedOnceItCanBeRead) {
   EXPECT_EQ(unable, 1u);
 }
 
+TEST_F(MonitoringLoop, StopDuringAPassEndsTheLoopAfterThatPass) {
+  // The sequence's trigger test asks to stop while the first changed file is
+  // handled; the pass still handles the next file and runs its tick.
+  class StopOnAccess : public RecordingHooks {
+   public:
+    explicit StopOnAccess(core::WatcherContext& ctx) : ctx_(ctx) {}
+    void afterAccess(const std::string& path) override {
+      RecordingHooks::afterAccess(path);
+      std::atomic_load(&ctx_.stopEvent)->set();
+    }
+
+   private:
+    core::WatcherContext& ctx_;
+  } hooks(watcher_.ctx);
+  Monitor monitor(watcher_.ctx, &hooks);
+  monitor.table.add("/base/Kitchen/a.mp3");
+  monitor.table.add("/base/Kitchen/b.mp3");
+  auto event = std::make_shared<FakeStopEvent>(watcher_.clock);
+  std::atomic_store(&watcher_.ctx.stopEvent, std::shared_ptr<platform::StopEvent>(event));
+  watcher_.probe.times["/base/Kitchen/a.mp3"] = kBase + 1;
+  watcher_.probe.times["/base/Kitchen/b.mp3"] = kBase + 2;
+  monitorFiles(monitor);
+  EXPECT_EQ(hooks.calls,
+            (std::vector<std::string>{"access /base/Kitchen/a.mp3", "access /base/Kitchen/b.mp3", "tick"}));
+  EXPECT_EQ(watcher_.clock.waits().size(), 2u);
+}
+
 TEST_F(MonitoringLoop, StopDuringStartUpEndsBeforeAnyPass) {
   // The stop is set as soon as the scan reports.
   class StopOnLine : public core::LogSink {

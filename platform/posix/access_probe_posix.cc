@@ -18,8 +18,10 @@ namespace {
 
 // Opens only: IN_ACCESS also comes with every read of a file being streamed
 // (every pass would see a new time) and with every change of the access time
-// through utimensat, which is no access at all.
-constexpr std::uint32_t kWatchedEvents = IN_OPEN | IN_ONLYDIR;
+// through utimensat, which is no access at all. Deletions and moves away end
+// what was known of a name, so that what is kept stays bounded by the files
+// that exist.
+constexpr std::uint32_t kWatchedEvents = IN_OPEN | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
 
 // Whether the effective ids may read a file of this kind and mode, judged from the
 // mode bits alone so that no extra system call (and no open) is needed.
@@ -69,7 +71,7 @@ std::uint64_t monotonicNs() {
 class InotifyAccessProbe : public AccessProbe {
  public:
   InotifyAccessProbe() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (fd_ < 0) fallBack("the notification service", errno);
+    if (fd_ < 0) fallBack("", errno);
   }
   ~InotifyAccessProbe() override {
     if (fd_ >= 0) close(fd_);
@@ -119,11 +121,13 @@ class InotifyAccessProbe : public AccessProbe {
   }
 
  private:
-  void fallBack(const std::string& what, int error) {
+  // Keeps the first failure as the notice; dir is empty when the notification
+  // service itself could not be had.
+  void fallBack(const std::string& dir, int error) {
     if (noticeGiven_) return;
     noticeGiven_ = true;
-    notice_ = "Open and read notifications unavailable for " + what + " (" + std::strerror(error) +
-              "): accesses are seen through access times only";
+    notice_ = "Open notifications unavailable" + (dir.empty() ? std::string() : " for " + dir) + " (" +
+              std::strerror(error) + "): accesses are seen through access times only";
   }
 
   void drain() {
@@ -151,7 +155,15 @@ class InotifyAccessProbe : public AccessProbe {
     if (event.len == 0 || (event.mask & IN_ISDIR) != 0) return;
     auto names = directories_.find(event.wd);
     if (names == directories_.end()) return;
-    for (const std::string& dir : names->second) lastOpened_[dir + '/' + event.name] = now;
+    bool gone = (event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0;
+    for (const std::string& dir : names->second) {
+      std::string path = dir + '/' + event.name;
+      if (gone) {
+        lastOpened_.erase(path);
+      } else {
+        lastOpened_[path] = now;
+      }
+    }
   }
 
   int fd_;

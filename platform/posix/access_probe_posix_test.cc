@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -112,6 +113,19 @@ TEST_F(AccessProbeContract, FilesAreNamedAsTheDirectoryWasGiven) {
   std::time_t before = std::time(nullptr);
   readWithoutTouchingAccessTime(path_);
   EXPECT_GE(probed(*probe_, kitchen_ + "//playlist.m3u"), before);
+}
+
+TEST_F(AccessProbeContract, ANameDeletedOrMovedAwayForgetsItsOpens) {
+  ASSERT_TRUE(probe_->watchDirectory(kitchen_));
+  std::string outside = dir_.write("elsewhere.m3u", "other\n");
+  setAccessTime(outside, kLongAgo + 1);
+  readWithoutTouchingAccessTime(path_);
+  EXPECT_GT(probed(*probe_, path_), kLongAgo + 1);
+  // A file moved into the deleted one's place, without being opened there.
+  ASSERT_EQ(unlink(path_.c_str()), 0);
+  ASSERT_EQ(rename(outside.c_str(), path_.c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(probed(*probe_, path_), kLongAgo + 1);
 }
 
 TEST_F(AccessProbeContract, FilesThatCannotBeReadAreRefused) {
