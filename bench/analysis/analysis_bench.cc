@@ -7,6 +7,7 @@
 // Without a manifest in DIR the corpus is made first with make_corpus.sh.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "songlib/analysis/batch_analysis.h"
@@ -74,7 +76,7 @@ bool ensureCorpus(const Settings& settings) {
   return std::system(command.c_str()) == 0;
 }
 
-/// A value in kB from /proc/self/status ("VmHWM", "VmRSS").
+/// A value in kB from /proc/self/status ("VmRSS").
 long statusKb(const std::string& key) {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -84,8 +86,28 @@ long statusKb(const std::string& key) {
   return -1;
 }
 
-/// Lets VmHWM start again from the current resident size.
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+/// Highest resident size seen while it runs, read every millisecond.
+class PeakSampler {
+ public:
+  PeakSampler() : thread_([this] { run(); }) {}
+  ~PeakSampler() { stop(); }
+  long stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    return peakKb_;
+  }
+
+ private:
+  void run() {
+    while (!done_) {
+      peakKb_ = std::max(peakKb_, statusKb("VmRSS"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  std::atomic<bool> done_{false};
+  long peakKb_ = 0;
+  std::thread thread_;
+};
 
 double seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -100,16 +122,16 @@ struct Pass {
 Pass analyseAll(const std::vector<std::string>& paths, unsigned workers) {
   Pass pass;
   pass.results.resize(paths.size());
-  resetPeakMemory();
   const long before = statusKb("VmRSS");
   BatchOptions options;
   options.workers = workers;
+  PeakSampler sampler;
   const auto start = std::chrono::steady_clock::now();
   analyseFiles(paths, options, [&](std::size_t index, const std::string&, const AnalysisResult& r) {
     pass.results[index] = r;
   });
   pass.seconds = seconds(std::chrono::steady_clock::now() - start);
-  pass.peakMbPerWorker = double(statusKb("VmHWM") - before) / 1024.0 / workers;
+  pass.peakMbPerWorker = double(sampler.stop() - before) / 1024.0 / workers;
   return pass;
 }
 

@@ -7,15 +7,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::complex<float> unitRoot(double turns) {
-  return {static_cast<float>(std::cos(-2.0 * kPi * turns)),
-          static_cast<float>(std::sin(-2.0 * kPi * turns))};
-}
-
 }  // namespace
 
 RealFft::RealFft(std::size_t size)
-    : size_(size), half_(size / 2), bitReversed_(size / 2), work_(size / 2), bins_(size / 2 + 1) {
+    : size_(size), half_(size / 2), bitReversed_(size / 2), re_(size / 2), im_(size / 2) {
   std::size_t bits = 0;
   while ((std::size_t{1} << bits) < half_) ++bits;
   for (std::size_t i = 0; i < half_; ++i) {
@@ -23,44 +18,112 @@ RealFft::RealFft(std::size_t size)
     for (std::size_t b = 0; b < bits; ++b) reversed |= ((i >> b) & 1) << (bits - 1 - b);
     bitReversed_[i] = reversed;
   }
-  for (std::size_t j = 0; j < half_ / 2; ++j) twiddles_.push_back(unitRoot(double(j) / half_));
-  for (std::size_t k = 0; k <= half_; ++k) realTwiddles_.push_back(unitRoot(double(k) / size_));
-}
-
-void RealFft::complexTransform() {
-  for (std::size_t i = 0; i < half_; ++i) {
-    if (bitReversed_[i] > i) std::swap(work_[i], work_[bitReversed_[i]]);
-  }
   for (std::size_t length = 2; length <= half_; length *= 2) {
-    const std::size_t step = half_ / length;
-    const std::size_t middle = length / 2;
-    for (std::size_t start = 0; start < half_; start += length) {
-      for (std::size_t j = 0; j < middle; ++j) {
-        const std::complex<float> odd = work_[start + j + middle] * twiddles_[j * step];
-        work_[start + j + middle] = work_[start + j] - odd;
-        work_[start + j] += odd;
-      }
+    for (std::size_t j = 0; j < length / 2; ++j) {
+      stageCos_.push_back(static_cast<float>(std::cos(-2.0 * kPi * double(j) / double(length))));
+      stageSin_.push_back(static_cast<float>(std::sin(-2.0 * kPi * double(j) / double(length))));
     }
   }
+  for (std::size_t k = 0; k <= half_; ++k) {
+    realCos_.push_back(static_cast<float>(std::cos(-2.0 * kPi * double(k) / double(size_))));
+    realSin_.push_back(static_cast<float>(std::sin(-2.0 * kPi * double(k) / double(size_))));
+  }
+}
+
+void RealFft::complexTransform(const float* input) {
+  // Even samples as real parts, odd samples as imaginary parts, in bit-reversed order.
+  float* re = re_.data();
+  float* im = im_.data();
+  for (std::size_t n = 0; n < half_; ++n) {
+    re[bitReversed_[n]] = input[2 * n];
+    im[bitReversed_[n]] = input[2 * n + 1];
+  }
+  if (half_ == 2) {  // a single butterfly
+    const float r = re[1], i = im[1];
+    re[1] = re[0] - r;
+    im[1] = im[0] - i;
+    re[0] += r;
+    im[0] += i;
+    return;
+  }
+  // The first two stages together as one radix-4 pass: their twiddles are 1 and -i,
+  // so they need no multiplications.
+  for (std::size_t s = 0; s + 3 < half_; s += 4) {
+    const float r0 = re[s] + re[s + 1], i0 = im[s] + im[s + 1];
+    const float r1 = re[s] - re[s + 1], i1 = im[s] - im[s + 1];
+    const float r2 = re[s + 2] + re[s + 3], i2 = im[s + 2] + im[s + 3];
+    const float r3 = re[s + 2] - re[s + 3], i3 = im[s + 2] - im[s + 3];
+    re[s] = r0 + r2;
+    im[s] = i0 + i2;
+    re[s + 2] = r0 - r2;
+    im[s + 2] = i0 - i2;
+    re[s + 1] = r1 + i3;  // r1 + (-i)(r3 + i·i3)
+    im[s + 1] = i1 - r3;
+    re[s + 3] = r1 - i3;
+    im[s + 3] = i1 + r3;
+  }
+  std::size_t offset = 1 + 2;  // twiddles of the stages of length 2 and 4
+  for (std::size_t length = 8; length <= half_; length *= 2) {
+    const std::size_t middle = length / 2;
+    const float* wc = stageCos_.data() + offset;
+    const float* ws = stageSin_.data() + offset;
+    for (std::size_t start = 0; start < half_; start += length) {
+      float* ar = re + start;
+      float* ai = im + start;
+      float* br = re + start + middle;
+      float* bi = im + start + middle;
+      for (std::size_t j = 0; j < middle; ++j) {
+        const float tr = br[j] * wc[j] - bi[j] * ws[j];
+        const float ti = br[j] * ws[j] + bi[j] * wc[j];
+        br[j] = ar[j] - tr;
+        bi[j] = ai[j] - ti;
+        ar[j] += tr;
+        ai[j] += ti;
+      }
+    }
+    offset += middle;
+  }
+}
+
+void RealFft::realBin(std::size_t k, float& re, float& im) const {
+  const std::size_t a = k == half_ ? 0 : k;
+  const std::size_t b = k == 0 ? 0 : half_ - k;
+  // Z[k] and conj(Z[half-k]) give the spectra of the even and the odd samples.
+  const float evenRe = 0.5f * (re_[a] + re_[b]);
+  const float evenIm = 0.5f * (im_[a] - im_[b]);
+  const float oddRe = 0.5f * (im_[a] + im_[b]);
+  const float oddIm = -0.5f * (re_[a] - re_[b]);
+  re = evenRe + realCos_[k] * oddRe - realSin_[k] * oddIm;
+  im = evenIm + realCos_[k] * oddIm + realSin_[k] * oddRe;
 }
 
 void RealFft::transform(const float* input, std::complex<float>* output) {
-  // Even samples as real parts, odd samples as imaginary parts: one complex transform
-  // of half the length, then split into the spectra of the two halves.
-  for (std::size_t n = 0; n < half_; ++n) work_[n] = {input[2 * n], input[2 * n + 1]};
-  complexTransform();
+  complexTransform(input);
   for (std::size_t k = 0; k <= half_; ++k) {
-    const std::complex<float> z = work_[k % half_];
-    const std::complex<float> mirrored = std::conj(work_[(half_ - k) % half_]);
-    const std::complex<float> even = 0.5f * (z + mirrored);
-    const std::complex<float> odd = std::complex<float>(0.0f, -0.5f) * (z - mirrored);
-    output[k] = even + realTwiddles_[k] * odd;
+    float re, im;
+    realBin(k, re, im);
+    output[k] = {re, im};
   }
 }
 
 void RealFft::magnitudes(const float* input, float scale, float* output) {
-  transform(input, bins_.data());
-  for (std::size_t k = 0; k <= half_; ++k) output[k] = scale * std::abs(bins_[k]);
+  complexTransform(input);
+  float re, im;
+  realBin(0, re, im);
+  output[0] = scale * std::sqrt(re * re + im * im);
+  realBin(half_, re, im);
+  output[half_] = scale * std::sqrt(re * re + im * im);
+  const float* zr = re_.data();
+  const float* zi = im_.data();
+  for (std::size_t k = 1; k < half_; ++k) {
+    const std::size_t b = half_ - k;
+    const float evenRe = zr[k] + zr[b], evenIm = zi[k] - zi[b];
+    const float oddRe = zi[k] + zi[b], oddIm = zr[b] - zr[k];
+    const float binRe = evenRe + realCos_[k] * oddRe - realSin_[k] * oddIm;
+    const float binIm = evenIm + realCos_[k] * oddIm + realSin_[k] * oddRe;
+    // The halves of the split are folded into the scale.
+    output[k] = 0.5f * scale * std::sqrt(binRe * binRe + binIm * binIm);
+  }
 }
 
 }  // namespace songlib::analysis

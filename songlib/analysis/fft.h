@@ -24,15 +24,21 @@ class RealFft {
   void magnitudes(const float* input, float scale, float* output);
 
  private:
-  void complexTransform();
+  void complexTransform(const float* input);
+  /// Splits the half-length transform into bin k of the real transform.
+  void realBin(std::size_t k, float& re, float& im) const;
 
   std::size_t size_;
   std::size_t half_;
   std::vector<std::size_t> bitReversed_;
-  std::vector<std::complex<float>> twiddles_;      // e^(-2πi·j/half), j < half/2
-  std::vector<std::complex<float>> realTwiddles_;  // e^(-2πi·k/size), k <= half
-  std::vector<std::complex<float>> work_;
-  std::vector<std::complex<float>> bins_;
+  // Twiddles e^(-2πi·j/length) of every stage, stage after stage, each stage's run
+  // contiguous so the butterflies read them in order.
+  std::vector<float> stageCos_;
+  std::vector<float> stageSin_;
+  std::vector<float> realCos_;  // e^(-2πi·k/size), k <= half
+  std::vector<float> realSin_;
+  std::vector<float> re_;
+  std::vector<float> im_;
 };
 
 }  // namespace songlib::analysis

@@ -9,6 +9,10 @@ constexpr double kQuietFrameRms = 1e-4;  // -80 dBFS
 constexpr double kRolloffShare = 0.85;
 constexpr double kTinyPower = 1e-12;
 
+// Powers multiplied in runs of this many before one logarithm: with the floor and
+// powers below about 4 the product stays inside the range of a double.
+constexpr std::size_t kLogRun = 16;
+
 double zeroCrossingRate(const float* samples, std::size_t n) {
   std::size_t crossings = 0;
   for (std::size_t i = 1; i < n; ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
@@ -18,13 +22,30 @@ double zeroCrossingRate(const float* samples, std::size_t n) {
 }  // namespace
 
 double rootMeanSquare(const float* samples, std::size_t n) {
-  double sum = 0;
-  for (std::size_t i = 0; i < n; ++i) sum += double(samples[i]) * samples[i];
-  return n > 0 ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
+  float sum = 0;
+  for (std::size_t i = 0; i < n; ++i) sum += samples[i] * samples[i];
+  return n > 0 ? std::sqrt(double(sum) / static_cast<double>(n)) : 0.0;
+}
+
+double flatness(const float* powers, std::size_t n, double floor) {
+  double logSum = 0, sum = 0;
+  for (std::size_t start = 0; start < n; start += kLogRun) {
+    double product = 1;
+    for (std::size_t i = start; i < n && i < start + kLogRun; ++i) {
+      product *= powers[i] + floor;
+      sum += powers[i] + floor;
+    }
+    logSum += std::log(product);
+  }
+  return sum > 0 ? std::exp(logSum / double(n)) / (sum / double(n)) : 0.0;
 }
 
 SpectralFeatures::SpectralFeatures(int sampleRate)
-    : sampleRate_(sampleRate), previous_(kBinCount), current_(kBinCount) {}
+    : previous_(kBinCount), current_(kBinCount), power_(kBinCount) {
+  for (std::size_t k = 0; k < kBinCount; ++k) {
+    frequency_.push_back(static_cast<float>(binFrequency(k, sampleRate)));
+  }
+}
 
 void SpectralFeatures::addFrame(const SpectrumFrame& frame) {
   addFlux(frame.magnitudes);
@@ -34,40 +55,39 @@ void SpectralFeatures::addFrame(const SpectrumFrame& frame) {
 }
 
 void SpectralFeatures::addShape(const float* magnitudes) {
-  double weighted = 0, total = 0, power = 0, logPower = 0;
+  float weighted = 0, total = 0, power = 0;
   // The DC bin is left out: it carries offset, not sound.
   for (std::size_t k = 1; k < kBinCount; ++k) {
-    const double m = magnitudes[k];
-    weighted += m * binFrequency(k, sampleRate_);
+    const float m = magnitudes[k];
+    weighted += m * frequency_[k];
     total += m;
-    power += m * m;
-    logPower += std::log(m * m + kTinyPower);
+    power_[k] = m * m;
+    power += power_[k];
   }
-  const double bins = static_cast<double>(kBinCount - 1);
-  centroid_.add(total > 0 ? weighted / total : 0.0);
-  flatness_.add(std::exp(logPower / bins) / (power / bins + kTinyPower));
-  double cumulative = 0;
+  centroid_.add(total > 0 ? double(weighted) / total : 0.0);
+  flatness_.add(flatness(power_.data() + 1, kBinCount - 1, kTinyPower));
+  float cumulative = 0;
   std::size_t k = 1;
   for (; k + 1 < kBinCount; ++k) {
-    cumulative += double(magnitudes[k]) * magnitudes[k];
-    if (cumulative >= kRolloffShare * power) break;
+    cumulative += power_[k];
+    if (cumulative >= float(kRolloffShare) * power) break;
   }
-  rolloff_.add(binFrequency(k, sampleRate_));
+  rolloff_.add(frequency_[k]);
 }
 
 void SpectralFeatures::addFlux(const float* magnitudes) {
   // Flux between unit-length spectra: a change of shape, whatever the level.
-  double norm = 0;
-  for (std::size_t k = 0; k < kBinCount; ++k) norm += double(magnitudes[k]) * magnitudes[k];
+  float norm = 0;
+  for (std::size_t k = 0; k < kBinCount; ++k) norm += magnitudes[k] * magnitudes[k];
   norm = std::sqrt(norm);
-  const double inverse = norm > 1e-9 ? 1.0 / norm : 0.0;
-  double change = 0;
+  const float inverse = norm > 1e-9f ? 1.0f / norm : 0.0f;
+  float change = 0;
   for (std::size_t k = 0; k < kBinCount; ++k) {
-    current_[k] = static_cast<float>(magnitudes[k] * inverse);
-    const double d = current_[k] - previous_[k];
+    current_[k] = magnitudes[k] * inverse;
+    const float d = current_[k] - previous_[k];
     change += d * d;
   }
-  if (havePrevious_) flux_.add(std::sqrt(change));
+  if (havePrevious_) flux_.add(std::sqrt(double(change)));
   previous_.swap(current_);
   havePrevious_ = true;
 }

@@ -24,7 +24,7 @@ class SpectralFeatures {
   void addShape(const float* magnitudes);
   void addFlux(const float* magnitudes);
 
-  int sampleRate_;
+  std::vector<float> frequency_;  // of each bin, Hz
   RunningStats centroid_;
   RunningStats rolloff_;
   RunningStats flatness_;
@@ -32,10 +32,16 @@ class SpectralFeatures {
   RunningStats zeroCrossing_;
   std::vector<float> previous_;  // last frame's magnitudes scaled to unit length
   std::vector<float> current_;
+  std::vector<float> power_;
   bool havePrevious_ = false;
 };
 
 /// Root mean square of n samples.
 double rootMeanSquare(const float* samples, std::size_t n);
+
+/// Spectral flatness of n powers: geometric over arithmetic mean, each power raised
+/// by floor first so that empty bins do not make it 0. 1 for white noise, near 0 for a
+/// pure tone.
+double flatness(const float* powers, std::size_t n, double floor);
 
 }  // namespace songlib::analysis
