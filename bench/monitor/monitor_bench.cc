@@ -80,19 +80,18 @@ void measure(int n) {
   monitor::monitorPass(*monitor);
   long rssAfter = statusKb("VmRSS");
 
-  std::vector<std::string> paths;
-  monitor->table.rewind();
-  while (const char* path = monitor->table.next()) paths.push_back(path);
-
   std::vector<double> statSamples;
   std::vector<double> passSamples;
   double statTime = 0;
   double passTime = 0;
   long failures = 0;
   for (int round = 0; round < kRounds; ++round) {
+    // The table's own walk hands out the paths: a copy of 100,000 paths would
+    // weigh on the memory figure, and the walk costs next to nothing.
     statTime = medianSeconds(&statSamples, [&] {
       struct stat info {};
-      for (const std::string& path : paths) failures += stat(path.c_str(), &info) != 0;
+      monitor->table.rewind();
+      while (const char* path = monitor->table.next()) failures += stat(path, &info) != 0;
     });
     passTime = medianSeconds(&passSamples, [&] { monitor::monitorPass(*monitor); });
   }
