@@ -55,7 +55,7 @@ class ReadPermission {
 };
 
 // Events are read at a probe only when the last reading is at least this old: a
-// read that finds nothing costs about as much as the stat itself, and an open is
+// read that finds nothing costs a third of the stat itself, and an open is
 // then seen at most this much later.
 constexpr std::uint64_t kDrainPeriodNs = 1000000;
 
