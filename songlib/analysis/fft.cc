@@ -62,26 +62,76 @@ void RealFft::complexTransform(const float* input) {
     re[s + 3] = r1 - i3;
     im[s + 3] = i1 + r3;
   }
-  std::size_t offset = 1 + 2;  // twiddles of the stages of length 2 and 4
-  for (std::size_t length = 8; length <= half_; length *= 2) {
-    const std::size_t middle = length / 2;
-    const float* wc = stageCos_.data() + offset;
-    const float* ws = stageSin_.data() + offset;
-    for (std::size_t start = 0; start < half_; start += length) {
-      float* ar = re + start;
-      float* ai = im + start;
-      float* br = re + start + middle;
-      float* bi = im + start + middle;
-      for (std::size_t j = 0; j < middle; ++j) {
-        const float tr = br[j] * wc[j] - bi[j] * ws[j];
-        const float ti = br[j] * ws[j] + bi[j] * wc[j];
-        br[j] = ar[j] - tr;
-        bi[j] = ai[j] - ti;
-        ar[j] += tr;
-        ai[j] += ti;
-      }
+  std::size_t length = 8;
+  for (; length * 2 <= half_; length *= 4) combinedStages(length);
+  if (length <= half_) singleStage(length);
+}
+
+void RealFft::singleStage(std::size_t length) {
+  const std::size_t middle = length / 2;
+  const float* wc = stageCos_.data() + twiddleOffset(length);
+  const float* ws = stageSin_.data() + twiddleOffset(length);
+  for (std::size_t start = 0; start < half_; start += length) {
+    float* ar = re_.data() + start;
+    float* ai = im_.data() + start;
+    float* br = ar + middle;
+    float* bi = ai + middle;
+    for (std::size_t j = 0; j < middle; ++j) {
+      const float tr = br[j] * wc[j] - bi[j] * ws[j];
+      const float ti = br[j] * ws[j] + bi[j] * wc[j];
+      br[j] = ar[j] - tr;
+      bi[j] = ai[j] - ti;
+      ar[j] += tr;
+      ai[j] += ti;
     }
-    offset += middle;
+  }
+}
+
+/// Radix-4 butterflies over the four quarters (r0..r3, i0..i3) of one block: the
+/// pairs (0,1) and (2,3) with twiddles c1/s1, then (0,2) and (1,3) with c2/s2.
+static void fourQuarters(float* __restrict r0, float* __restrict r1, float* __restrict r2,
+                  float* __restrict r3, float* __restrict i0, float* __restrict i1,
+                  float* __restrict i2, float* __restrict i3, const float* __restrict c1,
+                  const float* __restrict s1, const float* __restrict c2,
+                  const float* __restrict s2, std::size_t q) {
+  for (std::size_t j = 0; j < q; ++j) {
+    const float t1r = r1[j] * c1[j] - i1[j] * s1[j];
+    const float t1i = r1[j] * s1[j] + i1[j] * c1[j];
+    const float t3r = r3[j] * c1[j] - i3[j] * s1[j];
+    const float t3i = r3[j] * s1[j] + i3[j] * c1[j];
+    const float b0r = r0[j] + t1r, b0i = i0[j] + t1i;
+    const float b1r = r0[j] - t1r, b1i = i0[j] - t1i;
+    const float b2r = r2[j] + t3r, b2i = i2[j] + t3i;
+    const float b3r = r2[j] - t3r, b3i = i2[j] - t3i;
+    const float u2r = b2r * c2[j] - b2i * s2[j];
+    const float u2i = b2r * s2[j] + b2i * c2[j];
+    // b3 takes the twiddle of j + q, which is that of j times -i.
+    const float u3r = b3r * s2[j] + b3i * c2[j];
+    const float u3i = b3i * s2[j] - b3r * c2[j];
+    r0[j] = b0r + u2r;
+    i0[j] = b0i + u2i;
+    r2[j] = b0r - u2r;
+    i2[j] = b0i - u2i;
+    r1[j] = b1r + u3r;
+    i1[j] = b1i + u3i;
+    r3[j] = b1r - u3r;
+    i3[j] = b1i - u3i;
+  }
+}
+
+void RealFft::combinedStages(std::size_t length) {
+  // The stages of length and 2·length in one pass over memory: each block of
+  // 2·length values is four sub-transforms of q values; three twiddle products give
+  // four outputs instead of four.
+  const std::size_t q = length / 2;
+  const float* c1 = stageCos_.data() + twiddleOffset(length);
+  const float* s1 = stageSin_.data() + twiddleOffset(length);
+  const float* c2 = stageCos_.data() + twiddleOffset(2 * length);
+  const float* s2 = stageSin_.data() + twiddleOffset(2 * length);
+  for (std::size_t start = 0; start < half_; start += 4 * q) {
+    float* r = re_.data() + start;
+    float* i = im_.data() + start;
+    fourQuarters(r, r + q, r + 2 * q, r + 3 * q, i, i + q, i + 2 * q, i + 3 * q, c1, s1, c2, s2, q);
   }
 }
 

@@ -25,6 +25,13 @@ class RealFft {
 
  private:
   void complexTransform(const float* input);
+  /// One radix-2 stage merging sub-transforms of length/2 into length.
+  void singleStage(std::size_t length);
+  /// The stages of length and 2·length in one pass.
+  void combinedStages(std::size_t length);
+  /// Where the twiddles of the stage of this length start: after those of the
+  /// stages 2, 4, ..., length/2, which hold 1 + 2 + ... + length/4 values.
+  static std::size_t twiddleOffset(std::size_t length) { return length / 2 - 1; }
   /// Splits the half-length transform into bin k of the real transform.
   void realBin(std::size_t k, float& re, float& im) const;
 

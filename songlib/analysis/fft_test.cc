@@ -24,7 +24,7 @@ std::vector<std::complex<double>> naiveDft(const std::vector<float>& x) {
 TEST(RealFftTest, MatchesTheDirectTransformForEverySize) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> value(-1, 1);
-  for (std::size_t size : {4u, 8u, 64u, 2048u}) {
+  for (std::size_t size : {4u, 8u, 16u, 64u, 128u, 2048u}) {
     std::vector<float> input(size);
     for (float& v : input) v = value(random);
     RealFft fft(size);

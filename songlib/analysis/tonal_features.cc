@@ -46,22 +46,23 @@ KeyMatch matchKey(const std::array<double, kChromaCount>& profile) {
   return {std::max(major, minor), major - minor};
 }
 
-TonalFeatures::TonalFeatures(int sampleRate) : pitchClassOfBin_(kBinCount, -1) {
+TonalFeatures::TonalFeatures(int sampleRate) {
   for (std::size_t k = 1; k < kBinCount; ++k) {
     const double f = binFrequency(k, sampleRate);
     if (f < kLowestHz || f > kHighestHz) continue;
+    if (pitchClassOfBin_.empty()) firstBin_ = k;
+    lastBin_ = k;
     const long midi = std::lround(69.0 + 12.0 * std::log2(f / 440.0));
-    pitchClassOfBin_[k] = static_cast<int>(((midi % 12) + 12) % 12);
+    pitchClassOfBin_.push_back(static_cast<int>(((midi % 12) + 12) % 12));
   }
 }
 
 void TonalFeatures::addFrame(const SpectrumFrame& frame) {
   std::array<double, kChromaCount> chroma{};
   double total = 0;
-  for (std::size_t k = 0; k < kBinCount; ++k) {
-    if (pitchClassOfBin_[k] < 0) continue;
+  for (std::size_t k = firstBin_; k <= lastBin_; ++k) {
     const double power = double(frame.magnitudes[k]) * frame.magnitudes[k];
-    chroma[pitchClassOfBin_[k]] += power;
+    chroma[pitchClassOfBin_[k - firstBin_]] += power;
     total += power;
   }
   // Frames without pitched content would only pull every class towards zero.

@@ -23,7 +23,9 @@ class TonalFeatures {
   void write(FeatureVector& features) const;
 
  private:
-  std::vector<int> pitchClassOfBin_;  // -1 outside the range
+  std::size_t firstBin_ = 0;  // bins firstBin_ .. lastBin_ lie in the range
+  std::size_t lastBin_ = 0;
+  std::vector<int> pitchClassOfBin_;  // of each bin in the range, from firstBin_
   std::array<RunningStats, kChromaCount> chroma_;
 };
 
