@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -32,6 +33,7 @@ struct Song {
   std::string path;
   std::string style;
   std::string format;
+  double bpm = 0;  // the beat it was made with; 0 without one
 };
 
 struct Settings {
@@ -62,6 +64,10 @@ std::vector<Song> readManifest(const std::string& corpus) {
     std::getline(fields, song.path, '\t');
     std::getline(fields, song.style, '\t');
     std::getline(fields, song.format, '\t');
+    std::string field;
+    for (int column = 3; column < 12 && std::getline(fields, field, '\t'); ++column) {
+      if (column == 11) song.bpm = std::atof(field.c_str());
+    }
     song.path = corpus + "/" + song.path;
     songs.push_back(song);
   }
@@ -119,10 +125,12 @@ struct Pass {
   std::vector<AnalysisResult> results;
 };
 
+/// Resident size when the bench started, before any song was decoded.
+long startKb = 0;
+
 Pass analyseAll(const std::vector<std::string>& paths, unsigned workers) {
   Pass pass;
   pass.results.resize(paths.size());
-  const long before = statusKb("VmRSS");
   BatchOptions options;
   options.workers = workers;
   PeakSampler sampler;
@@ -131,7 +139,9 @@ Pass analyseAll(const std::vector<std::string>& paths, unsigned workers) {
     pass.results[index] = r;
   });
   pass.seconds = seconds(std::chrono::steady_clock::now() - start);
-  pass.peakMbPerWorker = double(sampler.stop() - before) / 1024.0 / workers;
+  // Against the size at start: memory the allocator kept from earlier passes counts
+  // too, so this is an upper bound.
+  pass.peakMbPerWorker = double(sampler.stop() - startKb) / 1024.0 / workers;
   return pass;
 }
 
@@ -201,6 +211,26 @@ void printStyleProfile(const std::vector<Song>& songs, const std::vector<Feature
   }
 }
 
+/// Per style: share of songs whose tempo lies within 4 % of the beat they were made
+/// with, and within 4 % of it, its half or its double.
+void printTempoAccuracy(const std::vector<Song>& songs, const std::vector<FeatureVector>& vectors) {
+  std::map<std::string, int> count, exact, octave;
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    if (songs[i].bpm <= 0) continue;
+    const double ratio = vectors[i][kTempo] / songs[i].bpm;
+    const std::string& style = songs[i].style;
+    ++count[style];
+    exact[style] += std::abs(ratio - 1) <= 0.04;
+    octave[style] += std::abs(ratio - 1) <= 0.04 || std::abs(ratio - 0.5) <= 0.02 ||
+                     std::abs(ratio - 2) <= 0.08;
+  }
+  std::printf("tempo within 4 %% (or of half/double):");
+  for (const auto& [style, n] : count) {
+    std::printf("  %s %d/%d (%d/%d)", style.c_str(), exact[style], n, octave[style], n);
+  }
+  std::printf("\n");
+}
+
 bool sameResults(const Pass& a, const Pass& b) {
   for (std::size_t i = 0; i < a.results.size(); ++i) {
     if (a.results[i].status != b.results[i].status) return false;
@@ -213,6 +243,7 @@ bool sameResults(const Pass& a, const Pass& b) {
 
 int main(int argc, char** argv) {
   const Settings settings = parseArguments(argc, argv);
+  startKb = statusKb("VmRSS");
   if (!ensureCorpus(settings)) {
     std::fprintf(stderr, "could not make the corpus in %s\n", settings.corpus.c_str());
     return 1;
@@ -261,6 +292,7 @@ int main(int argc, char** argv) {
   std::printf("peak memory per worker:            %.1f MB with 1 worker, %.1f MB with %u\n",
               one.peakMbPerWorker, many.peakMbPerWorker, all);
   std::printf("1 and %u workers give the same vectors: %s\n", all, sameResults(one, many) ? "yes" : "NO");
+  printTempoAccuracy(analysed, vectors);
   printStyleProfile(analysed, vectors);
   return 0;
 }

@@ -100,11 +100,11 @@ make_leads() {
   local bpm=$((105 + (i * 13) % 31))
   local eighth; eighth=$(calc "30 / $bpm")
   local base; base=$(note 440 $((i % 7)))
-  local scale=(0 3 5 7 10 12 15 17) files=() n
+  # Eight notes over two bars of 4/4: lengths in eighths, rotated per song.
+  local scale=(0 3 5 7 10 12 15 17) rhythm=(2 2 1 1 2 2 2 4) files=() n
   for n in 0 1 2 3 4 5 6 7; do
     local step=${scale[$(((n * 5 + i) % 8))]}
-    local length=$eighth
-    if (( (n + i) % 3 == 0 )); then length=$(calc "2 * $eighth"); fi
+    local length; length=$(calc "${rhythm[$(((n + i) % 8))]} * $eighth")
     sox -R -n -r 44100 -c 1 -b 16 "$work/note$n.wav" synth "$length" square "$(note "$base" "$step")" \
       fade q 0.004 "$length" 0.03 gain -3
     files+=("$work/note$n.wav")
