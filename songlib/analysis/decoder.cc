@@ -1,5 +1,6 @@
 #include "songlib/analysis/decoder.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,10 @@ struct Session {
   CodecPtr codec;
   ResamplerPtr resampler;
   int stream = -1;
+  // What the resampler was set up for.
+  int inChannels = 0;
+  int inFormat = -1;
+  int inRate = 0;
 };
 
 std::string openSession(const std::string& path, Session& session) {
@@ -84,13 +89,15 @@ std::string openSession(const std::string& path, Session& session) {
   return {};
 }
 
-std::string openResampler(Session& session) {
-  AVCodecContext* codec = session.codec.get();
+/// Sets up the resampler for input of this layout, format and rate.
+std::string openResampler(Session& session, const AVChannelLayout& layout, int format, int rate) {
+  session.resampler.reset();
   SwrContext* resampler = nullptr;
   AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+  // The library only reads the layouts; its older signature lacks the const.
   int code = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, kAnalysisSampleRate,
-                                 &codec->ch_layout, codec->sample_fmt, codec->sample_rate, 0,
-                                 nullptr);
+                                 const_cast<AVChannelLayout*>(&layout),
+                                 static_cast<AVSampleFormat>(format), rate, 0, nullptr);
   if (code < 0) return errorText(code);
   session.resampler.reset(resampler);
   // Fixed resampler: the built-in polyphase filter with settings spelled out here, not
@@ -103,13 +110,21 @@ std::string openResampler(Session& session) {
   av_opt_set_int(resampler, "dither_method", SWR_DITHER_NONE, 0);
   // Equal-weight downmix: every input channel counts 1/n, whatever its role, so
   // surround or odd layouts do not get the library's centre and LFE mixing.
-  const int channels = codec->ch_layout.nb_channels;
+  const int channels = layout.nb_channels;
   std::vector<double> matrix(channels, 1.0 / channels);
   code = swr_set_matrix(resampler, matrix.data(), channels);
   if (code < 0) return errorText(code);
   code = swr_init(resampler);
   if (code < 0) return errorText(code);
+  session.inChannels = channels;
+  session.inFormat = format;
+  session.inRate = rate;
   return {};
+}
+
+std::string openResampler(Session& session) {
+  const AVCodecContext* codec = session.codec.get();
+  return openResampler(session, codec->ch_layout, codec->sample_fmt, codec->sample_rate);
 }
 
 /// Collects resampled output and says when the maximum is reached.
@@ -149,13 +164,28 @@ struct DecodeCounts {
   long badPackets = 0;
 };
 
+/// Chained streams (an Ogg file of several songs) may change channels, format or rate
+/// from one frame to the next: the resampler then gives out what it holds and is set
+/// up anew, rather than reading planes the frame does not have.
+std::string followFormat(Session& session, const AVFrame* frame, SampleSink& sink) {
+  if (frame->ch_layout.nb_channels == session.inChannels && frame->format == session.inFormat &&
+      frame->sample_rate == session.inRate) {
+    return {};
+  }
+  if (frame->ch_layout.nb_channels < 1 || frame->sample_rate <= 0) return "frame without channels";
+  std::string error = sink.add(session.resampler.get(), nullptr);
+  if (!error.empty()) return error;
+  return openResampler(session, frame->ch_layout, frame->format, frame->sample_rate);
+}
+
 /// Takes every frame the decoder has ready; returns an error text or "".
 std::string drainFrames(Session& session, AVFrame* frame, SampleSink& sink) {
   for (;;) {
     int code = avcodec_receive_frame(session.codec.get(), frame);
     if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return {};
     if (code < 0) return errorText(code);
-    std::string error = sink.add(session.resampler.get(), frame);
+    std::string error = followFormat(session, frame, sink);
+    if (error.empty()) error = sink.add(session.resampler.get(), frame);
     av_frame_unref(frame);
     if (!error.empty()) return error;
     if (sink.full()) return {};
@@ -204,6 +234,18 @@ void reserveSamples(const Session& session, std::size_t limit, std::vector<float
   samples.reserve(expected);
 }
 
+/// Damaged float files can hold NaN, infinities or absurd values, which would turn
+/// every feature into NaN: those samples become silence, the rest is held to +-16
+/// (24 dB above full scale, far beyond any real overshoot).
+void sanitiseSamples(std::vector<float>& samples) {
+  constexpr float kLimit = 16.0f;
+  for (float& s : samples) {
+    if (!std::isfinite(s)) s = 0.0f;
+    else if (s > kLimit) s = kLimit;
+    else if (s < -kLimit) s = -kLimit;
+  }
+}
+
 DecodedAudio failure(const std::string& path, const std::string& reason) {
   DecodedAudio audio;
   audio.error = "decode(" + path + "): " + reason;
@@ -233,6 +275,7 @@ DecodedAudio decodeAudioFile(const std::string& path, double maxSeconds) {
   audio.ok = true;
   audio.truncated = sink.full();
   if (audio.truncated) audio.samples.resize(limit);
+  sanitiseSamples(audio.samples);
   const double decoded = static_cast<double>(audio.samples.size()) / kAnalysisSampleRate;
   audio.durationSeconds = decoded;
   if (audio.truncated && containerSeconds(session) > decoded) {

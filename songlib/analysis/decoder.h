@@ -24,7 +24,9 @@ struct DecodedAudio {
 /// Decodes the first audio stream of the file at path with FFmpeg, mixes all channels
 /// down to mono with equal weights and resamples to kAnalysisSampleRate with fixed
 /// resampler settings, so one file always gives the same samples. maxSeconds > 0 stops
-/// after that much audio; 0 decodes everything. A file that opens but yields no audio
+/// after that much audio; 0 decodes everything. Channel count and rate may change
+/// within the file (chained streams). Samples that are not finite become 0 and the
+/// rest is held to +-16. A file that opens but yields no audio
 /// at all, or mostly undecodable packets, fails. Safe to call from several threads at
 /// once (each call has its own decoder, running single-threaded).
 DecodedAudio decodeAudioFile(const std::string& path, double maxSeconds = 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "songlib/analysis/test_audio.h"
@@ -57,6 +58,53 @@ TEST(DecoderTest, ChannelsAreMixedWithEqualWeights) {
   const DecodedAudio audio = decodeAudioFile(path);
   ASSERT_TRUE(audio.ok) << audio.error;
   EXPECT_NEAR(rms(audio.samples, 4410, 40000), 0.4 / std::sqrt(2.0), 0.01);
+}
+
+TEST(DecoderTest, ChainedStreamsMayChangeChannelsAndRate) {
+  testing_support::TempDir dir;
+  // Stereo at 48 kHz, then mono at 44.1 kHz: two songs chained in one Ogg file.
+  const std::string first = makeWithSox(dir, "first.wav", "-n -r 48000 -c 2 -b 16 %o synth 3 sine 660 vol 0.5");
+  const std::string second = synthesise(dir, "second.wav", "synth 3 sine 440 vol 0.25");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  const std::string command = "oggenc -Q -o '" + dir.file("first.ogg") + "' '" + first +
+                              "' && oggenc -Q -o '" + dir.file("second.ogg") + "' '" + second +
+                              "' && cat '" + dir.file("first.ogg") + "' '" + dir.file("second.ogg") +
+                              "' > '" + dir.file("chained.ogg") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const DecodedAudio audio = decodeAudioFile(dir.file("chained.ogg"));
+  ASSERT_TRUE(audio.ok) << audio.error;
+  EXPECT_NEAR(audio.durationSeconds, 6.0, 0.1);
+  EXPECT_NEAR(rms(audio.samples, 11025, 55125), 0.5 / std::sqrt(2.0), 0.02);
+  EXPECT_NEAR(rms(audio.samples, 77175, 121275), 0.25 / std::sqrt(2.0), 0.02);
+}
+
+TEST(DecoderTest, NonFiniteSamplesBecomeSilence) {
+  testing_support::TempDir dir;
+  // A float WAV written by hand: a sine with NaN, infinities and 1e30 spread in.
+  const std::uint32_t count = 2 * kAnalysisSampleRate;
+  std::string data;
+  for (std::uint32_t n = 0; n < count; ++n) {
+    float v = 0.5f * std::sin(0.1f * float(n));
+    if (n % 1000 == 1) v = std::nanf("");
+    if (n % 1000 == 2) v = 1.0f / 0.0f;
+    if (n % 1000 == 3) v = -1e30f;
+    data.append(reinterpret_cast<const char*>(&v), 4);
+  }
+  auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+  const std::string wav = "RIFF" + u32(36 + count * 4) + "WAVEfmt " + u32(16) + u16(3) + u16(1) +
+                          u32(kAnalysisSampleRate) + u32(kAnalysisSampleRate * 4) + u16(4) +
+                          u16(32) + "data" + u32(count * 4) + data;
+  const DecodedAudio audio = decodeAudioFile(dir.write("damaged.wav", wav));
+  ASSERT_TRUE(audio.ok) << audio.error;
+  ASSERT_EQ(audio.samples.size(), count);
+  for (std::uint32_t n = 0; n < count; ++n) {
+    ASSERT_TRUE(std::isfinite(audio.samples[n])) << n;
+    ASSERT_LE(std::abs(audio.samples[n]), 16.0f) << n;
+  }
+  EXPECT_EQ(audio.samples[1001], 0.0f);
+  EXPECT_EQ(audio.samples[1003], -16.0f);
 }
 
 TEST(DecoderTest, MaximumStopsDecodingAndKeepsTheWholeLength) {
