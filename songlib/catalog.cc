@@ -11,6 +11,7 @@ namespace songlib {
 
 const char kCatalogFileName[] = "songlib.db";
 const char kMixSizeKey[] = "mix.size";
+const char kMixMinutesKey[] = "mix.minutes";
 
 namespace {
 
@@ -48,6 +49,22 @@ const char* const kMigrations[] = {
        CREATE INDEX songs_entry_path ON songs(entry_path);
        CREATE INDEX songs_artist_key ON songs(artist_key);
        CREATE INDEX songs_genre_key ON songs(genre_key);)",
+    // Audio features per song (status: 0 ok, 1 cannot decode, 2 silent, 3 too
+    // short; vector empty unless ok), the library statistics per analysis
+    // version, and the songs of recent mixes.
+    R"(CREATE TABLE features(
+         song_id INTEGER PRIMARY KEY REFERENCES songs(id) ON DELETE CASCADE,
+         version INTEGER NOT NULL,
+         status INTEGER NOT NULL,
+         vector BLOB);
+       CREATE TABLE feature_statistics(
+         version INTEGER PRIMARY KEY,
+         song_count INTEGER NOT NULL,
+         mean BLOB NOT NULL,
+         deviation BLOB NOT NULL);
+       CREATE TABLE mix_history(
+         seq INTEGER PRIMARY KEY AUTOINCREMENT,
+         song_id INTEGER NOT NULL);)",
 };
 constexpr int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 
@@ -175,6 +192,21 @@ Status Catalog::mixSize(int* size) {
   return status;
 }
 
+Status Catalog::mixMinutes(int* minutes) {
+  *minutes = 0;
+  std::string value;
+  bool found = false;
+  Status status = setting(kMixMinutesKey, &value, &found);
+  if (!status.ok || !found) return status;
+  try {
+    int parsed = std::stoi(value);
+    if (parsed > 0) *minutes = parsed;
+  } catch (const std::exception&) {
+    // A value that is not a number leaves the length to mix.size.
+  }
+  return status;
+}
+
 Status Catalog::addRoot(const std::string& localPath, const std::string& uncPrefix, std::int64_t* id) {
   std::string folder = normalFolder(localPath);
   std::string prefix = uncPrefix;
@@ -275,7 +307,11 @@ Status Catalog::removeSong(std::int64_t id) {
 Status Catalog::loadWalk(std::vector<WalkEntry>* entries) {
   entries->clear();
   Statement read;
-  Status status = db_->prepare("SELECT id, entry_path, mixable FROM songs ORDER BY id", &read);
+  // Mixable by tags, or analysed without failure by the current analysis.
+  Status status = db_->prepare(
+      "SELECT s.id, s.entry_path, s.mixable OR (s.analysis_version = ?1 AND f.version = ?1 AND f.status = 0) "
+      "FROM songs s LEFT JOIN features f ON f.song_id = s.id ORDER BY s.id", &read);
+  if (status.ok) read.bind(1, std::int64_t{analysis::kAnalysisVersion});
   while (status.ok && read.step(&status)) {
     entries->push_back({static_cast<std::int32_t>(read.integer(0)), read.text(1), read.integer(2) != 0});
   }
@@ -286,10 +322,11 @@ Status Catalog::loadTagProfiles(std::vector<TagProfile>* profiles) {
   profiles->clear();
   Statement read;
   Status status = db_->prepare(
-      "SELECT id, artist_key, album_key, genre_key, year FROM songs WHERE mixable = 1 ORDER BY id", &read);
+      "SELECT id, artist_key, album_key, genre_key, year, duration_ms FROM songs WHERE mixable = 1 ORDER BY id",
+      &read);
   while (status.ok && read.step(&status)) {
     profiles->push_back({static_cast<std::int32_t>(read.integer(0)), read.text(1), read.text(2), read.text(3),
-                         static_cast<int>(read.integer(4))});
+                         static_cast<int>(read.integer(4)), static_cast<int>(read.integer(5))});
   }
   return status;
 }
@@ -297,9 +334,11 @@ Status Catalog::loadTagProfiles(std::vector<TagProfile>* profiles) {
 Status Catalog::tagProfile(std::int32_t id, TagProfile* profile, bool* found) {
   *found = false;
   Statement read;
-  Status status = db_->prepare("SELECT artist_key, album_key, genre_key, year FROM songs WHERE id = ?", &read);
+  Status status =
+      db_->prepare("SELECT artist_key, album_key, genre_key, year, duration_ms FROM songs WHERE id = ?", &read);
   if (status.ok && read.bind(1, std::int64_t{id}).step(&status)) {
-    *profile = {id, read.text(0), read.text(1), read.text(2), static_cast<int>(read.integer(3))};
+    *profile = {id, read.text(0), read.text(1), read.text(2), static_cast<int>(read.integer(3)),
+                static_cast<int>(read.integer(4))};
     *found = true;
   }
   return status;
@@ -311,12 +350,34 @@ Status Catalog::stats(CatalogStats* stats) {
   Status status = db_->prepare(
       "SELECT count(*), coalesce(sum(mixable), 0), "
       "count(DISTINCT nullif(artist_key, '')), count(DISTINCT nullif(album_key, '')), "
-      "count(DISTINCT nullif(genre_key, '')), coalesce(sum(duration_ms), 0), "
-      "coalesce(sum(analysis_version > 0), 0) FROM songs", &read);
+      "count(DISTINCT nullif(genre_key, '')), coalesce(sum(duration_ms), 0) FROM songs", &read);
   if (status.ok && read.step(&status)) {
-    *stats = {read.integer(0), read.integer(1), read.integer(2), read.integer(3),
-              read.integer(4), read.integer(5), read.integer(6), {}};
+    stats->songs = read.integer(0);
+    stats->mixable = read.integer(1);
+    stats->artists = read.integer(2);
+    stats->albums = read.integer(3);
+    stats->genres = read.integer(4);
+    stats->totalDurationMs = read.integer(5);
   }
+  Statement analysed;
+  if (status.ok) {
+    status = db_->prepare(
+        "SELECT f.status, count(*) FROM songs s JOIN features f ON f.song_id = s.id "
+        "WHERE s.analysis_version = ?1 AND f.version = ?1 GROUP BY f.status", &analysed);
+  }
+  if (status.ok) analysed.bind(1, std::int64_t{analysis::kAnalysisVersion});
+  std::int64_t done = 0;
+  while (status.ok && analysed.step(&status)) {
+    std::int64_t count = analysed.integer(1);
+    done += count;
+    switch (analysed.integer(0)) {
+      case 0: stats->analysed += count; break;
+      case 1: stats->cannotDecode += count; break;
+      case 2: stats->silent += count; break;
+      default: stats->tooShort += count; break;
+    }
+  }
+  stats->pendingAnalysis = stats->songs - done;
   Statement perRoot;
   if (status.ok) {
     status = db_->prepare(

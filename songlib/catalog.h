@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "songlib/analysis/analyser.h"
+#include "songlib/analysis/feature_space.h"
+#include "songlib/analysis/feature_vector.h"
 #include "songlib/sqlite_db.h"
 
 namespace songlib {
@@ -15,6 +18,14 @@ extern const char kCatalogFileName[];
 /// Default length of a mix, and the setting key that overrides it.
 extern const char kMixSizeKey[];
 constexpr int kDefaultMixSize = 20;
+/// Setting key of a mix's length in minutes; unset or 0: the length is mix.size.
+extern const char kMixMinutesKey[];
+/// The most songs a mix may have, whatever its length setting says.
+constexpr int kMaxMixSize = 1000;
+/// The most minutes a mix may last.
+constexpr int kMaxMixMinutes = 24 * 60;
+/// How many of the most recently mixed songs the library remembers.
+constexpr int kMixHistorySize = 200;
 
 /// A music folder and the UNC prefix under which the players see it.
 struct Root {
@@ -66,6 +77,26 @@ struct TagProfile {
   std::string albumKey;
   std::string genreKey;
   int year = 0;
+  int durationMs = 0;
+};
+
+/// A song that needs audio analysis: never analysed, changed since, or analysed by
+/// another version of the analysis.
+struct PendingAnalysis {
+  std::int64_t id = 0;
+  std::string path;  ///< the local file
+  FileStamp stamp;   ///< as scanned; a result for a file changed since is not kept
+};
+
+/// What the feature mixer needs of an analysed song.
+struct FeatureSong {
+  std::int32_t id = 0;
+  analysis::FeatureVector features;
+  std::string artistKey;
+  std::string albumKey;
+  std::string genreKey;
+  std::string titleKey;
+  int durationMs = 0;
 };
 
 /// Figures of the catalog.
@@ -76,7 +107,11 @@ struct CatalogStats {
   std::int64_t albums = 0;
   std::int64_t genres = 0;
   std::int64_t totalDurationMs = 0;
-  std::int64_t analysed = 0;  ///< songs with audio analysis of the current version
+  std::int64_t analysed = 0;  ///< songs analysed by the current analysis, with features
+  std::int64_t cannotDecode = 0;  ///< analysis failed: the file cannot be decoded
+  std::int64_t silent = 0;        ///< analysis failed: the song is silent
+  std::int64_t tooShort = 0;      ///< analysis failed: shorter than the analysis needs
+  std::int64_t pendingAnalysis = 0;  ///< not yet analysed by the current analysis
   std::vector<std::pair<std::string, std::int64_t>> songsPerRoot;  ///< UNC prefix, count
 };
 
@@ -106,6 +141,8 @@ class Catalog {
   Status settings(std::map<std::string, std::string>* values);
   /// mix.size, or kDefaultMixSize when unset or not a positive number.
   Status mixSize(int* size);
+  /// mix.minutes, or 0 (length by mix.size) when unset or not a positive number.
+  Status mixMinutes(int* minutes);
 
   /// Adds a root; an error when the folder or the prefix is already a root or the
   /// folder lies inside or around another root.
@@ -128,6 +165,34 @@ class Catalog {
   Status loadTagProfiles(std::vector<TagProfile>* profiles);
   Status tagProfile(std::int32_t id, TagProfile* profile, bool* found);
   Status stats(CatalogStats* stats);
+
+  // Audio analysis. A song's features count when the song's analysis_version and
+  // its feature row both carry the current analysis::kAnalysisVersion; a scan that
+  // sees a changed file resets analysis_version, so the song is analysed again.
+
+  /// The songs whose analysis is missing or stale, in id order.
+  Status songsToAnalyse(std::vector<PendingAnalysis>* songs);
+  /// Stores the result of one song's analysis in its own transaction; features is
+  /// read only when status is ok. stored is false when the song is gone or its file
+  /// was scanned as changed meanwhile (the result is then dropped).
+  Status storeAnalysis(const PendingAnalysis& song, analysis::AnalysisStatus status,
+                       const analysis::FeatureVector& features, bool* stored);
+  /// The feature vectors of every song analysed without failure.
+  Status loadFeatureVectors(std::vector<analysis::FeatureVector>* vectors);
+  /// Replaces the library statistics of the current analysis version.
+  Status saveFeatureStatistics(const analysis::LibraryStatistics& statistics);
+  /// The stored statistics of the current analysis version; found false if none.
+  Status featureStatistics(analysis::LibraryStatistics* statistics, bool* found);
+  /// The songs analysed without failure, with their tag keys, in id order.
+  Status loadFeatureSongs(std::vector<FeatureSong>* songs);
+  /// Whether song id has features of the current analysis.
+  Status hasFeatures(std::int32_t id, bool* analysed);
+
+  /// Appends the songs of a mix to the history and forgets all but the latest
+  /// kMixHistorySize entries.
+  Status recordMixHistory(const std::vector<std::int32_t>& songIds);
+  /// The remembered songs, the most recently mixed first.
+  Status mixHistory(std::vector<std::int32_t>* songIds);
 
  private:
   explicit Catalog(std::unique_ptr<Database> db) : db_(std::move(db)) {}

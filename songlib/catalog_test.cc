@@ -99,7 +99,12 @@ TEST(SonglibCatalog, SavesSongsWithStableIdsAndLoadsTheWalk) {
   ASSERT_TRUE(catalog->saveSong(&a).ok);
   ASSERT_TRUE(catalog->saveSong(&b).ok);
   std::int64_t firstId = a.id;
-  ASSERT_TRUE(catalog->database().exec("UPDATE songs SET analysis_version = 3").ok);
+  for (const SongRecord* analysedSong : {&a, &b}) {
+    bool stored = false;
+    PendingAnalysis pending{analysedSong->id, "", analysedSong->stamp};
+    ASSERT_TRUE(catalog->storeAnalysis(pending, analysis::AnalysisStatus::ok, {}, &stored).ok);
+    ASSERT_TRUE(stored);
+  }
   a.stamp.size = 555;
   a.tags.artist = "";
   a.tags.genre = "";

@@ -6,6 +6,7 @@
 
 #include "generator/song_search.h"
 #include "songlib/catalog.h"
+#include "songlib/library_analysis.h"
 #include "songlib/scanner.h"
 #include "songlib/songlib_mixer_system.h"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kMaxMixSize = 1000;
+constexpr int kMaxJobs = 256;
 
 struct Command {
   const char* name;
@@ -34,14 +35,24 @@ const Command kCommands[] = {
      "Walks the roots and brings the library up to date: reads the tags and the\n"
      "duration of new and changed files (MP3, WMA, WAV, FLAC, Ogg, M4A), removes\n"
      "songs whose files are gone. Unreadable files are reported and skipped.\n"},
-    {"mix", "mix PATH-OR-SUFFIX",
+    {"analyse", "analyse [--jobs N]",
+     "Listens to the songs: decodes each one and stores its sound as a feature\n"
+     "vector, on all cores (or N worker threads). Only songs that are new, changed\n"
+     "since their analysis, or analysed by an older songlib are analysed; each\n"
+     "result is stored as it comes, so an interrupted run can simply be run again.\n"
+     "Songs that cannot be decoded, are silent or last under 10 s are reported and\n"
+     "kept as failed. Analysed songs are mixed by their sound.\n"},
+    {"mix", "mix [--record] PATH-OR-SUFFIX",
      "Prints the playlist the generator would write for a song, given as a file\n"
      "below a root, as its entry path, or as the end of its entry path\n"
      "(Rock\\Song.mp3, or Rock/Song.mp3). The first song whose entry path ends with\n"
-     "it, ignoring case, is the seed.\n"},
+     "it, ignoring case, is the seed. A comment line before each entry tells why it\n"
+     "was chosen. --record adds the mix to the history of recent mixes, as the\n"
+     "generator does; without it the mix is only shown.\n"},
     {"set", "set [KEY [VALUE]]",
      "Shows the settings, or sets one. Keys:\n"
-     "  mix.size   number of songs of a mix, the seed included (default 20)\n"},
+     "  mix.size     number of songs of a mix, the seed included (default 20)\n"
+     "  mix.minutes  length of a mix in minutes instead; 0 (default): by mix.size\n"},
     {"stats", "stats", "Shows the figures of the library.\n"},
     {"help", "help [COMMAND]", "Shows how to use songlib or one of its commands.\n"},
 };
@@ -84,7 +95,8 @@ class Cli {
   int root(const std::vector<std::string>& args);
   int listRoots();
   int scan();
-  int mix(const std::string& song);
+  int analyse(const std::vector<std::string>& args);
+  int mix(const std::vector<std::string>& args);
   std::string matchNameFor(const std::string& song);
   int set(const std::vector<std::string>& args);
   int stats();
@@ -134,11 +146,11 @@ int Cli::listRoots() {
   return kExitOk;
 }
 
-void drawProgress(std::ostream& err, const ScanProgress& progress) {
+void drawProgress(std::ostream& err, const ScanProgress& progress, const char* unit = "files") {
   constexpr int kWidth = 40;
   std::size_t filled = progress.total ? progress.done * kWidth / progress.total : kWidth;
   err << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] " << progress.done << "/"
-      << progress.total << " files" << std::flush;
+      << progress.total << " " << unit << std::flush;
 }
 
 int Cli::scan() {
@@ -154,6 +166,57 @@ int Cli::scan() {
            << " updated, " << summary.unchanged << " unchanged, " << summary.removed << " removed, "
            << summary.problems.size() << " skipped.\n";
   return failed(status) ? kExitFailed : kExitOk;
+}
+
+const char* failureName(analysis::AnalysisStatus status) {
+  switch (status) {
+    case analysis::AnalysisStatus::ok: return "analysed";
+    case analysis::AnalysisStatus::cannotDecode: return "cannot decode";
+    case analysis::AnalysisStatus::silent: return "silent";
+    case analysis::AnalysisStatus::tooShort: return "shorter than 10 s";
+  }
+  return "failed";
+}
+
+int Cli::analyse(const std::vector<std::string>& args) {
+  LibraryAnalysisOptions options;
+  if (args.size() == 2 && args[0] == "--jobs") {
+    try {
+      std::size_t used = 0;
+      int jobs = std::stoi(args[1], &used);
+      if (used == args[1].size() && jobs >= 1 && jobs <= kMaxJobs) options.jobs = static_cast<unsigned>(jobs);
+    } catch (const std::exception&) {
+    }
+    if (options.jobs == 0) {
+      env_.err << "songlib: --jobs must be a number from 1 to " << kMaxJobs << "\n";
+      return kExitUsage;
+    }
+  } else if (!args.empty()) {
+    return usage("analyse");
+  }
+  if (!openCatalog(false)) return kExitFailed;
+  bool barShown = false;
+  if (env_.progressBar) {
+    options.onProgress = [this, &barShown](const AnalysisProgress& at) {
+      drawProgress(env_.err, {at.done, at.total}, "songs");
+      barShown = true;
+    };
+  }
+  options.onFailure = [this, &barShown](const AnalysisFailure& failure) {
+    if (barShown) env_.err << "\r\033[K";
+    env_.err << "failed: " << failure.path << ": " << failureName(failure.status);
+    if (!failure.error.empty()) env_.err << " (" << failure.error << ")";
+    env_.err << "\n";
+  };
+  LibraryAnalysisSummary summary;
+  Status status = analyseLibrary(*catalog_, options, &summary);
+  if (barShown) env_.err << "\n";
+  if (failed(status)) return kExitFailed;
+  env_.out << "Analysed " << summary.analysed + summary.failed << " of " << summary.pending << " songs to analyse on "
+           << summary.workers << " workers: " << summary.analysed << " analysed, " << summary.failed << " failed";
+  if (summary.dropped) env_.out << ", " << summary.dropped << " changed meanwhile (scan again)";
+  env_.out << "; " << summary.songs - summary.pending << " were analysed before.\n";
+  return kExitOk;
 }
 
 // A local file below a root becomes its entry path; anything else is taken as
@@ -176,10 +239,12 @@ std::string Cli::matchNameFor(const std::string& song) {
   return name;
 }
 
-int Cli::mix(const std::string& song) {
+int Cli::mix(const std::vector<std::string>& args) {
+  bool record = !args.empty() && args[0] == "--record";
+  if (args.size() != (record ? 2u : 1u)) return usage("mix");
   if (!openCatalog(false)) return kExitFailed;
-  std::string matchName = matchNameFor(song);
-  SonglibMixerSystem system(catalogPath_);
+  std::string matchName = matchNameFor(args.back());
+  SonglibMixerSystem system(catalogPath_, record);
   std::unique_ptr<generator::Mixer> mixer;
   std::unique_ptr<generator::SongLibrary> library;
   Status status = system.createMixer(&mixer);
@@ -199,30 +264,43 @@ int Cli::mix(const std::string& song) {
     return kExitFailed;
   }
   env_.out << "#M3U\n";
-  for (const std::string& entry : entries) env_.out << entry << "\n";
+  const std::vector<MixChoice>& choices = system.lastMix();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i < choices.size()) env_.out << "# " << i + 1 << ". " << describeChoice(choices[i]) << "\n";
+    env_.out << entries[i] << "\n";
+  }
   return kExitOk;
 }
 
+// Parses a whole decimal number from low to high; false otherwise.
+bool parseSetting(const std::string& text, int low, int high, int* value) {
+  try {
+    std::size_t used = 0;
+    *value = std::stoi(text, &used);
+    return used == text.size() && *value >= low && *value <= high;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 int Cli::set(const std::vector<std::string>& args) {
-  if (args.size() > 2 || (!args.empty() && args[0] != kMixSizeKey)) return usage("set");
+  bool known = !args.empty() && (args[0] == kMixSizeKey || args[0] == kMixMinutesKey);
+  if (args.size() > 2 || (!args.empty() && !known)) return usage("set");
   if (!openCatalog(args.size() == 2)) return kExitFailed;
   if (args.size() == 2) {
-    int size = 0;
-    try {
-      std::size_t used = 0;
-      size = std::stoi(args[1], &used);
-      if (used != args[1].size()) size = 0;
-    } catch (const std::exception&) {
-    }
-    if (size < 1 || size > kMaxMixSize) {
-      env_.err << "songlib: mix.size must be a number from 1 to " << kMaxMixSize << "\n";
+    bool size = args[0] == kMixSizeKey;
+    int low = size ? 1 : 0, high = size ? kMaxMixSize : kMaxMixMinutes;
+    int value = 0;
+    if (!parseSetting(args[1], low, high, &value)) {
+      env_.err << "songlib: " << args[0] << " must be a number from " << low << " to " << high << "\n";
       return kExitUsage;
     }
-    if (failed(catalog_->setSetting(kMixSizeKey, std::to_string(size)))) return kExitFailed;
+    if (failed(catalog_->setSetting(args[0], std::to_string(value)))) return kExitFailed;
   }
-  int size = 0;
-  if (failed(catalog_->mixSize(&size))) return kExitFailed;
-  env_.out << kMixSizeKey << " = " << size << "\n";
+  int size = 0, minutes = 0;
+  if (failed(catalog_->mixSize(&size)) || failed(catalog_->mixMinutes(&minutes))) return kExitFailed;
+  if (args.empty() || args[0] == kMixSizeKey) env_.out << kMixSizeKey << " = " << size << "\n";
+  if (args.empty() || args[0] == kMixMinutesKey) env_.out << kMixMinutesKey << " = " << minutes << "\n";
   return kExitOk;
 }
 
@@ -233,7 +311,9 @@ int Cli::stats() {
   env_.out << "Songs:     " << stats.songs << " (" << stats.mixable << " mixable)\n"
            << "Artists:   " << stats.artists << "\nAlbums:    " << stats.albums << "\nGenres:    " << stats.genres
            << "\nPlaytime:  " << minutes / 60 << " h " << minutes % 60 << " min\n"
-           << "Analysed:  " << stats.analysed << "\n";
+           << "Analysed:  " << stats.analysed << " (failed " << stats.cannotDecode + stats.silent + stats.tooShort
+           << ": " << stats.cannotDecode << " cannot decode, " << stats.silent << " silent, " << stats.tooShort
+           << " too short; pending " << stats.pendingAnalysis << ")\n";
   for (const auto& root : stats.songsPerRoot) env_.out << "Root " << root.first << ": " << root.second << " songs\n";
   return kExitOk;
 }
@@ -241,7 +321,8 @@ int Cli::stats() {
 int Cli::run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "root") return root(args);
   if (command == "scan" && args.empty()) return scan();
-  if (command == "mix" && args.size() == 1) return mix(args[0]);
+  if (command == "analyse") return analyse(args);
+  if (command == "mix") return mix(args);
   if (command == "set") return set(args);
   if (command == "stats" && args.empty()) return stats();
   return usage(command.c_str());

@@ -20,6 +20,15 @@ class SonglibCliTest : public ::testing::Test {
     CliEnvironment env{out_, err_, dir_.file("songlib.db"), false};
     return runSonglibCommand(args, env);
   }
+  // The printed playlist without its comment lines (why each entry was chosen).
+  std::string playlist() const {
+    std::istringstream lines(out_.str());
+    std::string line, kept;
+    while (std::getline(lines, line)) {
+      if (line.compare(0, 2, "# ") != 0) kept += line + "\n";
+    }
+    return kept;
+  }
   std::string music(const std::string& rel = "") const {
     return rel.empty() ? dir_.file("music") : dir_.file("music/" + rel);
   }
@@ -47,12 +56,15 @@ TEST_F(SonglibCliTest, BuildsALibraryAndPrintsAMix) {
 
   ASSERT_EQ(0, run({"mix", "rock/song.mp3"})) << err_.str();
   EXPECT_EQ("#M3U\n\\\\PC\\music\\Rock\\Song.mp3\n\\\\PC\\music\\Rock\\Other.mp3\n\\\\PC\\music\\Jazz\\Blue.flac\n",
-            out_.str());
+            playlist());
+  EXPECT_NE(std::string::npos, out_.str().find("# 1. the seed\n\\\\PC\\music\\Rock\\Song.mp3\n"));
+  EXPECT_NE(std::string::npos, out_.str().find("# 2. tags: score 8.9; shares genre\n\\\\PC\\music\\Rock\\Other.mp3\n"))
+      << out_.str();
   ASSERT_EQ(0, run({"mix", music("Jazz/Blue.flac")})) << err_.str();
-  EXPECT_EQ(0u, out_.str().find("#M3U\n\\\\PC\\music\\Jazz\\Blue.flac\n"));
+  EXPECT_EQ(0u, playlist().find("#M3U\n\\\\PC\\music\\Jazz\\Blue.flac\n"));
   ASSERT_EQ(0, run({"set", "mix.size", "2"}));
   ASSERT_EQ(0, run({"mix", "Song.mp3"}));
-  EXPECT_EQ("#M3U\n\\\\PC\\music\\Rock\\Song.mp3\n\\\\PC\\music\\Rock\\Other.mp3\n", out_.str());
+  EXPECT_EQ("#M3U\n\\\\PC\\music\\Rock\\Song.mp3\n\\\\PC\\music\\Rock\\Other.mp3\n", playlist());
   EXPECT_EQ(1, run({"mix", "silence.wav"}));
   EXPECT_NE(std::string::npos, err_.str().find("not mixable"));
   EXPECT_EQ(1, run({"mix", "nothing.mp3"}));
@@ -72,7 +84,7 @@ TEST_F(SonglibCliTest, AnswersHelpAndWrongUsage) {
       {{}, 2, "Usage: songlib"},
       {{"--help"}, 0, "songlib root add FOLDER PREFIX"},
       {{"help", "scan"}, 0, "Usage: songlib [--db FILE] scan"},
-      {{"mix", "--help"}, 0, "Usage: songlib [--db FILE] mix PATH-OR-SUFFIX"},
+      {{"mix", "--help"}, 0, "Usage: songlib [--db FILE] mix [--record] PATH-OR-SUFFIX"},
       {{"frobnicate"}, 2, "unknown command frobnicate"},
       {{"root", "add", "/srv/music"}, 2, "Usage: songlib [--db FILE] root add"},
       {{"set", "colour", "red"}, 2, "mix.size"},
@@ -90,7 +102,7 @@ TEST_F(SonglibCliTest, UsesTheCatalogNamedByDb) {
   std::string other = dir_.file("other.db");
   ASSERT_EQ(0, run({"--db", other, "set", "mix.size", "12"}));
   ASSERT_EQ(0, run({"--db", other, "set"}));
-  EXPECT_EQ("mix.size = 12\n", out_.str());
+  EXPECT_EQ("mix.size = 12\nmix.minutes = 0\n", out_.str());
   EXPECT_EQ(1, run({"set"}));  // the default catalog does not exist
 }
 

@@ -2,30 +2,57 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "songlib/catalog.h"
 
 namespace songlib {
 
-/// What a mix is asked for: the seed song and the number of songs, seed included.
+/// What a mix is asked for: the seed song and its length, seed included: size
+/// songs, or, when minutes is above 0, songs until they last that many minutes
+/// (the last song may run over; never more than kMaxMixSize songs).
 struct MixRequest {
   std::int32_t seedId = 0;
   int size = kDefaultMixSize;
+  int minutes = 0;
 };
 
-/// One way of choosing the songs of a mix around a seed. The catalog's mixers
-/// are implementations of this: the tag mixer now, mixers on audio features later.
+/// Which mixer chose a song of a mix.
+enum class MixBasis { seed, features, tags };
+
+/// One song of a mix and why it was chosen.
+struct MixChoice {
+  std::int32_t id = 0;
+  MixBasis basis = MixBasis::seed;
+  double seedDistance = 0;      ///< features: distance to the seed in the feature space
+  double previousDistance = 0;  ///< features: distance to the song before it
+  double tagScore = 0;          ///< tags: how close its tags are to the seed's
+  bool sharedGenre = false;     ///< shares the seed's genre
+  bool sharedArtist = false;    ///< shares the seed's artist
+  bool sharedAlbum = false;     ///< shares the seed's album
+  bool recent = false;          ///< was in a recent mix, so it was pushed back
+};
+
+/// The ids of the choices, in mix order.
+std::vector<std::int32_t> idsOf(const std::vector<MixChoice>& choices);
+
+/// "distance 1.23 to the seed, 0.85 to the previous song; shares genre" and the like.
+std::string describeChoice(const MixChoice& choice);
+
+/// One way of choosing the songs of a mix around a seed.
 class MixStrategy {
  public:
   virtual ~MixStrategy() = default;
-  /// Fills songIds with the mix: the seed first, no song twice, at most
-  /// request.size songs.
-  virtual Status makeMix(Catalog& catalog, const MixRequest& request, std::vector<std::int32_t>* songIds) = 0;
+  /// Fills choices with the mix: the seed first, no song twice, within the
+  /// request's length.
+  virtual Status makeMix(Catalog& catalog, const MixRequest& request, std::vector<MixChoice>* choices) = 0;
 };
 
-/// The mixer kinds a caller may ask for; kLibraryDefault uses the catalog's own.
-enum class MixerKind : std::int32_t { kLibraryDefault = 0, kTags = 1 };
+/// The mixer kinds a caller may ask for. kLibraryDefault mixes on audio features
+/// when the seed has them and on tags otherwise; kFeatures does the same (a seed
+/// without features can only be mixed by its tags); kTags always mixes on tags.
+enum class MixerKind : std::int32_t { kLibraryDefault = 0, kTags = 1, kFeatures = 2 };
 
 /// The mixer of kind; null for a kind that does not exist.
 std::unique_ptr<MixStrategy> createMixStrategy(MixerKind kind);

@@ -15,7 +15,7 @@ using generator::SongLibrary;
 /// The catalog connection and the walk data shared by one system's objects.
 class CatalogSession {
  public:
-  explicit CatalogSession(std::string path) : path_(std::move(path)) {}
+  CatalogSession(std::string path, bool recordHistory) : path_(std::move(path)), recordHistory_(recordHistory) {}
 
   Status openCatalog(bool existingOnly) {
     if (catalog_) return Status::success();
@@ -36,9 +36,13 @@ class CatalogSession {
   }
   Catalog& catalog() { return *catalog_; }
   const std::vector<WalkEntry>& walk() const { return walk_; }
+  bool recordHistory() const { return recordHistory_; }
+  std::vector<MixChoice>& lastMix() { return lastMix_; }
 
  private:
   std::string path_;
+  bool recordHistory_;
+  std::vector<MixChoice> lastMix_;
   std::unique_ptr<Catalog> catalog_;
   std::vector<WalkEntry> walk_;
   bool walkLoaded_ = false;
@@ -123,11 +127,19 @@ Status CatalogMixer::mix() {
   request.seedId = forMix_->id;
   request.size = size_;
   Status status = size_ > 0 ? Status::success() : session_->catalog().mixSize(&request.size);
-  std::vector<std::int32_t> ids;
-  if (status.ok) status = createMixStrategy(kind_)->makeMix(session_->catalog(), request, &ids);
-  for (std::int32_t id : ids) {
-    // A song added by a scan since the library opened has no walk entry yet.
-    if (const WalkEntry* entry = session_->find(id)) entries_.push_back(entry->entryPath);
+  if (status.ok && size_ == 0) status = session_->catalog().mixMinutes(&request.minutes);
+  std::vector<MixChoice>& choices = session_->lastMix();
+  choices.clear();
+  if (status.ok) status = createMixStrategy(kind_)->makeMix(session_->catalog(), request, &choices);
+  // A song added by a scan since the library opened has no walk entry yet.
+  choices.erase(std::remove_if(choices.begin(), choices.end(),
+                               [this](const MixChoice& choice) { return !session_->find(choice.id); }),
+                choices.end());
+  for (const MixChoice& choice : choices) entries_.push_back(session_->find(choice.id)->entryPath);
+  if (status.ok && session_->recordHistory() && !choices.empty()) {
+    // The history only steers later mixes: a catalog too busy to take it now does
+    // not cost the generator its playlist.
+    session_->catalog().recordMixHistory(idsOf(choices));
   }
   return status;
 }
@@ -158,10 +170,12 @@ class CatalogSongLibrary : public SongLibrary {
 
 }  // namespace
 
-SonglibMixerSystem::SonglibMixerSystem(std::string catalogPath)
-    : session_(std::make_shared<CatalogSession>(std::move(catalogPath))) {}
+SonglibMixerSystem::SonglibMixerSystem(std::string catalogPath, bool recordHistory)
+    : session_(std::make_shared<CatalogSession>(std::move(catalogPath), recordHistory)) {}
 
 SonglibMixerSystem::~SonglibMixerSystem() = default;
+
+const std::vector<MixChoice>& SonglibMixerSystem::lastMix() const { return session_->lastMix(); }
 
 Status SonglibMixerSystem::createMixer(std::unique_ptr<Mixer>* mixer) {
   *mixer = std::make_unique<CatalogMixer>(session_);

@@ -3,7 +3,10 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "generator/mixer_system.h"
+#include "songlib/mix_strategy.h"
 
 namespace songlib {
 
@@ -16,11 +19,18 @@ class CatalogSession;
 /// Its meaning of the operations: the open option true (non-zero) opens only an
 /// existing catalog, false creates an empty one where none exists; mix setting 1
 /// is the number of songs of a mix (0: the catalog's mix.size); mix setting 2 the
-/// mixer (0: the catalog's own, 1: the tag mixer). Song ids are the catalog's.
+/// mixer (0: the catalog's own, 1: the tag mixer, 2: the feature mixer). Song ids
+/// are the catalog's. Mixable: mixable by tags, or analysed without failure. The
+/// songs' features are read only when a mix is made around an analysed seed.
+/// With recordHistory, each mix made is added to the catalog's mix history (the
+/// generator's mixes); without, mixes are only shown.
 class SonglibMixerSystem : public generator::MixerSystemFactory {
  public:
-  explicit SonglibMixerSystem(std::string catalogPath);
+  explicit SonglibMixerSystem(std::string catalogPath, bool recordHistory = true);
   ~SonglibMixerSystem() override;
+
+  /// The songs of the last mix made by this system's mixer and why each was chosen.
+  const std::vector<MixChoice>& lastMix() const;
 
   generator::Status createMixer(std::unique_ptr<generator::Mixer>* mixer) override;
   generator::Status createSongLibrary(std::unique_ptr<generator::SongLibrary>* library) override;

@@ -44,6 +44,8 @@ Status Database::prepare(const char* sql, Statement* statement) {
 
 std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(handle_); }
 
+int Database::changes() const { return sqlite3_changes(handle_); }
+
 Status Database::lastError() const {
   return Status::failure(sqlite3_errcode(handle_), sqlite3_errmsg(handle_));
 }
@@ -57,6 +59,11 @@ Statement& Statement::bind(int index, std::int64_t value) {
 
 Statement& Statement::bind(int index, const std::string& value) {
   sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+
+Statement& Statement::bindBlob(int index, const std::string& value) {
+  sqlite3_bind_blob(statement_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
   return *this;
 }
 
@@ -82,6 +89,18 @@ std::string Statement::text(int column) const {
   const unsigned char* value = sqlite3_column_text(statement_, column);
   int size = sqlite3_column_bytes(statement_, column);
   return value ? std::string(reinterpret_cast<const char*>(value), static_cast<std::size_t>(size)) : std::string();
+}
+
+std::string Statement::blob(int column) const {
+  int size = 0;
+  const void* value = blobView(column, &size);
+  return value ? std::string(static_cast<const char*>(value), static_cast<std::size_t>(size)) : std::string();
+}
+
+const void* Statement::blobView(int column, int* size) const {
+  const void* value = sqlite3_column_blob(statement_, column);
+  *size = sqlite3_column_bytes(statement_, column);
+  return value;
 }
 
 }  // namespace songlib

@@ -33,6 +33,8 @@ class Database {
   /// Prepares one statement; parameters are bound on the statement.
   Status prepare(const char* sql, Statement* statement);
   std::int64_t lastInsertId() const;
+  /// Rows changed by the last INSERT, UPDATE or DELETE.
+  int changes() const;
   /// The error status of the connection's last failure, numbered by SQLite.
   Status lastError() const;
 
@@ -52,6 +54,8 @@ class Statement {
 
   Statement& bind(int index, std::int64_t value);
   Statement& bind(int index, const std::string& value);
+  /// Binds the bytes of value as a blob.
+  Statement& bindBlob(int index, const std::string& value);
   /// Moves to the next row: true with a row, false at the end or on an error
   /// (status tells which).
   bool step(Status* status);
@@ -62,6 +66,10 @@ class Statement {
 
   std::int64_t integer(int column) const;
   std::string text(int column) const;
+  /// The bytes of a blob column; empty for NULL.
+  std::string blob(int column) const;
+  /// The blob bytes without a copy, valid until the next step; size in *size.
+  const void* blobView(int column, int* size) const;
 
  private:
   friend class Database;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <list>
+#include <map>
 
 #include "songlib/errors.h"
 
@@ -79,25 +80,35 @@ std::vector<std::int32_t> tagMix(const TagProfile& seed, const std::vector<TagPr
   return mix;
 }
 
-Status TagMixer::makeMix(Catalog& catalog, const MixRequest& request, std::vector<std::int32_t>* songIds) {
-  songIds->clear();
+Status TagMixer::makeMix(Catalog& catalog, const MixRequest& request, std::vector<MixChoice>* choices) {
+  choices->clear();
   TagProfile seed;
   bool found = false;
   Status status = catalog.tagProfile(request.seedId, &seed, &found);
   if (status.ok && !found) status = Status::failure(kErrorUnknownSong, "No song with id " + std::to_string(request.seedId));
   std::vector<TagProfile> pool;
   if (status.ok) status = catalog.loadTagProfiles(&pool);
-  if (status.ok) *songIds = tagMix(seed, pool, request.size);
-  return status;
-}
-
-std::unique_ptr<MixStrategy> createMixStrategy(MixerKind kind) {
-  switch (kind) {
-    case MixerKind::kLibraryDefault:
-    case MixerKind::kTags:
-      return std::make_unique<TagMixer>();
+  if (!status.ok || request.size <= 0) return status;
+  std::vector<std::int32_t> ids = tagMix(seed, pool, request.minutes > 0 ? kMaxMixSize : request.size);
+  std::map<std::int32_t, const TagProfile*> byId;
+  for (const TagProfile& profile : pool) byId[profile.id] = &profile;
+  long long lengthMs = 0;
+  for (std::int32_t id : ids) {
+    if (request.minutes > 0 && lengthMs >= request.minutes * 60000LL) break;
+    MixChoice choice;
+    choice.id = id;
+    const TagProfile* song = id == seed.id ? &seed : byId[id];
+    if (id != seed.id) {
+      choice.basis = MixBasis::tags;
+      choice.tagScore = tagScore(seed, *song);
+      choice.sharedGenre = shared(seed.genreKey, song->genreKey);
+      choice.sharedArtist = shared(seed.artistKey, song->artistKey);
+      choice.sharedAlbum = shared(seed.albumKey, song->albumKey);
+    }
+    lengthMs += song->durationMs;
+    choices->push_back(choice);
   }
-  return nullptr;
+  return status;
 }
 
 }  // namespace songlib

@@ -21,7 +21,7 @@ std::vector<std::int32_t> tagMix(const TagProfile& seed, const std::vector<TagPr
 /// The mixer on tags, over the catalog's mixable songs.
 class TagMixer : public MixStrategy {
  public:
-  Status makeMix(Catalog& catalog, const MixRequest& request, std::vector<std::int32_t>* songIds) override;
+  Status makeMix(Catalog& catalog, const MixRequest& request, std::vector<MixChoice>* choices) override;
 };
 
 }  // namespace songlib

@@ -1,0 +1,200 @@
+// The catalog's audio features, library statistics and mix history.
+
+#include <cstring>
+#include <filesystem>
+
+#include "songlib/catalog.h"
+#include "songlib/errors.h"
+
+namespace songlib {
+
+using analysis::AnalysisStatus;
+using analysis::FeatureValues;
+using analysis::FeatureVector;
+using analysis::kAnalysisVersion;
+
+namespace {
+
+// The numbers the features table keeps for each outcome.
+std::int64_t statusCode(AnalysisStatus status) {
+  switch (status) {
+    case AnalysisStatus::ok: return 0;
+    case AnalysisStatus::cannotDecode: return 1;
+    case AnalysisStatus::silent: return 2;
+    case AnalysisStatus::tooShort: return 3;
+  }
+  return 1;
+}
+
+// Statistics as blobs: one 64-bit IEEE double per feature, little-endian.
+std::string encodeValues(const FeatureValues& values) {
+  std::string blob(values.size() * 8, '\0');
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &values[i], sizeof bits);
+    for (int b = 0; b < 8; ++b) blob[i * 8 + b] = static_cast<char>((bits >> (8 * b)) & 0xff);
+  }
+  return blob;
+}
+
+bool decodeValues(const std::string& blob, FeatureValues* values) {
+  if (blob.size() != values->size() * 8) return false;
+  for (std::size_t i = 0; i < values->size(); ++i) {
+    std::uint64_t bits = 0;
+    for (int b = 0; b < 8; ++b) bits |= std::uint64_t{static_cast<unsigned char>(blob[i * 8 + b])} << (8 * b);
+    std::memcpy(&(*values)[i], &bits, sizeof bits);
+  }
+  return true;
+}
+
+// Rows of songs analysed without failure by the current analysis.
+const char kAnalysedJoin[] =
+    " FROM songs s JOIN features f ON f.song_id = s.id "
+    "WHERE s.analysis_version = ?1 AND f.version = ?1 AND f.status = 0";
+
+}  // namespace
+
+Status Catalog::songsToAnalyse(std::vector<PendingAnalysis>* songs) {
+  songs->clear();
+  Statement read;
+  Status status = db_->prepare(
+      "SELECT s.id, r.local_path, s.rel_path, s.size, s.mtime FROM songs s JOIN roots r ON r.id = s.root_id "
+      "LEFT JOIN features f ON f.song_id = s.id WHERE s.analysis_version != ?1 OR f.version IS NOT ?1 "
+      "ORDER BY s.id", &read);
+  if (status.ok) read.bind(1, std::int64_t{kAnalysisVersion});
+  while (status.ok && read.step(&status)) {
+    PendingAnalysis song;
+    song.id = read.integer(0);
+    song.path = (std::filesystem::path(read.text(1)) / read.text(2)).string();
+    song.stamp = {read.integer(3), read.integer(4)};
+    songs->push_back(std::move(song));
+  }
+  return status;
+}
+
+Status Catalog::storeAnalysis(const PendingAnalysis& song, AnalysisStatus result, const FeatureVector& features,
+                              bool* stored) {
+  *stored = false;
+  Transaction transaction(*db_);
+  Status status = transaction.status();
+  Statement mark;
+  if (status.ok) {
+    status = db_->prepare(
+        "UPDATE songs SET analysis_version = ?1 WHERE id = ?2 AND size = ?3 AND mtime = ?4", &mark);
+  }
+  if (status.ok) {
+    status = mark.bind(1, std::int64_t{kAnalysisVersion}).bind(2, song.id).bind(3, song.stamp.size)
+                 .bind(4, song.stamp.mtime).run();
+  }
+  if (!status.ok || db_->changes() == 0) return status;  // gone or changed: the rollback keeps the catalog as it was
+  Statement write;
+  status = db_->prepare("INSERT OR REPLACE INTO features(song_id, version, status, vector) VALUES(?, ?, ?, ?)", &write);
+  if (status.ok) {
+    write.bind(1, song.id).bind(2, std::int64_t{kAnalysisVersion}).bind(3, statusCode(result));
+    write.bindBlob(4, result == AnalysisStatus::ok ? analysis::encodeFeatures(features) : std::string());
+    status = write.run();
+  }
+  if (status.ok) status = transaction.commit();
+  *stored = status.ok;
+  return status;
+}
+
+Status Catalog::loadFeatureVectors(std::vector<FeatureVector>* vectors) {
+  vectors->clear();
+  Statement read;
+  Status status = db_->prepare((std::string("SELECT f.vector") + kAnalysedJoin).c_str(), &read);
+  if (status.ok) read.bind(1, std::int64_t{kAnalysisVersion});
+  while (status.ok && read.step(&status)) {
+    if (auto vector = analysis::decodeFeatures(read.blob(0))) vectors->push_back(*vector);
+  }
+  return status;
+}
+
+Status Catalog::saveFeatureStatistics(const analysis::LibraryStatistics& statistics) {
+  Statement write;
+  Status status = db_->prepare(
+      "INSERT OR REPLACE INTO feature_statistics(version, song_count, mean, deviation) VALUES(?, ?, ?, ?)", &write);
+  if (!status.ok) return status;
+  write.bind(1, std::int64_t{kAnalysisVersion}).bind(2, static_cast<std::int64_t>(statistics.songCount));
+  write.bindBlob(3, encodeValues(statistics.mean)).bindBlob(4, encodeValues(statistics.deviation));
+  return write.run();
+}
+
+Status Catalog::featureStatistics(analysis::LibraryStatistics* statistics, bool* found) {
+  *found = false;
+  Statement read;
+  Status status =
+      db_->prepare("SELECT song_count, mean, deviation FROM feature_statistics WHERE version = ?", &read);
+  if (status.ok && read.bind(1, std::int64_t{kAnalysisVersion}).step(&status)) {
+    analysis::LibraryStatistics loaded;
+    loaded.songCount = static_cast<std::size_t>(read.integer(0));
+    *found = decodeValues(read.blob(1), &loaded.mean) && decodeValues(read.blob(2), &loaded.deviation);
+    if (*found) *statistics = loaded;
+  }
+  return status;
+}
+
+Status Catalog::loadFeatureSongs(std::vector<FeatureSong>* songs) {
+  songs->clear();
+  Statement read;
+  Status status = db_->prepare(
+      (std::string("SELECT s.id, f.vector, s.artist_key, s.album_key, s.genre_key, s.title, s.duration_ms") +
+       kAnalysedJoin + " ORDER BY s.id").c_str(),
+      &read);
+  if (status.ok) read.bind(1, std::int64_t{kAnalysisVersion});
+  while (status.ok && read.step(&status)) {
+    int size = 0;
+    const void* blob = read.blobView(1, &size);
+    if (!blob || size != static_cast<int>(analysis::kFeatureCount * 4)) continue;
+    std::optional<FeatureVector> vector =
+        analysis::decodeFeatures(std::string(static_cast<const char*>(blob), static_cast<std::size_t>(size)));
+    if (!vector) continue;
+    FeatureSong song;
+    song.id = static_cast<std::int32_t>(read.integer(0));
+    song.features = *vector;
+    song.artistKey = read.text(2);
+    song.albumKey = read.text(3);
+    song.genreKey = read.text(4);
+    song.titleKey = tagKey(read.text(5));
+    song.durationMs = static_cast<int>(read.integer(6));
+    songs->push_back(std::move(song));
+  }
+  return status;
+}
+
+Status Catalog::hasFeatures(std::int32_t id, bool* analysed) {
+  *analysed = false;
+  Statement read;
+  Status status = db_->prepare((std::string("SELECT count(*)") + kAnalysedJoin + " AND s.id = ?2").c_str(), &read);
+  if (status.ok && read.bind(1, std::int64_t{kAnalysisVersion}).bind(2, std::int64_t{id}).step(&status)) {
+    *analysed = read.integer(0) > 0;
+  }
+  return status;
+}
+
+Status Catalog::recordMixHistory(const std::vector<std::int32_t>& songIds) {
+  Transaction transaction(*db_);
+  Status status = transaction.status();
+  Statement insert;
+  if (status.ok) status = db_->prepare("INSERT INTO mix_history(song_id) VALUES(?)", &insert);
+  for (std::int32_t id : songIds) {
+    if (status.ok) status = insert.bind(1, std::int64_t{id}).run();
+  }
+  Statement trim;
+  if (status.ok) {
+    status = db_->prepare("DELETE FROM mix_history WHERE seq <= (SELECT max(seq) FROM mix_history) - ?", &trim);
+  }
+  if (status.ok) status = trim.bind(1, std::int64_t{kMixHistorySize}).run();
+  return status.ok ? transaction.commit() : status;
+}
+
+Status Catalog::mixHistory(std::vector<std::int32_t>* songIds) {
+  songIds->clear();
+  Statement read;
+  Status status = db_->prepare("SELECT song_id FROM mix_history ORDER BY seq DESC LIMIT ?", &read);
+  if (status.ok) read.bind(1, std::int64_t{kMixHistorySize});
+  while (status.ok && read.step(&status)) songIds->push_back(static_cast<std::int32_t>(read.integer(0)));
+  return status;
+}
+
+}  // namespace songlib

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "songlib/analysis/analyser.h"
+#include "songlib/catalog.h"
+
+namespace songlib {
+
+/// How far an analysis run has come: songs done of the songs it analyses.
+struct AnalysisProgress {
+  std::size_t done = 0;
+  std::size_t total = 0;
+};
+
+/// A song whose analysis failed: kept as failed, not analysed again until its file
+/// changes or the analysis does.
+struct AnalysisFailure {
+  std::string path;
+  analysis::AnalysisStatus status = analysis::AnalysisStatus::cannotDecode;
+  std::string error;
+};
+
+struct LibraryAnalysisOptions {
+  /// Worker threads; 0: one per core.
+  unsigned jobs = 0;
+  analysis::AnalysisOptions analysis;
+  /// When it becomes true, no further song is started; null: run to the end.
+  const std::atomic<bool>* stopRequested = nullptr;
+  /// Called after each song (may be empty); on the workers' threads, one at a time.
+  std::function<void(const AnalysisProgress&)> onProgress;
+  std::function<void(const AnalysisFailure&)> onFailure;
+};
+
+/// What an analysis run did.
+struct LibraryAnalysisSummary {
+  std::size_t songs = 0;     ///< songs in the catalog
+  std::size_t pending = 0;   ///< songs that needed analysis when the run began
+  std::size_t analysed = 0;  ///< analysed and stored with features
+  std::size_t failed = 0;    ///< stored as failed (cannot decode, silent, too short)
+  std::size_t dropped = 0;   ///< results not kept: the song was removed or changed meanwhile
+  unsigned workers = 0;
+};
+
+/// Analyses the songs whose analysis is missing or stale, on worker threads, and
+/// stores each result in the catalog as it arrives, so an interrupted run keeps
+/// what it finished and the next run does only the rest. A song that fails is
+/// stored as failed and reported through onFailure; the run goes on. At the end the
+/// library statistics are computed again from every analysed song. Stops at the
+/// first catalog failure.
+Status analyseLibrary(Catalog& catalog, const LibraryAnalysisOptions& options, LibraryAnalysisSummary* summary);
+
+}  // namespace songlib

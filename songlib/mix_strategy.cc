@@ -1,0 +1,64 @@
+#include "songlib/mix_strategy.h"
+
+#include <cstdio>
+
+#include "songlib/feature_mixer.h"
+#include "songlib/tag_mixer.h"
+
+namespace songlib {
+namespace {
+
+std::string sharedTags(const MixChoice& choice) {
+  std::string tags;
+  for (auto [on, name] : {std::pair<bool, const char*>{choice.sharedGenre, "genre"},
+                          {choice.sharedArtist, "artist"}, {choice.sharedAlbum, "album"}}) {
+    if (on) tags += (tags.empty() ? "" : ", ") + std::string(name);
+  }
+  return tags.empty() ? "shares no tags" : "shares " + tags;
+}
+
+std::string number(const char* format, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> idsOf(const std::vector<MixChoice>& choices) {
+  std::vector<std::int32_t> ids;
+  ids.reserve(choices.size());
+  for (const MixChoice& choice : choices) ids.push_back(choice.id);
+  return ids;
+}
+
+std::string describeChoice(const MixChoice& choice) {
+  std::string text;
+  switch (choice.basis) {
+    case MixBasis::seed:
+      return "the seed";
+    case MixBasis::features:
+      text = "sound: distance " + number("%.2f", choice.seedDistance) + " to the seed, " +
+             number("%.2f", choice.previousDistance) + " to the song before";
+      break;
+    case MixBasis::tags:
+      text = "tags: score " + number("%.1f", choice.tagScore);
+      break;
+  }
+  text += "; " + sharedTags(choice);
+  if (choice.recent) text += "; in a recent mix";
+  return text;
+}
+
+std::unique_ptr<MixStrategy> createMixStrategy(MixerKind kind) {
+  switch (kind) {
+    case MixerKind::kLibraryDefault:
+    case MixerKind::kFeatures:
+      return std::make_unique<FeatureMixer>();
+    case MixerKind::kTags:
+      return std::make_unique<TagMixer>();
+  }
+  return nullptr;
+}
+
+}  // namespace songlib
