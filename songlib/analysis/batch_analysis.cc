@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace songlib::analysis {
@@ -49,7 +50,14 @@ std::size_t analyseFiles(const std::vector<std::string>& paths, const BatchOptio
   const std::size_t count =
       std::min<std::size_t>(effectiveWorkerCount(options.workers), std::max<std::size_t>(paths.size(), 1));
   std::vector<std::thread> workers;
-  for (std::size_t i = 1; i < count; ++i) workers.emplace_back(runWorker, std::ref(work));
+  for (std::size_t i = 1; i < count; ++i) {
+    // Without room for another thread the batch goes on with the workers it has.
+    try {
+      workers.emplace_back(runWorker, std::ref(work));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   runWorker(work);  // the calling thread is the first worker
   for (std::thread& worker : workers) worker.join();
   return work.reported;

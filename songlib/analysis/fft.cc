@@ -7,6 +7,38 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+/// Radix-4 butterflies over the four quarters (r0..r3, i0..i3) of one block: the
+/// pairs (0,1) and (2,3) with twiddles c1/s1, then (0,2) and (1,3) with c2/s2.
+void fourQuarters(float* __restrict r0, float* __restrict r1, float* __restrict r2,
+                  float* __restrict r3, float* __restrict i0, float* __restrict i1,
+                  float* __restrict i2, float* __restrict i3, const float* __restrict c1,
+                  const float* __restrict s1, const float* __restrict c2,
+                  const float* __restrict s2, std::size_t q) {
+  for (std::size_t j = 0; j < q; ++j) {
+    const float t1r = r1[j] * c1[j] - i1[j] * s1[j];
+    const float t1i = r1[j] * s1[j] + i1[j] * c1[j];
+    const float t3r = r3[j] * c1[j] - i3[j] * s1[j];
+    const float t3i = r3[j] * s1[j] + i3[j] * c1[j];
+    const float b0r = r0[j] + t1r, b0i = i0[j] + t1i;
+    const float b1r = r0[j] - t1r, b1i = i0[j] - t1i;
+    const float b2r = r2[j] + t3r, b2i = i2[j] + t3i;
+    const float b3r = r2[j] - t3r, b3i = i2[j] - t3i;
+    const float u2r = b2r * c2[j] - b2i * s2[j];
+    const float u2i = b2r * s2[j] + b2i * c2[j];
+    // b3 takes the twiddle of j + q, which is that of j times -i.
+    const float u3r = b3r * s2[j] + b3i * c2[j];
+    const float u3i = b3i * s2[j] - b3r * c2[j];
+    r0[j] = b0r + u2r;
+    i0[j] = b0i + u2i;
+    r2[j] = b0r - u2r;
+    i2[j] = b0i - u2i;
+    r1[j] = b1r + u3r;
+    i1[j] = b1i + u3i;
+    r3[j] = b1r - u3r;
+    i3[j] = b1i - u3i;
+  }
+}
+
 }  // namespace
 
 RealFft::RealFft(std::size_t size)
@@ -87,42 +119,10 @@ void RealFft::singleStage(std::size_t length) {
   }
 }
 
-/// Radix-4 butterflies over the four quarters (r0..r3, i0..i3) of one block: the
-/// pairs (0,1) and (2,3) with twiddles c1/s1, then (0,2) and (1,3) with c2/s2.
-static void fourQuarters(float* __restrict r0, float* __restrict r1, float* __restrict r2,
-                  float* __restrict r3, float* __restrict i0, float* __restrict i1,
-                  float* __restrict i2, float* __restrict i3, const float* __restrict c1,
-                  const float* __restrict s1, const float* __restrict c2,
-                  const float* __restrict s2, std::size_t q) {
-  for (std::size_t j = 0; j < q; ++j) {
-    const float t1r = r1[j] * c1[j] - i1[j] * s1[j];
-    const float t1i = r1[j] * s1[j] + i1[j] * c1[j];
-    const float t3r = r3[j] * c1[j] - i3[j] * s1[j];
-    const float t3i = r3[j] * s1[j] + i3[j] * c1[j];
-    const float b0r = r0[j] + t1r, b0i = i0[j] + t1i;
-    const float b1r = r0[j] - t1r, b1i = i0[j] - t1i;
-    const float b2r = r2[j] + t3r, b2i = i2[j] + t3i;
-    const float b3r = r2[j] - t3r, b3i = i2[j] - t3i;
-    const float u2r = b2r * c2[j] - b2i * s2[j];
-    const float u2i = b2r * s2[j] + b2i * c2[j];
-    // b3 takes the twiddle of j + q, which is that of j times -i.
-    const float u3r = b3r * s2[j] + b3i * c2[j];
-    const float u3i = b3i * s2[j] - b3r * c2[j];
-    r0[j] = b0r + u2r;
-    i0[j] = b0i + u2i;
-    r2[j] = b0r - u2r;
-    i2[j] = b0i - u2i;
-    r1[j] = b1r + u3r;
-    i1[j] = b1i + u3i;
-    r3[j] = b1r - u3r;
-    i3[j] = b1i - u3i;
-  }
-}
-
 void RealFft::combinedStages(std::size_t length) {
   // The stages of length and 2·length in one pass over memory: each block of
-  // 2·length values is four sub-transforms of q values; three twiddle products give
-  // four outputs instead of four.
+  // 2·length values is four sub-transforms of q values, and every four outputs take
+  // three twiddle products instead of four.
   const std::size_t q = length / 2;
   const float* c1 = stageCos_.data() + twiddleOffset(length);
   const float* s1 = stageSin_.data() + twiddleOffset(length);
