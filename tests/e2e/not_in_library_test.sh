@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A song that is not in the library: the failed message, the request goes on, and
+# a second song then succeeds.
+set -u
+source "$(dirname "$0")/common.sh"
+P=127.0.11.2
+e2e_require_port80 $P
+
+e2e_make_music "$WORK/music"
+e2e_install
+# Added after the scan: the player can play it, the library does not know it.
+e2e_song "$WORK/music/New/Unknown.mp3" 12 rock "Unknown" "Nobody" "None" Rock 2020
+e2e_player_dir $P
+e2e_settings "${FAST_SETTINGS[@]}"
+e2e_start_player $P || exit 1
+e2e_start_watcher || exit 1
+
+e2e_control $P play "\\\\PC\\ATCommand\\$P\\$TRIGGER" >/dev/null
+check_wait "the trigger starts a sequence" 5 e2e_logged 'Initiating playlist generation sequence'
+e2e_control $P play '\\PC\music\New\Unknown.mp3' >/dev/null
+check_wait "the player shows the failed message" 15 e2e_requests_have $P \
+  'GET /apimsg.asp?line1=Sorry%2C+the+song+you+chose+was+not&line2=mixable%2E++Please+choose+another+one%2E&timeout=5'
+check "nothing is queued" bash -c "! curl -s http://$P:8080/control/requests | grep -qa apiqfile"
+
+e2e_control $P play '\\PC\music\Rock\Riff Raff.flac' >/dev/null
+check_wait "a second song in the same request succeeds" 15 e2e_logged 'Successfully created playlist!'
+check "still the first request" test "$(e2e_log_count 'Initiating playlist generation sequence')" = 1
+check_wait "the new playlist plays" 5 bash -c \
+  "curl -s http://$P:8080/control/queue | head -1 | grep -qxF '* \\\\PC\\music\\Rock\\Riff Raff.flac'"
+done_testing
