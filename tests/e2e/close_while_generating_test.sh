@@ -19,7 +19,7 @@ e2e_start_watcher || exit 1
 e2e_control $P play "\\\\PC\\ATCommand\\$P\\$TRIGGER" >/dev/null
 check_wait "the trigger starts a sequence" 5 e2e_logged 'Initiating playlist generation sequence'
 e2e_control $P play '\\PC\music\Rock\Slow.mp3' >/dev/null
-check_wait "the generator runs" 10 e2e_logged 'Generating playlist via'
+check_wait "the generator runs" 10 test -s "$WORK/sentrel/generator.pid"
 start=$(date +%s%N)
 kill -TERM "$WATCHER"
 wait "$WATCHER"
