@@ -1,4 +1,5 @@
 #include <fcntl.h>     // O_CLOEXEC, O_RDONLY
+#include <signal.h>    // sigset_t
 #include <spawn.h>     // posix_spawn()
 #include <sys/wait.h>  // waitpid()
 #include <unistd.h>    // pipe(), read(), close()
@@ -64,8 +65,22 @@ class PosixProcessRunner : public ProcessRunner {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // The caller may block termination signals (the watcher takes them on a
+    // thread of its own); the program starts with none blocked and the default
+    // handling, so that it can still be ended.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(errors[1]);
     if (rc != 0) {

@@ -1,6 +1,8 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>   // pthread_sigmask()
+#include <signal.h>    // SIGTERM
 #include <sys/stat.h>  // chmod()
 
 #include "testing/temp_dir.h"
@@ -29,6 +31,23 @@ TEST(SystemProcessRunner, KeepsPathsWholeAndHandsOverErrorLines) {
   arg.assign(buffer, fread(buffer, 1, sizeof buffer, in));
   fclose(in);
   EXPECT_EQ(job, arg);
+}
+
+TEST(SystemProcessRunner, ProgramCanBeEndedWhileTheCallerBlocksTerminationSignals) {
+  testing_support::TempDir dir;
+  std::string program = dir.write("gen", "#!/bin/sh\nkill -TERM $$\necho survived >&2\n");
+  chmod(program.c_str(), 0755);
+  sigset_t blocked, old;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &blocked, &old);
+  std::vector<std::string> lines;
+  platform::ProcessResult result = platform::systemProcessRunner().runAndWait(
+      program, {}, [&](const std::string& line) { lines.push_back(line); });
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(-1, result.exitCode);
+  EXPECT_TRUE(lines.empty());
 }
 
 TEST(SystemProcessRunner, MissingProgramIsNotStarted) {
