@@ -348,9 +348,11 @@ Status Catalog::stats(CatalogStats* stats) {
   *stats = CatalogStats();
   Statement read;
   Status status = db_->prepare(
-      "SELECT count(*), coalesce(sum(mixable), 0), "
-      "count(DISTINCT nullif(artist_key, '')), count(DISTINCT nullif(album_key, '')), "
-      "count(DISTINCT nullif(genre_key, '')), coalesce(sum(duration_ms), 0) FROM songs", &read);
+      "SELECT count(*), coalesce(sum(s.mixable OR (s.analysis_version = ?1 AND f.version = ?1 AND f.status = 0)), 0), "
+      "count(DISTINCT nullif(s.artist_key, '')), count(DISTINCT nullif(s.album_key, '')), "
+      "count(DISTINCT nullif(s.genre_key, '')), coalesce(sum(s.duration_ms), 0) "
+      "FROM songs s LEFT JOIN features f ON f.song_id = s.id", &read);
+  if (status.ok) read.bind(1, std::int64_t{analysis::kAnalysisVersion});
   if (status.ok && read.step(&status)) {
     stats->songs = read.integer(0);
     stats->mixable = read.integer(1);

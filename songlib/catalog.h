@@ -102,7 +102,7 @@ struct FeatureSong {
 /// Figures of the catalog.
 struct CatalogStats {
   std::int64_t songs = 0;
-  std::int64_t mixable = 0;
+  std::int64_t mixable = 0;  ///< mixable by tags, or analysed without failure
   std::int64_t artists = 0;
   std::int64_t albums = 0;
   std::int64_t genres = 0;

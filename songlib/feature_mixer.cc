@@ -23,6 +23,8 @@ constexpr double kFlowWeight = 0.5;
 // none of them.
 constexpr std::size_t kFirstPool = 256;
 constexpr std::size_t kPoolPerSong = 16;
+// Costs closer than this (relative) are equal: the song nearer to the seed wins.
+constexpr double kCostTolerance = 1e-9;
 
 bool shared(const std::string& a, const std::string& b) { return !a.empty() && a == b; }
 
@@ -30,6 +32,14 @@ bool shared(const std::string& a, const std::string& b) { return !a.empty() && a
 // are told apart by their ids only.
 std::string duplicateKey(const FeatureSong& song) {
   return song.titleKey.empty() ? std::string() : song.titleKey + '\x1f' + song.artistKey;
+}
+
+// Distances between songs of one genre or artist count a little shorter.
+double tagFactor(const FeatureSong& a, const FeatureSong& b) {
+  double factor = 1.0;
+  if (shared(a.genreKey, b.genreKey)) factor -= kGenreBonus;
+  if (shared(a.artistKey, b.artistKey)) factor -= kArtistBonus;
+  return factor;
 }
 
 struct Ranked {
@@ -79,6 +89,7 @@ class MixBuilder {
   std::map<std::string, int> albumCounts_;
   std::vector<const std::string*> artists_;  // of the mix so far
   FeatureValues previousZ_;
+  const FeatureSong* previous_ = nullptr;
   long long lengthMs_ = 0;
 };
 
@@ -88,10 +99,7 @@ void MixBuilder::rankAll(std::size_t seed) {
     if (i == seed) continue;
     const FeatureSong& song = songs_[i];
     double d = analysis::distance(seedZ_, analysis::zScore(song.features, statistics_), weights_);
-    double factor = 1.0;
-    if (shared(seed_.genreKey, song.genreKey)) factor -= kGenreBonus;
-    if (shared(seed_.artistKey, song.artistKey)) factor -= kArtistBonus;
-    ranked_.push_back({d * factor, d, i});
+    ranked_.push_back({d * tagFactor(seed_, song), d, i});
   }
 }
 
@@ -138,6 +146,7 @@ std::vector<MixChoice> MixBuilder::build() {
   if (!seed_.albumKey.empty()) ++albumCounts_[seed_.albumKey];
   artists_.push_back(&seed_.artistKey);
   previousZ_ = seedZ_;
+  previous_ = &seed_;
   lengthMs_ = seed_.durationMs;
   std::size_t target = request_.minutes > 0 ? static_cast<std::size_t>(kMaxMixSize) : static_cast<std::size_t>(request_.size);
   growPool(std::max(kFirstPool, std::min<std::size_t>(target, kMaxMixSize) * kPoolPerSong));
@@ -150,9 +159,9 @@ std::vector<MixChoice> MixBuilder::build() {
       const FeatureSong& song = songs_[ranked_[i].index];
       if (taken_[i] || !allowed(song)) continue;
       double previous = analysis::distance(previousZ_, poolZ_[i], weights_);
-      double cost = (1 - kFlowWeight) * ranked_[i].score + kFlowWeight * previous;
+      double cost = (1 - kFlowWeight) * ranked_[i].score + kFlowWeight * previous * tagFactor(*previous_, song);
       if (recent_.count(song.id)) cost += recentPenalty;
-      if (best == pool_ || cost < bestCost) {
+      if (best == pool_ || cost < bestCost - kCostTolerance * (1 + bestCost)) {
         best = i;
         bestCost = cost;
         bestPrevious = previous;
@@ -185,6 +194,7 @@ void MixBuilder::take(std::size_t i, double previousDistance) {
   if (!song.albumKey.empty()) ++albumCounts_[song.albumKey];
   artists_.push_back(&song.artistKey);
   previousZ_ = poolZ_[i];
+  previous_ = &song;
   lengthMs_ += song.durationMs;
 }
 

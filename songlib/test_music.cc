@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <sstream>
 #include <vector>
 
 #include "platform/process.h"
@@ -58,15 +59,16 @@ bool encode(const std::string& wav, const std::string& path, const TestTags& t) 
 
 }  // namespace
 
-bool makeMusicFile(const std::string& path, const TestTags& tags, double seconds) {
+bool makeMusicFile(const std::string& path, const TestTags& tags, double seconds, const std::string& sound) {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
   bool isWav = extensionOf(path) == ".wav";
   std::string wav = isWav ? path : path + ".source.wav";
-  if (!runTool("/usr/bin/sox", {"-n", "-r", "22050", "-c", "1", "-b", "16", "-e", "signed-integer", wav, "synth",
-                                std::to_string(seconds), "sine", "440"})) {
-    return false;
-  }
+  std::vector<std::string> args = {"-n", "-r", "22050", "-c", "1", "-b", "16", "-e", "signed-integer", wav, "synth",
+                                   std::to_string(seconds)};
+  std::istringstream words(sound);
+  for (std::string word; words >> word;) args.push_back(word);
+  if (!runTool("/usr/bin/sox", args)) return false;
   if (isWav) return true;
   bool ok = encode(wav, path, tags);
   std::filesystem::remove(wav, error);
