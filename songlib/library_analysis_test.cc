@@ -1,0 +1,187 @@
+#include "songlib/library_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "songlib/songlib_mixer_system.h"
+#include "songlib/test_music.h"
+#include "testing/temp_dir.h"
+
+namespace songlib {
+namespace {
+
+using analysis::AnalysisStatus;
+using testing_support::TempDir;
+
+// A catalog over real music files made with sox; each song is entered as a scan
+// would enter it, with the file's own size and modification time.
+class LibraryAnalysisTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Catalog::open(dir_.file("songlib.db"), true, &catalog_).ok);
+    ASSERT_TRUE(catalog_->addRoot(dir_.file("music"), "\\\\PC\\music", &root_).ok);
+  }
+  std::int64_t add(const std::string& rel, const TestTags& tags, double seconds, const std::string& sound) {
+    EXPECT_TRUE(makeMusicFile(dir_.file("music/" + rel), tags, seconds, sound)) << rel;
+    return enter(rel, tags);
+  }
+  std::int64_t enter(const std::string& rel, const TestTags& tags, std::int64_t id = 0) {
+    SongRecord song;
+    song.id = id;
+    song.rootId = root_;
+    song.relPath = rel;
+    song.entryPath = entryPathOf("\\\\PC\\music", rel);
+    std::string path = dir_.file("music/" + rel);
+    song.stamp = {static_cast<std::int64_t>(std::filesystem::file_size(path)),
+                  std::filesystem::last_write_time(path).time_since_epoch().count()};
+    song.tags.artist = tags.artist;
+    song.tags.genre = tags.genre;
+    song.tags.title = tags.title;
+    EXPECT_TRUE(catalog_->saveSong(&song).ok);
+    return song.id;
+  }
+  // The usual library: three good songs of different sound and one of each failure.
+  void addLibrary() {
+    good_ = {add("pad.flac", {"Pads", "Ambient"}, 12, "sine 220 sine 330 tremolo 0.3 40"),
+             add("noise.mp3", {"Noise", "Noise"}, 11, "pinknoise tremolo 8 90"),
+             add("lead.ogg", {}, 12, "square 660 tremolo 5 60")};
+    add("short.wav", {}, 4, "sine 440");
+    add("silent.flac", {"Quiet"}, 12, "sine 440 vol 0");
+    std::ofstream(dir_.file("music/broken.mp3")) << "these bytes are no audio, " << std::string(4000, 'x');
+    enter("broken.mp3", {"Broken"});
+  }
+  LibraryAnalysisSummary analyse(unsigned jobs = 2) {
+    LibraryAnalysisOptions options;
+    options.jobs = jobs;
+    options.onFailure = [this](const AnalysisFailure& failure) {
+      failures_[std::filesystem::path(failure.path).filename().string()] = failure.status;
+    };
+    options.onProgress = [this](const AnalysisProgress& progress) { progress_.push_back(progress.done); };
+    LibraryAnalysisSummary summary;
+    Status status = analyseLibrary(*catalog_, options, &summary);
+    EXPECT_TRUE(status.ok) << status.description;
+    return summary;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<Catalog> catalog_;
+  std::int64_t root_ = 0;
+  std::vector<std::int64_t> good_;
+  std::map<std::string, AnalysisStatus> failures_;
+  std::vector<std::size_t> progress_;
+};
+
+TEST_F(LibraryAnalysisTest, AnalysesEverySongAndReportsFailuresByKind) {
+  addLibrary();
+  LibraryAnalysisSummary summary = analyse();
+  EXPECT_EQ(6u, summary.pending);
+  EXPECT_EQ(3u, summary.analysed);
+  EXPECT_EQ(3u, summary.failed);
+  EXPECT_EQ((std::map<std::string, AnalysisStatus>{{"broken.mp3", AnalysisStatus::cannotDecode},
+                                                   {"short.wav", AnalysisStatus::tooShort},
+                                                   {"silent.flac", AnalysisStatus::silent}}),
+            failures_);
+  EXPECT_EQ((std::vector<std::size_t>{1, 2, 3, 4, 5, 6}), progress_);
+  CatalogStats stats;
+  ASSERT_TRUE(catalog_->stats(&stats).ok);
+  EXPECT_EQ(3, stats.analysed);
+  EXPECT_EQ(1, stats.cannotDecode);
+  EXPECT_EQ(1, stats.silent);
+  EXPECT_EQ(1, stats.tooShort);
+  EXPECT_EQ(0, stats.pendingAnalysis);
+  EXPECT_EQ(5, stats.mixable);  // four by their tags, and lead.ogg as analysed
+  analysis::LibraryStatistics statistics;
+  bool found = false;
+  ASSERT_TRUE(catalog_->featureStatistics(&statistics, &found).ok);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(3u, statistics.songCount);
+  EXPECT_GT(statistics.deviation[analysis::kCentroidMean], 0);
+}
+
+TEST_F(LibraryAnalysisTest, AnalysesOnlyNewChangedAndStaleSongs) {
+  addLibrary();
+  analyse();
+  EXPECT_EQ(0u, analyse().pending);  // nothing new
+
+  // A changed file, entered again by a scan, is analysed again.
+  ASSERT_TRUE(makeMusicFile(dir_.file("music/pad.flac"), {"Pads", "Ambient"}, 13, "brownnoise"));
+  std::filesystem::last_write_time(dir_.file("music/pad.flac"),
+                                   std::filesystem::last_write_time(dir_.file("music/pad.flac")) +
+                                       std::chrono::seconds(5));
+  enter("pad.flac", {"Pads", "Ambient"}, good_[0]);
+  failures_.clear();
+  LibraryAnalysisSummary summary = analyse();
+  EXPECT_EQ(1u, summary.pending);
+  EXPECT_EQ(1u, summary.analysed);
+
+  // Vectors of another analysis version are stale: every song is analysed again.
+  ASSERT_TRUE(catalog_->database().exec("UPDATE features SET version = version - 1").ok);
+  ASSERT_TRUE(catalog_->database().exec("UPDATE songs SET analysis_version = analysis_version - 1").ok);
+  CatalogStats stats;
+  ASSERT_TRUE(catalog_->stats(&stats).ok);
+  EXPECT_EQ(6, stats.pendingAnalysis);
+  EXPECT_EQ(4, stats.mixable);  // by tags only, until analysed again
+  summary = analyse(1);
+  EXPECT_EQ(6u, summary.pending);
+  EXPECT_EQ(3u, summary.analysed);
+  EXPECT_EQ(0u, analyse().pending);
+}
+
+TEST_F(LibraryAnalysisTest, AResultForAFileChangedMeanwhileIsDropped) {
+  addLibrary();
+  std::vector<PendingAnalysis> pending;
+  ASSERT_TRUE(catalog_->songsToAnalyse(&pending).ok);
+  ASSERT_EQ(6u, pending.size());
+  PendingAnalysis stale = pending[0];
+  stale.stamp.size += 1;  // a scan has seen the file change since the list was made
+  bool stored = true;
+  ASSERT_TRUE(catalog_->storeAnalysis(stale, AnalysisStatus::ok, {}, &stored).ok);
+  EXPECT_FALSE(stored);
+  PendingAnalysis gone = pending[0];
+  gone.id = 999;
+  ASSERT_TRUE(catalog_->storeAnalysis(gone, AnalysisStatus::ok, {}, &stored).ok);
+  EXPECT_FALSE(stored);
+  ASSERT_TRUE(catalog_->songsToAnalyse(&pending).ok);
+  EXPECT_EQ(6u, pending.size());
+}
+
+TEST_F(LibraryAnalysisTest, TheGeneratorMixesAnalysedSeedsBySoundAndOthersByTags) {
+  addLibrary();
+  std::int64_t untagged = good_[2];  // lead.ogg: no tags, so mixable only once analysed
+  auto mixable = [&](std::int64_t id, MixBasis* basis) {
+    SonglibMixerSystem system(dir_.file("songlib.db"), false);
+    std::unique_ptr<generator::Mixer> mixer;
+    EXPECT_TRUE(system.createMixer(&mixer).ok);
+    EXPECT_TRUE(mixer->open().ok);
+    EXPECT_TRUE(mixer->selectSong(static_cast<std::int32_t>(id)).ok);
+    bool result = false;
+    EXPECT_TRUE(mixer->isMixable(&result).ok);
+    if (result) {
+      EXPECT_TRUE(mixer->mix().ok);
+      EXPECT_LE(2u, system.lastMix().size());
+      *basis = system.lastMix().size() > 1 ? system.lastMix()[1].basis : MixBasis::seed;
+    }
+    return result;
+  };
+  MixBasis basis = MixBasis::seed;
+  EXPECT_FALSE(mixable(untagged, &basis));  // not yet analysed
+  EXPECT_TRUE(mixable(good_[0], &basis));
+  EXPECT_EQ(MixBasis::tags, basis);
+
+  analyse();
+  EXPECT_TRUE(mixable(untagged, &basis));
+  EXPECT_EQ(MixBasis::features, basis);
+  EXPECT_TRUE(mixable(good_[0], &basis));
+  EXPECT_EQ(MixBasis::features, basis);
+  // A song added after the run is mixed by its tags at once.
+  std::int64_t fresh = add("fresh.mp3", {"Fresh", "Ambient"}, 11, "sine 200");
+  EXPECT_TRUE(mixable(fresh, &basis));
+  EXPECT_EQ(MixBasis::tags, basis);
+}
+
+}  // namespace
+}  // namespace songlib
