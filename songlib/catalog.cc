@@ -290,8 +290,12 @@ Status Catalog::saveSong(SongRecord* song) {
   write.bind(13, tagKey(t.artist)).bind(14, tagKey(t.album)).bind(15, tagKey(t.genre));
   write.bind(16, std::int64_t{song->mixable ? 1 : 0});
   if (song->id != 0) write.bind(17, song->id);
+  bool inserted = song->id == 0;
   status = write.run();
-  if (status.ok && song->id == 0) song->id = db_->lastInsertId();
+  if (status.ok && inserted) song->id = db_->lastInsertId();
+  Statement forget;
+  if (status.ok && !inserted) status = db_->prepare("DELETE FROM features WHERE song_id = ?", &forget);
+  if (status.ok && !inserted) status = forget.bind(1, song->id).run();
   if (status.ok && song->id > std::numeric_limits<std::int32_t>::max()) {
     return Status::failure(kErrorIdRange, "The catalog has run out of song ids");
   }
@@ -307,11 +311,7 @@ Status Catalog::removeSong(std::int64_t id) {
 Status Catalog::loadWalk(std::vector<WalkEntry>* entries) {
   entries->clear();
   Statement read;
-  // Mixable by tags, or analysed without failure by the current analysis.
-  Status status = db_->prepare(
-      "SELECT s.id, s.entry_path, s.mixable OR (s.analysis_version = ?1 AND f.version = ?1 AND f.status = 0) "
-      "FROM songs s LEFT JOIN features f ON f.song_id = s.id ORDER BY s.id", &read);
-  if (status.ok) read.bind(1, std::int64_t{analysis::kAnalysisVersion});
+  Status status = db_->prepare("SELECT id, entry_path, mixable FROM songs ORDER BY id", &read);
   while (status.ok && read.step(&status)) {
     entries->push_back({static_cast<std::int32_t>(read.integer(0)), read.text(1), read.integer(2) != 0});
   }

@@ -67,7 +67,7 @@ struct SongRecord {
 struct WalkEntry {
   std::int32_t id = 0;
   std::string entryPath;
-  bool mixable = false;
+  bool mixable = false;  ///< by its tags; an analysed song is mixable too (hasFeatures)
 };
 
 /// What the tag mixer compares: the case-folded tag keys.
@@ -185,6 +185,10 @@ class Catalog {
   Status featureStatistics(analysis::LibraryStatistics* statistics, bool* found);
   /// The songs analysed without failure, with their tag keys, in id order.
   Status loadFeatureSongs(std::vector<FeatureSong>* songs);
+  /// The same songs with id and features only (tags left empty), in id order.
+  Status loadSoundVectors(std::vector<FeatureSong>* songs);
+  /// Fills in the tag keys and duration of each song from the catalog, in one query.
+  Status fillMixTags(const std::vector<FeatureSong*>& songs);
   /// Whether song id has features of the current analysis.
   Status hasFeatures(std::int32_t id, bool* analysed);
 

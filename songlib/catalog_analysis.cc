@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "songlib/catalog.h"
 #include "songlib/errors.h"
@@ -158,6 +159,49 @@ Status Catalog::loadFeatureSongs(std::vector<FeatureSong>* songs) {
     song.titleKey = tagKey(read.text(5));
     song.durationMs = static_cast<int>(read.integer(6));
     songs->push_back(std::move(song));
+  }
+  return status;
+}
+
+Status Catalog::loadSoundVectors(std::vector<FeatureSong>* songs) {
+  songs->clear();
+  // A changed song loses its feature row (saveSong), so the table alone tells.
+  Statement read;
+  Status status =
+      db_->prepare("SELECT song_id, vector FROM features WHERE version = ? AND status = 0 ORDER BY song_id", &read);
+  if (status.ok) read.bind(1, std::int64_t{kAnalysisVersion});
+  while (status.ok && read.step(&status)) {
+    std::optional<FeatureVector> vector = analysis::decodeFeatures(read.blob(1));
+    if (!vector) continue;
+    songs->emplace_back();
+    songs->back().id = static_cast<std::int32_t>(read.integer(0));
+    songs->back().features = *vector;
+  }
+  return status;
+}
+
+Status Catalog::fillMixTags(const std::vector<FeatureSong*>& songs) {
+  if (songs.empty()) return Status::success();
+  std::map<std::int64_t, FeatureSong*> byId;
+  std::string ids = "[";
+  for (FeatureSong* song : songs) {
+    byId[song->id] = song;
+    ids += (ids.size() > 1 ? "," : "") + std::to_string(song->id);
+  }
+  ids += "]";
+  Statement read;
+  Status status = db_->prepare(
+      "SELECT id, artist_key, album_key, genre_key, title, duration_ms FROM songs "
+      "WHERE id IN (SELECT value FROM json_each(?))", &read);
+  if (status.ok) read.bind(1, ids);
+  while (status.ok && read.step(&status)) {
+    FeatureSong* song = byId[read.integer(0)];
+    if (!song) continue;
+    song->artistKey = read.text(1);
+    song->albumKey = read.text(2);
+    song->genreKey = read.text(3);
+    song->titleKey = tagKey(read.text(4));
+    song->durationMs = static_cast<int>(read.integer(5));
   }
   return status;
 }

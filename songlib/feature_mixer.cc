@@ -34,13 +34,7 @@ std::string duplicateKey(const FeatureSong& song) {
   return song.titleKey.empty() ? std::string() : song.titleKey + '\x1f' + song.artistKey;
 }
 
-// Distances between songs of one genre or artist count a little shorter.
-double tagFactor(const FeatureSong& a, const FeatureSong& b) {
-  double factor = 1.0;
-  if (shared(a.genreKey, b.genreKey)) factor -= kGenreBonus;
-  if (shared(a.artistKey, b.artistKey)) factor -= kArtistBonus;
-  return factor;
-}
+double tagFactor(const FeatureSong& a, const FeatureSong& b) { return tagBonusFactor(a, b); }
 
 struct Ranked {
   double score;  // distance to the seed with the tag bonus
@@ -54,32 +48,36 @@ bool nearer(const Ranked& a, const Ranked& b) {
 
 class MixBuilder {
  public:
-  MixBuilder(const std::vector<FeatureSong>& songs, const analysis::LibraryStatistics& statistics,
+  MixBuilder(std::vector<FeatureSong>& songs, const analysis::LibraryStatistics& statistics,
              const FeatureValues& weights, const std::vector<std::int32_t>& recent, const MixRequest& request,
-             std::size_t seed)
+             std::size_t seed, const TagFiller& fillTags)
       : songs_(songs), statistics_(statistics), weights_(weights), recent_(recent.begin(), recent.end()),
-        request_(request), seed_(songs[seed]), seedZ_(analysis::zScore(seed_.features, statistics)) {
+        request_(request), fillTags_(fillTags), seed_(songs[seed]),
+        seedZ_(analysis::zScore(seed_.features, statistics)) {
     rankAll(seed);
   }
 
-  std::vector<MixChoice> build();
+  Status build(std::vector<MixChoice>* mix);
 
  private:
   void rankAll(std::size_t seed);
-  void growPool(std::size_t size);
+  Status growPool(std::size_t size);
   bool complete() const;
   bool allowed(const FeatureSong& song) const;
   void take(std::size_t poolIndex, double previousDistance);
 
-  const std::vector<FeatureSong>& songs_;
+  std::vector<FeatureSong>& songs_;
   const analysis::LibraryStatistics& statistics_;
   const FeatureValues& weights_;
   std::unordered_set<std::int32_t> recent_;
   const MixRequest& request_;
-  const FeatureSong& seed_;
+  const TagFiller& fillTags_;
+  FeatureSong& seed_;
   FeatureValues seedZ_;
 
-  std::vector<Ranked> ranked_;     // every other song; the first pool_ sorted nearest first
+  // Every other song; the first pool_ sorted nearest first, with their tags read
+  // and their scores (distance with the tag bonus) set.
+  std::vector<Ranked> ranked_;
   std::size_t pool_ = 0;
   std::vector<FeatureValues> poolZ_;
   std::vector<bool> taken_;        // per pool entry
@@ -99,20 +97,30 @@ void MixBuilder::rankAll(std::size_t seed) {
     if (i == seed) continue;
     const FeatureSong& song = songs_[i];
     double d = analysis::distance(seedZ_, analysis::zScore(song.features, statistics_), weights_);
-    ranked_.push_back({d * tagFactor(seed_, song), d, i});
+    ranked_.push_back({d, d, i});
   }
 }
 
-void MixBuilder::growPool(std::size_t size) {
+// Draws the next nearest songs by sound into the pool; only then are their tags
+// read, so a large library costs one query for the few songs that can be mixed.
+Status MixBuilder::growPool(std::size_t size) {
   size = std::min(size, ranked_.size());
-  if (size <= pool_) return;
+  if (size <= pool_) return Status::success();
   auto from = ranked_.begin() + static_cast<std::ptrdiff_t>(pool_);
   auto to = ranked_.begin() + static_cast<std::ptrdiff_t>(size);
   std::nth_element(from, to - 1, ranked_.end(), nearer);
   std::sort(from, to, nearer);
-  for (std::size_t i = pool_; i < size; ++i) poolZ_.push_back(analysis::zScore(songs_[ranked_[i].index].features, statistics_));
+  std::vector<FeatureSong*> fresh;
+  for (std::size_t i = pool_; i < size; ++i) fresh.push_back(&songs_[ranked_[i].index]);
+  Status status = fillTags_(fresh);
+  for (std::size_t i = pool_; i < size; ++i) {
+    const FeatureSong& song = songs_[ranked_[i].index];
+    ranked_[i].score = ranked_[i].distance * tagFactor(seed_, song);
+    poolZ_.push_back(analysis::zScore(song.features, statistics_));
+  }
   taken_.resize(size, false);
   pool_ = size;
+  return status;
 }
 
 bool MixBuilder::complete() const {
@@ -138,7 +146,9 @@ bool MixBuilder::allowed(const FeatureSong& song) const {
   return true;
 }
 
-std::vector<MixChoice> MixBuilder::build() {
+Status MixBuilder::build(std::vector<MixChoice>* mix) {
+  Status status = fillTags_({&seed_});
+  if (!status.ok) return status;
   MixChoice first;
   first.id = seed_.id;
   mix_.push_back(first);
@@ -149,10 +159,10 @@ std::vector<MixChoice> MixBuilder::build() {
   previous_ = &seed_;
   lengthMs_ = seed_.durationMs;
   std::size_t target = request_.minutes > 0 ? static_cast<std::size_t>(kMaxMixSize) : static_cast<std::size_t>(request_.size);
-  growPool(std::max(kFirstPool, std::min<std::size_t>(target, kMaxMixSize) * kPoolPerSong));
-  while (request_.size > 0 && !complete()) {
+  status = growPool(std::max(kFirstPool, std::min<std::size_t>(target, kMaxMixSize) * kPoolPerSong));
+  while (status.ok && request_.size > 0 && !complete()) {
     // A song of a recent mix counts as if it lay beyond the farthest song considered.
-    double recentPenalty = pool_ ? ranked_[pool_ - 1].score : 0;
+    double recentPenalty = pool_ ? ranked_[pool_ - 1].distance : 0;
     std::size_t best = pool_;
     double bestCost = 0, bestPrevious = 0;
     for (std::size_t i = 0; i < pool_; ++i) {
@@ -169,12 +179,13 @@ std::vector<MixChoice> MixBuilder::build() {
     }
     if (best == pool_) {
       if (pool_ == ranked_.size()) break;  // the rules leave no song
-      growPool(pool_ * 2);
+      status = growPool(pool_ * 2);
       continue;
     }
     take(best, bestPrevious);
   }
-  return mix_;
+  *mix = std::move(mix_);
+  return status;
 }
 
 void MixBuilder::take(std::size_t i, double previousDistance) {
@@ -200,14 +211,33 @@ void MixBuilder::take(std::size_t i, double previousDistance) {
 
 }  // namespace
 
+double tagBonusFactor(const FeatureSong& a, const FeatureSong& b) {
+  double factor = 1.0;
+  if (shared(a.genreKey, b.genreKey)) factor -= kGenreBonus;
+  if (shared(a.artistKey, b.artistKey)) factor -= kArtistBonus;
+  return factor;
+}
+
+Status featureMix(std::vector<FeatureSong>& songs, const analysis::LibraryStatistics& statistics,
+                  const FeatureValues& weights, const std::vector<std::int32_t>& recent, const MixRequest& request,
+                  const TagFiller& fillTags, std::vector<MixChoice>* mix) {
+  mix->clear();
+  auto seed = std::lower_bound(songs.begin(), songs.end(), request.seedId,
+                               [](const FeatureSong& song, std::int32_t id) { return song.id < id; });
+  if (seed == songs.end() || seed->id != request.seedId || request.size <= 0) return Status::success();
+  return MixBuilder(songs, statistics, weights, recent, request, static_cast<std::size_t>(seed - songs.begin()),
+                    fillTags)
+      .build(mix);
+}
+
 std::vector<MixChoice> featureMix(const std::vector<FeatureSong>& songs, const analysis::LibraryStatistics& statistics,
                                   const FeatureValues& weights, const std::vector<std::int32_t>& recent,
                                   const MixRequest& request) {
-  auto seed = std::lower_bound(songs.begin(), songs.end(), request.seedId,
-                               [](const FeatureSong& song, std::int32_t id) { return song.id < id; });
-  if (seed == songs.end() || seed->id != request.seedId || request.size <= 0) return {};
-  return MixBuilder(songs, statistics, weights, recent, request, static_cast<std::size_t>(seed - songs.begin()))
-      .build();
+  std::vector<FeatureSong> copy = songs;
+  std::vector<MixChoice> mix;
+  featureMix(copy, statistics, weights, recent, request,
+             [](const std::vector<FeatureSong*>&) { return Status::success(); }, &mix);
+  return mix;
 }
 
 Status FeatureMixer::makeMix(Catalog& catalog, const MixRequest& request, std::vector<MixChoice>* choices) {
@@ -216,7 +246,7 @@ Status FeatureMixer::makeMix(Catalog& catalog, const MixRequest& request, std::v
   Status status = catalog.hasFeatures(request.seedId, &analysed);
   if (status.ok && !analysed) return TagMixer().makeMix(catalog, request, choices);
   std::vector<FeatureSong> songs;
-  if (status.ok) status = catalog.loadFeatureSongs(&songs);
+  if (status.ok) status = catalog.loadSoundVectors(&songs);
   analysis::LibraryStatistics statistics;
   bool found = false;
   if (status.ok) status = catalog.featureStatistics(&statistics, &found);
@@ -229,8 +259,9 @@ Status FeatureMixer::makeMix(Catalog& catalog, const MixRequest& request, std::v
   }
   std::vector<std::int32_t> recent;
   if (status.ok) status = catalog.mixHistory(&recent);
-  if (status.ok) *choices = featureMix(songs, statistics, analysis::defaultFeatureWeights(), recent, request);
-  return status;
+  if (!status.ok) return status;
+  TagFiller fill = [&catalog](const std::vector<FeatureSong*>& pool) { return catalog.fillMixTags(pool); };
+  return featureMix(songs, statistics, analysis::defaultFeatureWeights(), recent, request, fill, choices);
 }
 
 }  // namespace songlib

@@ -68,7 +68,8 @@ class CatalogMixer : public Mixer {
   Status isMixable(bool* mixable) override {
     if (!forMix_) return Status::failure(kErrorNoSelection, "No song is selected");
     *mixable = forMix_->mixable;
-    return Status::success();
+    // Mixable by tags, or else by its sound once analysed without failure.
+    return *mixable ? Status::success() : session_->catalog().hasFeatures(forMix_->id, mixable);
   }
   Status setMixSetting1(std::int32_t value) override {
     if (value < 0) return Status::failure(kErrorBadSetting, "A mix cannot have " + std::to_string(value) + " songs");
