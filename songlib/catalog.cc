@@ -125,7 +125,11 @@ std::string defaultCatalogPath() {
 Status Catalog::open(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog) {
   std::unique_ptr<Database> db;
   Status status = Database::open(path, create, kBusyTimeoutMs, &db);
-  if (status.ok) status = db->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL");
+  // Reads map the file instead of copying it page by page: the generator reads
+  // the whole walk, and a mix around an analysed song every vector.
+  if (status.ok) {
+    status = db->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA mmap_size = 1073741824");
+  }
   if (status.ok) status = db->exec("PRAGMA journal_mode = WAL");
   if (!status.ok) return status;
   std::unique_ptr<Catalog> opened(new Catalog(std::move(db)));

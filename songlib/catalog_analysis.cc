@@ -166,12 +166,22 @@ Status Catalog::loadFeatureSongs(std::vector<FeatureSong>* songs) {
 Status Catalog::loadSoundVectors(std::vector<FeatureSong>* songs) {
   songs->clear();
   // A changed song loses its feature row (saveSong), so the table alone tells.
+  Statement count;
+  Status status = db_->prepare("SELECT count(*) FROM features", &count);
+  if (status.ok && count.step(&status)) songs->reserve(static_cast<std::size_t>(count.integer(0)));
   Statement read;
-  Status status =
-      db_->prepare("SELECT song_id, vector FROM features WHERE version = ? AND status = 0 ORDER BY song_id", &read);
+  if (status.ok) {
+    status = db_->prepare("SELECT song_id, vector FROM features WHERE version = ? AND status = 0 ORDER BY song_id",
+                          &read);
+  }
   if (status.ok) read.bind(1, std::int64_t{kAnalysisVersion});
+  std::string blob;
   while (status.ok && read.step(&status)) {
-    std::optional<FeatureVector> vector = analysis::decodeFeatures(read.blob(1));
+    int size = 0;
+    const void* bytes = read.blobView(1, &size);
+    if (!bytes) continue;
+    blob.assign(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    std::optional<FeatureVector> vector = analysis::decodeFeatures(blob);
     if (!vector) continue;
     songs->emplace_back();
     songs->back().id = static_cast<std::int32_t>(read.integer(0));
