@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "songlib/catalog.h"
 #include "songlib/test_music.h"
 #include "testing/temp_dir.h"
 
@@ -75,6 +76,53 @@ TEST_F(SonglibCliTest, BuildsALibraryAndPrintsAMix) {
   EXPECT_NE(std::string::npos, out_.str().find("Songs:     0"));
 }
 
+TEST_F(SonglibCliTest, AnalysesTheLibraryAndMixesBySound) {
+  ASSERT_TRUE(makeMusicFile(music("a.flac"), {"Pads", "Ambient", "", "Calm"}, 11, "sine 220 tremolo 0.5 40"));
+  ASSERT_TRUE(makeMusicFile(music("b.mp3"), {"Noise", "Noise", "", "Loud"}, 11, "pinknoise tremolo 8 90"));
+  ASSERT_TRUE(makeMusicFile(music("c.wav"), {}, 11, "sine 230 tremolo 0.5 40"));
+  ASSERT_TRUE(makeMusicFile(music("short.wav"), {}, 3));
+  ASSERT_EQ(0, run({"root", "add", music(), "\\\\PC\\music"}));
+  ASSERT_EQ(0, run({"scan"}));
+  ASSERT_EQ(0, run({"stats"}));
+  EXPECT_NE(std::string::npos, out_.str().find("Songs:     4 (2 mixable)")) << out_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("Analysed:  0 (failed 0: 0 cannot decode, 0 silent, 0 too short; "
+                                               "pending 4)")) << out_.str();
+
+  ASSERT_EQ(0, run({"analyse", "--jobs", "2"})) << err_.str();
+  EXPECT_EQ("Analysed 4 of 4 songs to analyse on 2 workers: 3 analysed, 1 failed; 0 were analysed before.\n",
+            out_.str());
+  EXPECT_NE(std::string::npos, err_.str().find("failed: " + music("short.wav") + ": shorter than 10 s")) << err_.str();
+  ASSERT_EQ(0, run({"analyse"}));
+  EXPECT_NE(std::string::npos, out_.str().find("Analysed 0 of 0 songs")) << out_.str();
+  ASSERT_EQ(0, run({"stats"}));
+  EXPECT_NE(std::string::npos, out_.str().find("Songs:     4 (3 mixable)")) << out_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("Analysed:  3 (failed 1: 0 cannot decode, 0 silent, 1 too short; "
+                                               "pending 0)")) << out_.str();
+
+  // The untagged c.wav sounds like a.flac: mixable now, and a.flac comes next.
+  ASSERT_EQ(0, run({"mix", "c.wav"})) << err_.str();
+  EXPECT_EQ(0u, playlist().find("#M3U\n\\\\PC\\music\\c.wav\n\\\\PC\\music\\a.flac\n")) << out_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("# 2. sound: distance ")) << out_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("to the song before; shares no tags")) << out_.str();
+
+  // Only a recorded mix counts as played.
+  std::unique_ptr<Catalog> catalog;
+  std::vector<std::int32_t> history;
+  ASSERT_TRUE(Catalog::open(dir_.file("songlib.db"), false, &catalog).ok);
+  ASSERT_TRUE(catalog->mixHistory(&history).ok);
+  EXPECT_TRUE(history.empty());
+  ASSERT_EQ(0, run({"mix", "--record", "c.wav"}));
+  ASSERT_TRUE(catalog->mixHistory(&history).ok);
+  EXPECT_EQ(3u, history.size());
+  ASSERT_EQ(0, run({"mix", "c.wav"}));
+  EXPECT_NE(std::string::npos, out_.str().find("; in a recent mix")) << out_.str();
+
+  ASSERT_EQ(0, run({"set", "mix.minutes", "60"}));
+  EXPECT_EQ("mix.minutes = 60\n", out_.str());
+  EXPECT_EQ(2, run({"analyse", "--jobs", "0"}));
+  EXPECT_NE(std::string::npos, err_.str().find("--jobs must be a number")) << err_.str();
+}
+
 TEST_F(SonglibCliTest, AnswersHelpAndWrongUsage) {
   struct Case {
     std::vector<std::string> args;
@@ -89,6 +137,9 @@ TEST_F(SonglibCliTest, AnswersHelpAndWrongUsage) {
       {{"root", "add", "/srv/music"}, 2, "Usage: songlib [--db FILE] root add"},
       {{"set", "colour", "red"}, 2, "mix.size"},
       {{"set", "mix.size", "zero"}, 2, "mix.size must be a number"},
+      {{"set", "mix.minutes", "-5"}, 2, "mix.minutes must be a number from 0 to 1440"},
+      {{"analyse", "now"}, 2, "Usage: songlib [--db FILE] analyse [--jobs N]"},
+      {{"mix", "--record"}, 2, "Usage: songlib [--db FILE] mix [--record]"},
       {{"--db", "/nonexistent/x.db", "scan"}, 1, "no library at /nonexistent/x.db"},
   };
   for (const auto& c : cases) {

@@ -241,14 +241,24 @@ bool buildLargeCatalog(const std::string& path, int count, std::string* analysed
   return catalog->saveFeatureStatistics(analysis::computeStatistics(vectors)).ok;
 }
 
-// Child: one whole generator run on the job, then its time on standard error.
+// Peak resident memory of this process in megabytes (VmHWM), 0 when unknown.
+double peakMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+// Child: one whole generator run on the job, then its time and memory on standard error.
 int runOnce(const std::string& job, const std::string& catalogPath) {
   Clock::time_point start = Clock::now();
   songlib::SonglibMixerSystem mixers(catalogPath);
   PrintedBoxes boxes;
   generator::GeneratorServices services{platform::systemFileSystem(), mixers, boxes};
   generator::runVorblend(job, services);
-  std::fprintf(stderr, "figures %.4f\n", secondsSince(start));
+  std::fprintf(stderr, "figures %.4f %.1f\n", secondsSince(start), peakMegabytes());
   return 0;
 }
 
@@ -259,19 +269,20 @@ double worstGeneratorRun(const fs::path& dir, const std::string& catalogPath, co
   generator::writeGeneratorJobFile(platform::systemFileSystem(), jobPath, job);
   double worst = 0;
   for (int run = 1; run <= 3; ++run) {
-    double seconds = -1;
+    double seconds = -1, megabytes = 0;
     Clock::time_point processStart = Clock::now();
     platform::systemProcessRunner().runAndWait(platform::executablePath(), {"--run", jobPath, catalogPath},
                                                [&](const std::string& line) {
-      if (std::sscanf(line.c_str(), "figures %lf", &seconds) != 1) std::printf("  %s\n", line.c_str());
+      if (std::sscanf(line.c_str(), "figures %lf %lf", &seconds, &megabytes) != 2) std::printf("  %s\n", line.c_str());
     });
     double processSeconds = secondsSince(processStart);
     std::string result, playlist;
     platform::systemFileSystem().readFile(job.resultPath, &result);
     platform::systemFileSystem().readFile(job.playlistPath, &playlist);
     std::size_t entries = static_cast<std::size_t>(std::count(playlist.begin(), playlist.end(), '\n'));
-    std::printf("%s, run %d: %.3f s in the run (%.3f s with process start), %zu playlist lines, result %s\n", label,
-                run, seconds, processSeconds, entries, result.substr(0, result.find('\r')).c_str());
+    std::printf("%s, run %d: %.3f s in the run (%.3f s with process start), peak %.1f MB, %zu playlist lines, "
+                "result %s\n", label, run, seconds, processSeconds, megabytes, entries,
+                result.substr(0, result.find('\r')).c_str());
     worst = std::max(worst, seconds);
   }
   return worst;
