@@ -157,8 +157,9 @@ Status MixBuilder::build(std::vector<MixChoice>* mix) {
   artists_.push_back(&seed_.artistKey);
   previousZ_ = seedZ_;
   previous_ = &seed_;
-  lengthMs_ = seed_.durationMs;
-  std::size_t target = request_.minutes > 0 ? static_cast<std::size_t>(kMaxMixSize) : static_cast<std::size_t>(request_.size);
+  lengthMs_ = mixLengthMs(seed_.durationMs);
+  // Songs expected in the mix (for a length in minutes, songs of two minutes).
+  std::size_t target = static_cast<std::size_t>(request_.minutes > 0 ? request_.minutes / 2 + 1 : request_.size);
   status = growPool(std::max(kFirstPool, std::min<std::size_t>(target, kMaxMixSize) * kPoolPerSong));
   while (status.ok && request_.size > 0 && !complete()) {
     // A song of a recent mix counts as if it lay beyond the farthest song considered.
@@ -206,7 +207,7 @@ void MixBuilder::take(std::size_t i, double previousDistance) {
   artists_.push_back(&song.artistKey);
   previousZ_ = poolZ_[i];
   previous_ = &song;
-  lengthMs_ += song.durationMs;
+  lengthMs_ += mixLengthMs(song.durationMs);
 }
 
 }  // namespace

@@ -140,6 +140,9 @@ TEST_F(FeatureMixerTest, FollowsTheMixRules) {
        {{"A"}, {"B"}, {"C"}, {"D"}}, {2}, {1, 4, 0}, {1, 3, 4, 2}},
       {"a length in minutes: songs until it is reached",
        {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}}, {}, {1, 99, 10}, {1, 2, 3}},
+      {"a song of unknown length counts four minutes",
+       {{"A", "", "", 0, -10, 0}, {"B", "", "", 0, -10, 0}, {"C", "", "", 0, -10, 0}, {"D", "", "", 0, -10, 0}}, {},
+       {1, 99, 10}, {1, 2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -188,6 +191,15 @@ TEST_F(FeatureMixerTest, AnUnanalysedSeedIsMixedByItsTags) {
   for (std::size_t i = 1; i < choices.size(); ++i) EXPECT_EQ(MixBasis::tags, choices[i].basis);
   EXPECT_TRUE(choices[1].sharedGenre);  // a Rock song first
   EXPECT_EQ(MixBasis::features, mix({1, 10, 0})[1].basis);
+}
+
+TEST_F(FeatureMixerTest, TheTagMixerKeepsToALengthInMinutesToo) {
+  build({{"A", "", "", 0, 0, 3, "Rock"}, {"B", "", "", 0, 0, 3, "Rock"}, {"C", "", "", 0, 0, 3, "Rock"},
+         {"D", "", "", 0, 0, 3, "Rock"}, {"E", "", "", 0, 0, 3, "Rock"}},
+        false);
+  std::vector<MixChoice> choices = mix({1, 99, 7});
+  ASSERT_EQ(3u, choices.size());  // 9 minutes reach the 7 asked for
+  EXPECT_EQ(MixBasis::tags, choices[2].basis);
 }
 
 TEST_F(FeatureMixerTest, TheGeneratorsMixesGoToTheHistoryShownMixesDoNot) {

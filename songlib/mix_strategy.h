@@ -18,6 +18,12 @@ struct MixRequest {
   int minutes = 0;
 };
 
+/// What a song of unknown length counts for in a length in minutes.
+constexpr int kUnknownSongMs = 4 * 60000;
+
+/// The length a song counts for in a mix: its own, or kUnknownSongMs when unknown.
+inline long long mixLengthMs(int durationMs) { return durationMs > 0 ? durationMs : kUnknownSongMs; }
+
 /// Which mixer chose a song of a mix.
 enum class MixBasis { seed, features, tags };
 

@@ -105,7 +105,7 @@ Status TagMixer::makeMix(Catalog& catalog, const MixRequest& request, std::vecto
       choice.sharedArtist = shared(seed.artistKey, song->artistKey);
       choice.sharedAlbum = shared(seed.albumKey, song->albumKey);
     }
-    lengthMs += song->durationMs;
+    lengthMs += mixLengthMs(song->durationMs);
     choices->push_back(choice);
   }
   return status;
