@@ -22,14 +22,15 @@ class AnalyseProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     catalog_ = dir_.file("songlib.db");
-    // The first song is too short, so its failure line shows that a result is
-    // stored; the others take a while to analyse.
+    // The first song (scanned on its own, so it has the first id) is too short:
+    // its failure line shows that a result is stored. The others take a while.
     ASSERT_TRUE(makeMusicFile(dir_.file("music/00 short.wav"), {}, 3));
+    ASSERT_EQ(0, songlib({"root", "add", dir_.file("music"), "\\\\PC\\music"}, nullptr).exitCode);
+    ASSERT_EQ(0, songlib({"scan"}, nullptr).exitCode);
     for (int i = 1; i < kSongs; ++i) {
       std::string name = "music/" + std::to_string(10 + i) + " song.wav";
       ASSERT_TRUE(makeMusicFile(dir_.file(name), {}, 30, "sine " + std::to_string(200 + 50 * i) + " tremolo 4 50"));
     }
-    ASSERT_EQ(0, songlib({"root", "add", dir_.file("music"), "\\\\PC\\music"}, nullptr).exitCode);
     ASSERT_EQ(0, songlib({"scan"}, nullptr).exitCode);
   }
   // Runs songlib on the test catalog through a shell that first writes its process
