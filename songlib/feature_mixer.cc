@@ -34,10 +34,8 @@ std::string duplicateKey(const FeatureSong& song) {
   return song.titleKey.empty() ? std::string() : song.titleKey + '\x1f' + song.artistKey;
 }
 
-double tagFactor(const FeatureSong& a, const FeatureSong& b) { return tagBonusFactor(a, b); }
-
 struct Ranked {
-  double score;  // distance to the seed with the tag bonus
+  double score;  // distance to the seed, with the tag bonus once the tags are read
   double distance;
   std::size_t index;
 };
@@ -115,7 +113,7 @@ Status MixBuilder::growPool(std::size_t size) {
   Status status = fillTags_(fresh);
   for (std::size_t i = pool_; i < size; ++i) {
     const FeatureSong& song = songs_[ranked_[i].index];
-    ranked_[i].score = ranked_[i].distance * tagFactor(seed_, song);
+    ranked_[i].score = ranked_[i].distance * tagBonusFactor(seed_, song);
     poolZ_.push_back(analysis::zScore(song.features, statistics_));
   }
   taken_.resize(size, false);
@@ -170,7 +168,7 @@ Status MixBuilder::build(std::vector<MixChoice>* mix) {
       const FeatureSong& song = songs_[ranked_[i].index];
       if (taken_[i] || !allowed(song)) continue;
       double previous = analysis::distance(previousZ_, poolZ_[i], weights_);
-      double cost = (1 - kFlowWeight) * ranked_[i].score + kFlowWeight * previous * tagFactor(*previous_, song);
+      double cost = (1 - kFlowWeight) * ranked_[i].score + kFlowWeight * previous * tagBonusFactor(*previous_, song);
       if (recent_.count(song.id)) cost += recentPenalty;
       if (best == pool_ || cost < bestCost - kCostTolerance * (1 + bestCost)) {
         best = i;
