@@ -36,13 +36,11 @@ say "Making a small music library (sox, lame, flac, oggenc): three styles, twelv
 e2e_make_music "$WORK/music"
 find "$WORK/music" -type f | sed "s|$WORK/||" | sort | show
 
-say "Installing sentrel, Vorblend and songlib into $WORK/sentrel and cataloguing the music as \\\\PC\\music"
+say "Installing sentrel, Vorblend and songlib into $WORK/sentrel; cataloguing (songlib scan) and listening to (songlib analyse) the music as \\\\PC\\music"
 e2e_install
+tail -n 1 "$WORK/scan.log" | show
+tail -n 1 "$WORK/analyse.log" | show
 "$WORK/sentrel/songlib" stats | show
-if "$WORK/sentrel/songlib" help analyse >/dev/null 2>&1; then
-  say "Listening to the songs (songlib analyse)"
-  "$WORK/sentrel/songlib" analyse 2>&1 | tail -3 | show
-fi
 
 say "Laying out the players' folders below $WORK/ATCommand and writing sentrel.cfg"
 e2e_player_dir $A
@@ -85,6 +83,8 @@ step "4. What happened, as the watcher logged it ($WORK/sentrel/sentrel.log)"
 grep -E 'ACCESS|Playlist generation|generatePlaylist' "$WORK/sentrel/sentrel.log" | grep -v 'Checking to see' | show
 echo "  The generated playlist ($WORK/ATCommand/Auto Generated Playlist.m3u):"
 tr -d '\r' <"$WORK/ATCommand/Auto Generated Playlist.m3u" | show
+echo "  Why the library chose the first songs (songlib mix 'Ambient\Drift.mp3'):"
+"$WORK/sentrel/songlib" mix 'Ambient\Drift.mp3' | tr -d '\r' | sed -n '2,11p' | show
 
 say "Stopping the watcher and the players"
 kill -TERM "$WATCHER"

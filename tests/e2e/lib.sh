@@ -9,8 +9,8 @@ PIDS=()
 
 e2e_cleanup() {
   local pid
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   PIDS=()
 }
 
@@ -49,30 +49,33 @@ e2e_song() {
   rm -f "$wav"
 }
 
-# e2e_make_music DIR: a dozen songs of three clearly different styles.
+# e2e_make_music DIR: a dozen songs of three clearly different styles, each song
+# by an artist of its own, two songs an album.
 e2e_make_music() {
   local dir=$1
   e2e_song "$dir/Rock/Power Chords.mp3" 12 rock "Power Chords" "The Squares" "Loud" Rock 1994
-  e2e_song "$dir/Rock/Feedback.mp3" 12 rock "Feedback" "The Squares" "Loud" Rock 1995
-  e2e_song "$dir/Rock/Riff Raff.flac" 12 rock "Riff Raff" "Amp Eleven" "Gain" Rock 1999
-  e2e_song "$dir/Rock/Overdrive.ogg" 12 rock "Overdrive" "Amp Eleven" "Gain" Rock 2001
+  e2e_song "$dir/Rock/Feedback.mp3" 12 rock "Feedback" "Amp Eleven" "Loud" Rock 1995
+  e2e_song "$dir/Rock/Riff Raff.flac" 12 rock "Riff Raff" "Fuzz Box" "Gain" Rock 1999
+  e2e_song "$dir/Rock/Overdrive.ogg" 12 rock "Overdrive" "Stack Heads" "Gain" Rock 2001
   e2e_song "$dir/Ambient/Drift.mp3" 12 ambient "Drift" "Slow Tide" "Waters" Ambient 2004
-  e2e_song "$dir/Ambient/Haze.flac" 12 ambient "Haze" "Slow Tide" "Waters" Ambient 2005
+  e2e_song "$dir/Ambient/Haze.flac" 12 ambient "Haze" "Mist Choir" "Waters" Ambient 2005
   e2e_song "$dir/Ambient/Still Air.ogg" 12 ambient "Still Air" "Cloud Room" "Calm" Ambient 2007
-  e2e_song "$dir/Ambient/Low Sun.mp3" 12 ambient "Low Sun" "Cloud Room" "Calm" Ambient 2008
+  e2e_song "$dir/Ambient/Low Sun.mp3" 12 ambient "Low Sun" "Dusk Bloom" "Calm" Ambient 2008
   e2e_song "$dir/Electronic/Pulse.mp3" 12 techno "Pulse" "Grid Unit" "Signals" Electronic 2012
-  e2e_song "$dir/Electronic/Static.flac" 12 techno "Static" "Grid Unit" "Signals" Electronic 2013
-  e2e_song "$dir/Electronic/Carrier.ogg" 12 techno "Carrier" "Modem Choir" "Handshake" Electronic 2015
-  e2e_song "$dir/Electronic/Noise Floor.mp3" 12 techno "Noise Floor" "Modem Choir" "Handshake" Electronic 2016
+  e2e_song "$dir/Electronic/Static.flac" 12 techno "Static" "Modem Choir" "Signals" Electronic 2013
+  e2e_song "$dir/Electronic/Carrier.ogg" 12 techno "Carrier" "Bit Shift" "Handshake" Electronic 2015
+  e2e_song "$dir/Electronic/Noise Floor.mp3" 12 techno "Noise Floor" "Null Set" "Handshake" Electronic 2016
 }
 
 # e2e_install: the program folder $WORK/sentrel with the watcher, the generator and
-# the library, and the library's catalog of $WORK/music as \\PC\music.
+# the library, and the library's catalog of $WORK/music as \\PC\music, scanned and
+# analysed.
 e2e_install() {
   mkdir -p "$WORK/sentrel"
   cp "$BIN/sentrel" "$BIN/Vorblend" "$BIN/songlib" "$WORK/sentrel/"
   "$WORK/sentrel/songlib" root add "$WORK/music" '\\PC\music' >/dev/null
   "$WORK/sentrel/songlib" scan >"$WORK/scan.log" 2>&1
+  "$WORK/sentrel/songlib" analyse >"$WORK/analyse.log" 2>&1
 }
 
 # e2e_player_dir ADDRESS: the player's folder below the base folder, with its

@@ -46,6 +46,8 @@ check "it starts with #M3U" test "$(head -c 6 "$playlist" | tr '\r\n' 'RN')" = "
 check "its first entry is the chosen song" test "$(sed -n 2p "$playlist" | tr -d '\r')" = '\\PC\music\Ambient\Drift.mp3'
 entries=$(tail -n +2 "$playlist" | tr -d '\r')
 check "it has more than the seed" test "$(printf '%s\n' "$entries" | wc -l)" -ge 3
+check "the songs after the seed sound like it" \
+  test "$(printf '%s\n' "$entries" | head -4 | grep -c '^\\\\PC\\music\\Ambient\\')" = 4
 unresolved=0
 while IFS= read -r entry; do
   local_path="$WORK/music/$(printf '%s' "${entry#\\\\PC\\music\\}" | tr '\\' '/')"
