@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_memory.h"
 #include "songlib/analysis/batch_analysis.h"
 #include "songlib/analysis/decoder.h"
 #include "songlib/analysis/feature_space.h"
@@ -82,16 +83,6 @@ bool ensureCorpus(const Settings& settings) {
   return std::system(command.c_str()) == 0;
 }
 
-/// A value in kB from /proc/self/status ("VmRSS").
-long statusKb(const std::string& key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
-  }
-  return -1;
-}
-
 /// Highest resident size seen while it runs, read every millisecond.
 class PeakSampler {
  public:
@@ -106,7 +97,7 @@ class PeakSampler {
  private:
   void run() {
     while (!done_) {
-      peakKb_ = std::max(peakKb_, statusKb("VmRSS"));
+      peakKb_ = std::max(peakKb_, bench::processStatusKb("VmRSS"));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
@@ -243,7 +234,7 @@ bool sameResults(const Pass& a, const Pass& b) {
 
 int main(int argc, char** argv) {
   const Settings settings = parseArguments(argc, argv);
-  startKb = statusKb("VmRSS");
+  startKb = bench::processStatusKb("VmRSS");
   if (!ensureCorpus(settings)) {
     std::fprintf(stderr, "could not make the corpus in %s\n", settings.corpus.c_str());
     return 1;

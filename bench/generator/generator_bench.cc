@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "bench/process_memory.h"
 #include "generator/job_file.h"
 #include "generator/message_box.h"
 #include "generator/song_search.h"
@@ -35,16 +36,6 @@ const char* const kGenres[] = {"Rock", "Pop", "Jazz", "Blues", "Classical", "Cou
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Peak resident memory of this process in megabytes (VmHWM), 0 when unknown.
-double peakMegabytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, 6, "VmHWM:") == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
 }
 
 struct PrintedBoxes : generator::MessageBox {
@@ -91,7 +82,7 @@ int runOnce(const std::string& job, const std::string& catalogPath) {
   generator::GeneratorServices services{platform::systemFileSystem(), mixers, boxes};
   generator::runVorblend(job, services);
   double seconds = secondsSince(start);
-  std::fprintf(stderr, "figures %.4f %.1f\n", seconds, peakMegabytes());
+  std::fprintf(stderr, "figures %.4f %.1f\n", seconds, bench::peakMegabytes());
   return 0;
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_memory.h"
 #include "generator/job_file.h"
 #include "generator/message_box.h"
 #include "generator/vorblend.h"
@@ -241,16 +242,6 @@ bool buildLargeCatalog(const std::string& path, int count, std::string* analysed
   return catalog->saveFeatureStatistics(analysis::computeStatistics(vectors)).ok;
 }
 
-// Peak resident memory of this process in megabytes (VmHWM), 0 when unknown.
-double peakMegabytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, 6, "VmHWM:") == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
 // Child: one whole generator run on the job, then its time and memory on standard error.
 int runOnce(const std::string& job, const std::string& catalogPath) {
   Clock::time_point start = Clock::now();
@@ -258,7 +249,7 @@ int runOnce(const std::string& job, const std::string& catalogPath) {
   PrintedBoxes boxes;
   generator::GeneratorServices services{platform::systemFileSystem(), mixers, boxes};
   generator::runVorblend(job, services);
-  std::fprintf(stderr, "figures %.4f %.1f\n", secondsSince(start), peakMegabytes());
+  std::fprintf(stderr, "figures %.4f %.1f\n", secondsSince(start), bench::peakMegabytes());
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_memory.h"
 #include "core/context.h"
 #include "core/event_log.h"
 #include "monitor/file_discovery.h"
@@ -27,16 +28,6 @@ namespace {
 
 constexpr int kFilesPerDirectory = 1000;
 constexpr int kRounds = 7;
-
-// A value of the process's status file in kB ("VmRSS", "VmHWM").
-long statusKb(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, key.size() + 1, key + ":") == 0) return std::stol(line.substr(key.size() + 1));
-  }
-  return -1;
-}
 
 // n files in directories of kFilesPerDirectory, with access times a second apart.
 void buildTree(const std::string& base, int n) {
@@ -72,13 +63,13 @@ void measure(int n) {
   std::unique_ptr<platform::AccessProbe> probe = platform::createAccessProbe();
   ctx.accessProbe = probe.get();
 
-  long rssBefore = statusKb("VmRSS");
+  long rssBefore = bench::processStatusKb("VmRSS");
   auto monitor = std::make_unique<monitor::Monitor>(ctx);
   monitor::createMonitoredFileList(*monitor);
   monitor::checkMonitoredFileExistence(*monitor);
   monitor::initAccessTimes(*monitor);
   monitor::monitorPass(*monitor);
-  long rssAfter = statusKb("VmRSS");
+  long rssAfter = bench::processStatusKb("VmRSS");
 
   std::vector<double> statSamples;
   std::vector<double> passSamples;
@@ -107,6 +98,6 @@ int main() {
   std::printf("%8s  %10s  %10s  %6s  %10s  %10s\n", "files", "pass ms", "stat ms", "ratio", "table MB",
               "RSS +MB");
   for (int n : {1000, 10000, 100000}) measure(n);
-  std::printf("peak RSS of the whole run: %.1f MB\n", statusKb("VmHWM") / 1024.0);
+  std::printf("peak RSS of the whole run: %.1f MB\n", bench::processStatusKb("VmHWM") / 1024.0);
   return 0;
 }
