@@ -44,7 +44,8 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool canOpenForReading(const std::string& path) override {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a named pipe would hold the caller until a writer came.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     close(fd);
     return true;

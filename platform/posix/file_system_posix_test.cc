@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <sys/stat.h>  // mkfifo()
+
 #include "testing/temp_dir.h"
 
 namespace {
@@ -63,6 +65,17 @@ TEST(SystemFileSystem, RenameReplacesTheTargetWhole) {
   EXPECT_FALSE(fs.renameFile(from, to));
   EXPECT_FALSE(fs.renameFile(to, dir.file("missing/list.m3u")));
   EXPECT_TRUE(fs.canOpenForReading(to));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SystemFileSystem, OpeningANamedPipeDoesNotWaitForAWriter) {
+  TempDir dir;
+  std::string pipe = dir.file("player.fifo");
+  ASSERT_EQ(0, mkfifo(pipe.c_str(), 0644));
+  EXPECT_TRUE(platform::systemFileSystem().canOpenForReading(pipe));
 }
 
 }  // namespace
