@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "bench/generator_run.h"
 #include "bench/process_memory.h"
 #include "generator/job_file.h"
 #include "generator/message_box.h"
@@ -37,12 +38,6 @@ const char* const kGenres[] = {"Rock", "Pop", "Jazz", "Blues", "Classical", "Cou
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-struct PrintedBoxes : generator::MessageBox {
-  void show(generator::MessageIcon, const std::string&, const std::string& text) override {
-    std::fprintf(stderr, "box: %s\n", text.c_str());
-  }
-};
 
 std::string relPathOf(int i, std::mt19937& random) {
   int artist = static_cast<int>(random() % 8000);
@@ -74,18 +69,6 @@ bool buildCatalog(const std::string& path, int songs, std::string* lastRel) {
   return transaction.commit().ok;
 }
 
-// Child: one whole generator run on the job, then its figures on standard error.
-int runOnce(const std::string& job, const std::string& catalogPath) {
-  Clock::time_point start = Clock::now();
-  songlib::SonglibMixerSystem mixers(catalogPath);
-  PrintedBoxes boxes;
-  generator::GeneratorServices services{platform::systemFileSystem(), mixers, boxes};
-  generator::runVorblend(job, services);
-  double seconds = secondsSince(start);
-  std::fprintf(stderr, "figures %.4f %.1f\n", seconds, bench::peakMegabytes());
-  return 0;
-}
-
 // Child: the stages of a run, timed one by one.
 int runStages(const std::string& matchName, const std::string& catalogPath) {
   songlib::SonglibMixerSystem system(catalogPath);
@@ -113,7 +96,7 @@ int runStages(const std::string& matchName, const std::string& catalogPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--run") return runOnce(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--run") return bench::runGeneratorOnce(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--stages") return runStages(argv[2], argv[3]);
   int songs = argc > 1 ? std::atoi(argv[1]) : 100000;
   fs::path dir = fs::temp_directory_path() / ("generator-bench-" + std::to_string(std::random_device()()));

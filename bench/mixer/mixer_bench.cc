@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/generator_run.h"
 #include "bench/process_memory.h"
 #include "generator/job_file.h"
 #include "generator/message_box.h"
@@ -188,12 +189,6 @@ bool measurePurity(const std::string& catalogPath, const std::map<std::string, s
 
 // --- the large catalog --------------------------------------------------------
 
-struct PrintedBoxes : generator::MessageBox {
-  void show(generator::MessageIcon, const std::string&, const std::string& text) override {
-    std::fprintf(stderr, "box: %s\n", text.c_str());
-  }
-};
-
 // 100,000 songs; all but every tenth analysed, with random vectors around a few
 // centres so that neighbourhoods exist.
 bool buildLargeCatalog(const std::string& path, int count, std::string* analysedName, std::string* plainName) {
@@ -242,17 +237,6 @@ bool buildLargeCatalog(const std::string& path, int count, std::string* analysed
   return catalog->saveFeatureStatistics(analysis::computeStatistics(vectors)).ok;
 }
 
-// Child: one whole generator run on the job, then its time and memory on standard error.
-int runOnce(const std::string& job, const std::string& catalogPath) {
-  Clock::time_point start = Clock::now();
-  songlib::SonglibMixerSystem mixers(catalogPath);
-  PrintedBoxes boxes;
-  generator::GeneratorServices services{platform::systemFileSystem(), mixers, boxes};
-  generator::runVorblend(job, services);
-  std::fprintf(stderr, "figures %.4f %.1f\n", secondsSince(start), bench::peakMegabytes());
-  return 0;
-}
-
 double worstGeneratorRun(const fs::path& dir, const std::string& catalogPath, const std::string& name,
                          const char* label) {
   std::string jobPath = (dir / "pl.txt").string();
@@ -293,7 +277,7 @@ Settings parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--run") return runOnce(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--run") return bench::runGeneratorOnce(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--build-large") {
     // Only the large catalog, kept at the path given, for looking into by hand.
     std::string analysedName, plainName;
