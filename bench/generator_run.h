@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench/process_memory.h"
-#include "generator/message_box.h"
+#include "core/message_box.h"
 #include "generator/vorblend.h"
 #include "platform/file_system.h"
 #include "songlib/songlib_mixer_system.h"
@@ -13,8 +13,8 @@
 namespace bench {
 
 /// The generator's boxes as lines on standard error.
-struct PrintedBoxes : generator::MessageBox {
-  void show(generator::MessageIcon, const std::string&, const std::string& text) override {
+struct PrintedBoxes : core::MessageBox {
+  void show(core::MessageIcon, const std::string&, const std::string& text) override {
     std::fprintf(stderr, "box: %s\n", text.c_str());
   }
 };

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "generator/message_box.h"
+#include "core/message_box.h"
 #include "generator/mixer_system.h"
 
 namespace generator {
@@ -42,13 +42,13 @@ struct FakeMixerSystem : MixerSystemFactory {
 };
 
 /// Boxes as a record.
-struct FakeMessageBox : MessageBox {
+struct FakeMessageBox : core::MessageBox {
   struct Shown {
-    MessageIcon icon;
+    core::MessageIcon icon;
     std::string caption;
     std::string text;
   };
-  void show(MessageIcon icon, const std::string& caption, const std::string& text) override {
+  void show(core::MessageIcon icon, const std::string& caption, const std::string& text) override {
     shown.push_back({icon, caption, text});
   }
   std::vector<Shown> shown;

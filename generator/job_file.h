@@ -2,13 +2,16 @@
 
 #include <string>
 
-#include "generator/status.h"
+#include "core/status.h"
+#include "generator/file_errors.h"
 
 namespace platform {
 class FileSystem;
 }
 
 namespace generator {
+
+using core::Status;
 
 /// File name of the job file in the watcher's program directory.
 extern const char GeneratorJobFile[];

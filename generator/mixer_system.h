@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "generator/status.h"
+#include "core/status.h"
 
 namespace generator {
+
+using core::Status;
 
 /// The mixer of a mixer system. One thread; the generator uses one object per run.
 class Mixer {

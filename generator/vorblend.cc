@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/message_box.h"
+#include "generator/file_errors.h"
 #include "generator/job_file.h"
-#include "generator/message_box.h"
 #include "generator/mixer_system.h"
 #include "generator/result_file.h"
 #include "generator/song_search.h"
@@ -40,7 +41,7 @@ class GeneratorRun {
 
  private:
   void showError(const std::string& text) {
-    services_.boxes.show(MessageIcon::kError, kVorblendCaption, text);
+    services_.boxes.show(core::MessageIcon::kError, kVorblendCaption, text);
   }
   bool readJob();
   bool openMixerSystem();
@@ -137,7 +138,7 @@ bool GeneratorRun::generate(std::string* word) {
 
 void GeneratorRun::run() {
   if (argumentText_.empty()) {
-    services_.boxes.show(MessageIcon::kInformation, kVorblendCaption, kSyntaxText);
+    services_.boxes.show(core::MessageIcon::kInformation, kVorblendCaption, kSyntaxText);
     return;
   }
   if (!readJob()) return;

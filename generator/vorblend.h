@@ -2,13 +2,15 @@
 
 #include <string>
 
+namespace core {
+class MessageBox;
+}
 namespace platform {
 class FileSystem;
 }
 
 namespace generator {
 
-class MessageBox;
 class MixerSystemFactory;
 
 /// The caption of every box the generator shows.
@@ -18,7 +20,7 @@ extern const char kVorblendCaption[];
 struct GeneratorServices {
   platform::FileSystem& files;
   MixerSystemFactory& mixers;
-  MessageBox& boxes;
+  core::MessageBox& boxes;
 };
 
 /// The job path from a program's argument vector: argv[1] to argv[argc - 1]

@@ -40,7 +40,7 @@ TEST_F(VorblendTest, WithoutArgumentShowsTheSyntaxBoxAndDoesNothing) {
       "Syntax: Vorblend [config file]\r\n\r\nThis program is meant to be executed by another "
       "program.\r\nIt's not intended for interactive use.  See the docs for more info.",
       onlyBox());
-  EXPECT_EQ(MessageIcon::kInformation, boxes_.shown[0].icon);
+  EXPECT_EQ(core::MessageIcon::kInformation, boxes_.shown[0].icon);
   EXPECT_TRUE(mixers_.calls.empty());
   EXPECT_TRUE(files_.files.empty());
 }
@@ -150,7 +150,7 @@ TEST_F(VorblendTest, RefusesABasisOtherThanSong) {
     writeJob(basis, "Song.mp3");
     run();
     EXPECT_EQ("Only the 'song' basis for generating a playlist is currently supported.", onlyBox());
-    EXPECT_EQ(MessageIcon::kError, boxes_.shown[0].icon);
+    EXPECT_EQ(core::MessageIcon::kError, boxes_.shown[0].icon);
     EXPECT_TRUE(mixers_.calls.empty());
     EXPECT_EQ("<none>", result());
   }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "generator/job_file.h"
-#include "generator/message_box.h"
+#include "core/message_box.h"
 #include "generator/vorblend.h"
 #include "platform/file_system.h"
 #include "songlib/catalog.h"
@@ -17,8 +17,8 @@ using generator::Mixer;
 using generator::SongLibrary;
 using testing_support::TempDir;
 
-struct RecordedBoxes : generator::MessageBox {
-  void show(generator::MessageIcon, const std::string&, const std::string& text) override { texts.push_back(text); }
+struct RecordedBoxes : core::MessageBox {
+  void show(core::MessageIcon, const std::string&, const std::string& text) override { texts.push_back(text); }
   std::vector<std::string> texts;
 };
 

@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "generator/status.h"
+#include "core/status.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace songlib {
 
-using generator::Status;
+using core::Status;
 
 class Statement;
 

@@ -11,7 +11,7 @@ std::string streamBoxText(const std::string& caption, const std::string& text) {
   return line + "\n";
 }
 
-void StreamMessageBox::show(generator::MessageIcon, const std::string& caption, const std::string& text) {
+void StreamMessageBox::show(core::MessageIcon, const std::string& caption, const std::string& text) {
   out_ << streamBoxText(caption, text) << std::flush;
 }
 

@@ -3,17 +3,17 @@
 #include <ostream>
 #include <string>
 
-#include "generator/message_box.h"
+#include "core/message_box.h"
 
 namespace shell {
 
 /// The generator's boxes without a desktop: each box becomes its caption, a
 /// colon and its text on a stream (standard error), with CR LF written as line
 /// feeds. Never waits for anyone.
-class StreamMessageBox : public generator::MessageBox {
+class StreamMessageBox : public core::MessageBox {
  public:
   explicit StreamMessageBox(std::ostream& out) : out_(out) {}
-  void show(generator::MessageIcon icon, const std::string& caption, const std::string& text) override;
+  void show(core::MessageIcon icon, const std::string& caption, const std::string& text) override;
 
  private:
   std::ostream& out_;

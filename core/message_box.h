@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace generator {
+namespace core {
 
 /// The icon of a message box.
 enum class MessageIcon { kInformation, kError };
@@ -17,4 +17,4 @@ class MessageBox {
   virtual void show(MessageIcon icon, const std::string& caption, const std::string& text) = 0;
 };
 
-}  // namespace generator
+}  // namespace core

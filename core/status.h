@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <string>
 
-namespace generator {
+namespace core {
 
 /// Outcome of one operation: success, or an error number with its description as
-/// the failing operation reports them (they go into the generator's error boxes).
+/// the failing operation reports them (the generator shows them in its error
+/// boxes; the song library prints them).
 struct Status {
   bool ok = true;
   std::int32_t number = 0;
@@ -18,10 +19,4 @@ struct Status {
   }
 };
 
-/// Error numbers of the generator's own file operations.
-constexpr std::int32_t kErrorCannotOpenFile = 53;
-constexpr std::int32_t kErrorCannotReadFile = 57;
-constexpr std::int32_t kErrorPastEndOfFile = 62;
-constexpr std::int32_t kErrorCannotWriteFile = 75;
-
-}  // namespace generator
+}  // namespace core
