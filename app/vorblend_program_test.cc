@@ -25,8 +25,8 @@ class VorblendProgramTest : public ::testing::Test {
   }
   platform::ProcessResult run(const std::string& program, const std::vector<std::string>& args) {
     errors_.clear();
-    return platform::systemProcessRunner().runAndWait(
-        program, args, [this](const std::string& line) { errors_ += line + "\n"; });
+    return platform::systemProcessRunner().runAndWait({
+        program, args, [this](const std::string& line) { errors_ += line + "\n"; }});
   }
   void buildLibrary() {
     std::string music = dir_.file("music");
@@ -62,7 +62,7 @@ class VorblendProgramTest : public ::testing::Test {
 TEST_F(VorblendProgramTest, WritesThePlaylistAndSuccess) {
   buildLibrary();
   platform::ProcessResult done = run(vorblend_, {writeJob("rock\\SONG.mp3")});
-  ASSERT_TRUE(done.started) << done.error;
+  ASSERT_TRUE(done.started()) << done.reason;
   EXPECT_EQ("", errors_);
   EXPECT_EQ("success\r\n", read(result_));
   EXPECT_EQ("#M3U\r\n\\\\PC\\music\\Rock\\Song.mp3\r\n\\\\PC\\music\\Rock\\Loud.ogg\r\n\\\\PC\\music\\Pop\\Song.mp3\r\n",

@@ -166,9 +166,10 @@ int setIntSetting(WatcherContext& ctx, const char* keyName, const std::string& k
 int readConfigFile(WatcherContext& ctx) {
   std::string path = ctx.programDir + kSettingsFileName;
   std::string bytes;
-  if (!ctx.files.readFile(path, &bytes)) {
-    logMessage(ctx, "[readConfigFile] WARNING: Unable to open config file, using defaults (was looking for %s)",
-               path.c_str());
+  platform::Result read = ctx.files.readFile(path, &bytes);
+  if (!read) {
+    logMessage(ctx, "[readConfigFile] WARNING: Unable to open config file, using defaults (was looking for %s): %s",
+               path.c_str(), read.reason.c_str());
     return 1;
   }
   std::string text = asText(bytes);

@@ -107,7 +107,7 @@ TEST(ReadConfigFile, MissingFileKeepsDefaultsAndWarns) {
   EXPECT_EQ(1, core::readConfigFile(w.ctx));
   EXPECT_EQ(120000, w.ctx.settings.UserTimeout);
   EXPECT_EQ("[0] [readConfigFile] WARNING: Unable to open config file, using defaults "
-            "(was looking for /prog/sentrel.cfg)\n",
+            "(was looking for /prog/sentrel.cfg): No such file or directory\n",
             w.logText());
 }
 

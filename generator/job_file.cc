@@ -39,20 +39,18 @@ Status parseGeneratorJob(const std::string& text, GeneratorJob* job) {
   return Status::success();
 }
 
-bool writeGeneratorJobFile(platform::FileSystem& files, const std::string& path,
-                           const GeneratorJob& job) {
+platform::Result writeGeneratorJobFile(platform::FileSystem& files, const std::string& path,
+                                       const GeneratorJob& job) {
   return files.writeFile(path, formatGeneratorJob(job));
 }
 
 Status readGeneratorJobFile(platform::FileSystem& files, const std::string& path,
                             GeneratorJob* job) {
-  if (!files.canOpenForReading(path)) {
-    return Status::failure(kErrorCannotOpenFile, "File not found or not readable");
-  }
+  platform::Result opened = files.canOpenForReading(path);
+  if (!opened) return Status::failure(kErrorCannotOpenFile, opened.reason);
   std::string text;
-  if (!files.readFile(path, &text)) {
-    return Status::failure(kErrorCannotReadFile, "File could not be read");
-  }
+  platform::Result read = files.readFile(path, &text);
+  if (!read) return Status::failure(kErrorCannotReadFile, read.reason);
   return parseGeneratorJob(text, job);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/status.h"
 #include "generator/file_errors.h"
+#include "platform/result.h"
 
 namespace platform {
 class FileSystem;
@@ -33,13 +34,14 @@ std::string formatGeneratorJob(const GeneratorJob& job);
 /// Lines after the fourth are ignored.
 Status parseGeneratorJob(const std::string& text, GeneratorJob* job);
 
-/// Creates or truncates the job file at path and writes the job; false when the
-/// file cannot be written.
-bool writeGeneratorJobFile(platform::FileSystem& files, const std::string& path,
-                           const GeneratorJob& job);
+/// Creates or truncates the job file at path and writes the job; fails, with
+/// the system's reason, when the file cannot be written.
+platform::Result writeGeneratorJobFile(platform::FileSystem& files, const std::string& path,
+                                       const GeneratorJob& job);
 
 /// Reads the job file at path: a file that cannot be opened or read, or that is
-/// shorter than four lines, gives an error status.
+/// shorter than four lines, gives an error status; the description of a file
+/// that cannot be opened or read is the system's reason.
 Status readGeneratorJobFile(platform::FileSystem& files, const std::string& path,
                             GeneratorJob* job);
 

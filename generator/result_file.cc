@@ -17,8 +17,8 @@ constexpr std::size_t kMaxResultWord = 254;
 
 std::string formatResultFile(const std::string& word) { return word + "\r\n"; }
 
-bool writeResultFile(platform::FileSystem& files, const std::string& path,
-                     const std::string& word) {
+platform::Result writeResultFile(platform::FileSystem& files, const std::string& path,
+                                 const std::string& word) {
   return files.writeFile(path, formatResultFile(word));
 }
 
@@ -30,12 +30,12 @@ std::string resultWordOf(const std::string& text) {
   return line;
 }
 
-bool readResultWord(platform::FileSystem& files, const std::string& path, std::string* word) {
+platform::Result readResultWord(platform::FileSystem& files, const std::string& path, std::string* word) {
   word->clear();
   std::string text;
-  if (!files.readFile(path, &text)) return false;
-  *word = resultWordOf(text);
-  return true;
+  platform::Result read = files.readFile(path, &text);
+  if (read) *word = resultWordOf(text);
+  return read;
 }
 
 bool isSuccessResult(const std::string& word) {

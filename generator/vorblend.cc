@@ -88,13 +88,11 @@ Status GeneratorRun::collectPlaylist(std::string* text) {
 
 Status GeneratorRun::writePlaylist(const std::string& text) {
   std::string partial = job_.playlistPath + kPartialSuffix;
-  if (!services_.files.writeFile(partial, text)) {
+  platform::Result written = services_.files.writeFile(partial, text);
+  if (written) written = services_.files.renameFile(partial, job_.playlistPath);
+  if (!written) {
     services_.files.deleteFile(partial);
-    return Status::failure(kErrorCannotWriteFile, "File could not be written");
-  }
-  if (!services_.files.renameFile(partial, job_.playlistPath)) {
-    services_.files.deleteFile(partial);
-    return Status::failure(kErrorCannotWriteFile, "File could not be replaced");
+    return Status::failure(kErrorCannotWriteFile, written.reason);
   }
   return Status::success();
 }
@@ -143,9 +141,10 @@ void GeneratorRun::run() {
   }
   if (!readJob()) return;
   std::string word;
-  bool generated = generate(&word);
-  if (generated && !writeResultFile(services_.files, job_.resultPath, word)) {
-    Status status = Status::failure(kErrorCannotWriteFile, "File could not be written");
+  platform::Result written;
+  if (generate(&word)) written = writeResultFile(services_.files, job_.resultPath, word);
+  if (!written) {
+    Status status = Status::failure(kErrorCannotWriteFile, written.reason);
     showError("Error opening result file '" + job_.resultPath + "':" + errorLines(status));
   }
   releaseMixerSystem();

@@ -158,7 +158,7 @@ TEST_F(VorblendTest, RefusesABasisOtherThanSong) {
 
 TEST_F(VorblendTest, ReportsAJobThatCannotBeRead) {
   run();
-  EXPECT_EQ("Error reading config file '/opt/sentrel/pl.txt':\r\n\r\nError 53: File not found or not readable",
+  EXPECT_EQ("Error reading config file '/opt/sentrel/pl.txt':\r\n\r\nError 53: No such file or directory",
             onlyBox());
   boxes_.shown.clear();
   files_.files[kJobPath] = "song\r\nSong.mp3\r\n/x.m3u\r\n";
@@ -208,7 +208,7 @@ TEST_F(VorblendTest, ReportsPlaylistAndResultFilesThatCannotBeWritten) {
   files_.unwritable.insert(std::string(kPlaylist) + ".part");
   run();
   EXPECT_EQ("Error opening output file '" + std::string(kPlaylist) +
-                "':\r\n\r\nError 75: File could not be written",
+                "':\r\n\r\nError 75: Permission denied",
             onlyBox());
   EXPECT_EQ("<none>", result());
   EXPECT_EQ(1, mixers_.count("releaseMixer"));
@@ -217,7 +217,7 @@ TEST_F(VorblendTest, ReportsPlaylistAndResultFilesThatCannotBeWritten) {
   files_.unwritable = {kResult};
   run();
   EXPECT_EQ("Error opening result file '" + std::string(kResult) +
-                "':\r\n\r\nError 75: File could not be written",
+                "':\r\n\r\nError 75: Permission denied",
             onlyBox());
   EXPECT_EQ(1u, files_.files.count(kPlaylist));
 }

@@ -57,10 +57,12 @@ void checkMonitoredFileExistence(Monitor& monitor) {
   int missing = 0;
   table.rewind();
   while (const char* path = table.next()) {
-    if (monitor.ctx.files.canOpenForReading(path)) {
+    platform::Result opened = monitor.ctx.files.canOpenForReading(path);
+    if (opened) {
       ++present;
     } else {
-      core::logMessage(monitor.ctx, "[checkMonitoredFileExistence] Warning: file not found: %s", path);
+      core::logMessage(monitor.ctx, "[checkMonitoredFileExistence] Warning: file not found: %s: %s", path,
+                       opened.reason.c_str());
       ++missing;
     }
   }
@@ -75,9 +77,11 @@ void checkMonitoredFileExistence(Monitor& monitor) {
 std::int32_t getLastAccessTime(Monitor& monitor, const char* path) {
   MonitoredFileTable& table = monitor.table;
   std::time_t seconds = 0;
-  if (!monitor.probe().lastAccessTime(path, &seconds)) {
+  platform::Result probed = monitor.probe().lastAccessTime(path, &seconds);
+  if (!probed) {
     if (table.getAttribute(path, kWarned) == 0) {
-      core::logMessage(monitor.ctx, "[getLastAccessTime] Warning: Unable to open %s", path);
+      core::logMessage(monitor.ctx, "[getLastAccessTime] Warning: Unable to open %s: %s", path,
+                       probed.reason.c_str());
       table.setAttribute(path, kWarned, 1);
     }
     return 0;

@@ -131,13 +131,13 @@ TEST(FileDiscovery, ExistenceCheckLogsMissingFilesThenTheCounts) {
       {{"/b/1", "/b/2"}, {}, {"[checkMonitoredFileExistence] 2 files present and accounted for"}},
       {{"/b/1", "/b/2", "/b/3"},
        {"/b/1", "/b/3"},
-       {"[checkMonitoredFileExistence] Warning: file not found: /b/1",
-        "[checkMonitoredFileExistence] Warning: file not found: /b/3",
+       {"[checkMonitoredFileExistence] Warning: file not found: /b/1: Permission denied",
+        "[checkMonitoredFileExistence] Warning: file not found: /b/3: Permission denied",
         "[checkMonitoredFileExistence] 1 files present and accounted for",
         "[checkMonitoredFileExistence] Warning: 2 files could not be opened"}},
       {{"/b/1"},
        {"/b/1"},
-       {"[checkMonitoredFileExistence] Warning: file not found: /b/1",
+       {"[checkMonitoredFileExistence] Warning: file not found: /b/1: Permission denied",
         "[checkMonitoredFileExistence] Warning: 1 files could not be opened"}},
   };
   for (const Case& c : cases) {
@@ -169,10 +169,10 @@ TEST(FileDiscovery, UnreadableFileGivesOneLineFromTheCheckAndOneFromTheBaseline)
   checkMonitoredFileExistence(monitor);
   initAccessTimes(monitor);
   EXPECT_EQ(watcher.lines(), (std::vector<std::string>{
-                                 "[checkMonitoredFileExistence] Warning: file not found: /b/locked",
+                                 "[checkMonitoredFileExistence] Warning: file not found: /b/locked: Permission denied",
                                  "[checkMonitoredFileExistence] 1 files present and accounted for",
                                  "[checkMonitoredFileExistence] Warning: 1 files could not be opened",
-                                 "[getLastAccessTime] Warning: Unable to open /b/locked",
+                                 "[getLastAccessTime] Warning: Unable to open /b/locked: Permission denied",
                              }));
   EXPECT_EQ(monitor.table.getAttribute("/b/locked", "accessTime"), 0);
   EXPECT_EQ(monitor.table.getAttribute("/b/ok", "accessTime"), calendarSecondsValue(1078131907));
@@ -229,7 +229,7 @@ TEST_F(ProbeOfRealFiles, ConvertsTheAccessTime) {
 }
 
 TEST_F(ProbeOfRealFiles, WarnsOncePerRunOfFailures) {
-  std::string line = "[getLastAccessTime] Warning: Unable to open " + path_;
+  std::string line = "[getLastAccessTime] Warning: Unable to open " + path_ + ": No such file or directory";
   fs::remove(path_);
   EXPECT_EQ(getLastAccessTime(monitor_, path_.c_str()), 0);
   EXPECT_EQ(getLastAccessTime(monitor_, path_.c_str()), 0);

@@ -133,7 +133,9 @@ TEST_F(MonitoringLoop, FileUnreadableAtTheBaselineIsReportedOnceItCanBeRead) {
   });
   EXPECT_EQ(accessLines(), std::vector<std::string>{"Mon Mar 01 08:05:07 2004 - ACCESS: b.mp3"});
   std::size_t unable = 0;
-  for (const std::string& line : watcher_.lines()) unable += line == "[getLastAccessTime] Warning: Unable to open /base/Kitchen/b.mp3";
+  for (const std::string& line : watcher_.lines()) {
+    unable += line == "[getLastAccessTime] Warning: Unable to open /base/Kitchen/b.mp3: Permission denied";
+  }
   EXPECT_EQ(unable, 1u);
 }
 

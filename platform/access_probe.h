@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/result.h"
+
 namespace platform {
 
 /// Reads when files were last accessed, without opening or reading them (its own
@@ -26,9 +28,9 @@ class AccessProbe {
   /// this call (the watcher's own included) never show later.
   virtual void discardEvents() = 0;
   /// Sets seconds (since 1970, UTC) to when the file path was last accessed.
-  /// false when the file cannot be read by this process (missing, no
-  /// permission, not a file); seconds is then unchanged.
-  virtual bool lastAccessTime(const std::string& path, std::time_t* seconds) = 0;
+  /// Fails, with the system's reason, when the file cannot be read by this
+  /// process (missing, no permission, not a file); seconds is then unchanged.
+  virtual Result lastAccessTime(const std::string& path, std::time_t* seconds) = 0;
   /// A one-line text saying that open and read notifications are not available
   /// and why; handed out once, empty afterwards and when there is nothing to say.
   virtual std::string takeNotice() = 0;

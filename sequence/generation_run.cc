@@ -27,9 +27,22 @@ void runGenerator(core::WatcherContext& ctx, const std::string& jobPath) {
   std::string program = ctx.programDir + ctx.settings.PlaylistGeneratorFilename;
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Generating playlist via %s", program.c_str());
   // What the generator has to say (its message boxes) arrives on its standard error.
-  ctx.processes->runAndWait(program, {jobPath}, [&ctx](const std::string& line) {
+  platform::ProcessResult run = ctx.processes->runAndWait({program, {jobPath}, [&ctx](const std::string& line) {
     core::logMessage(ctx, "[generatePlaylist] %s", line.c_str());
-  });
+  }});
+  if (!run.started()) {
+    core::logMessage(ctx, "[generatePlaylist] Error: Unable to start %s: %s", program.c_str(), run.reason.c_str());
+  }
+}
+
+// A result file that is there but cannot be removed may still hold the word of
+// an earlier run.
+void deleteResultFile(core::WatcherContext& ctx, const std::string& resultPath) {
+  platform::Result deleted = ctx.files.deleteFile(resultPath);
+  if (!deleted && deleted.outcome != platform::Outcome::kNotFound) {
+    core::logMessage(ctx, "[generatePlaylist] Warning: Unable to delete result file '%s': %s", resultPath.c_str(),
+                     deleted.reason.c_str());
+  }
 }
 
 void playGeneratedPlaylist(core::WatcherContext& ctx, GenerationSequence& sequence) {
@@ -79,11 +92,13 @@ void generatePlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, c
   }
 
   std::string resultPath = ctx.programDir + generator::GeneratorResultFile;
-  ctx.files.deleteFile(resultPath);
+  deleteResultFile(ctx, resultPath);
   std::string jobPath = ctx.programDir + generator::GeneratorJobFile;
   generator::GeneratorJob job{type, *match, ctx.settings.PlaylistOutputFilename, resultPath};
-  if (!generator::writeGeneratorJobFile(ctx.files, jobPath, job)) {
-    core::logMessage(ctx, "[generatePlaylist] Error: Unable to write config file '%s'", jobPath.c_str());
+  platform::Result written = generator::writeGeneratorJobFile(ctx.files, jobPath, job);
+  if (!written) {
+    core::logMessage(ctx, "[generatePlaylist] Error: Unable to write config file '%s': %s", jobPath.c_str(),
+                     written.reason.c_str());
     endWithFailure(ctx, sequence, "Unable to write config file.");
     return;
   }
@@ -92,8 +107,10 @@ void generatePlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, c
   runGenerator(ctx, jobPath);
 
   std::string word;
-  if (!generator::readResultWord(ctx.files, resultPath, &word)) {
-    core::logMessage(ctx, "[generatePlaylist] Error: Unable to open result file '%s'", resultPath.c_str());
+  platform::Result read = generator::readResultWord(ctx.files, resultPath, &word);
+  if (!read) {
+    core::logMessage(ctx, "[generatePlaylist] Error: Unable to open result file '%s': %s", resultPath.c_str(),
+                     read.reason.c_str());
     endWithFailure(ctx, sequence, "Unable to open result file.");
     return;
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "core/context.h"
@@ -317,6 +319,45 @@ TEST(GenerationRun, HardFailuresEndTheSequence) {
             unwritable.paths().back());
   EXPECT_EQ(0, unwritable.seq.active);
   EXPECT_TRUE(unwritable.processes.starts.empty());
+}
+
+// Each failed file or program operation of a run is logged with the system's
+// reason after the line's own text.
+TEST(GenerationRun, FailedOperationsLogTheSystemsReason) {
+  struct Case {
+    const char* what;
+    std::function<void(Watcher&)> arrange;
+    const char* line;
+  } cases[] = {
+      {"generator missing", [](Watcher& w) { w.processes.installed.clear(); },
+       "[generatePlaylist] Error: Unable to start /opt/sentrel/Vorblend: No such file or directory"},
+      {"no result written", [](Watcher& w) { w.processes.installed.clear(); },
+       "[generatePlaylist] Error: Unable to open result file '/opt/sentrel/plresult.txt': No such file or directory"},
+      {"job file refused", [](Watcher& w) { w.files.unwritable.insert("/opt/sentrel/pl.txt"); },
+       "[generatePlaylist] Error: Unable to write config file '/opt/sentrel/pl.txt': Permission denied"},
+      {"old result kept",
+       [](Watcher& w) {
+         w.files.files["/opt/sentrel/plresult.txt"] = "not found\r\n";
+         w.files.unwritable.insert("/opt/sentrel/plresult.txt");
+       },
+       "[generatePlaylist] Warning: Unable to delete result file '/opt/sentrel/plresult.txt': Permission denied"},
+  };
+  for (const Case& c : cases) {
+    Watcher w;
+    c.arrange(w);
+    w.startFor(kKitchen);
+    w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Song.mp3");
+    w.tickAfter(5001);
+    std::vector<std::string> lines = w.logLines();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), c.line)) << c.what;
+  }
+  // A result file that is simply not there is no failure.
+  Watcher w;
+  w.generatorAnswers("success");
+  w.startFor(kKitchen);
+  w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Song.mp3");
+  w.tickAfter(5001);
+  for (const std::string& line : w.logLines()) EXPECT_EQ(std::string::npos, line.find("Unable")) << line;
 }
 
 TEST(GenerationRun, SourceIdWithoutAShareIsNoSongToMix) {

@@ -40,7 +40,7 @@ class AnalyseProgramTest : public ::testing::Test {
     std::vector<std::string> shellArgs = {"-c", "echo \"pid $$\" >&2; exec \"$0\" \"$@\" 1>&2", SONGLIB_PROGRAM,
                                           "--db", catalog_};
     shellArgs.insert(shellArgs.end(), args.begin(), args.end());
-    return platform::systemProcessRunner().runAndWait("/bin/sh", shellArgs, onLine);
+    return platform::systemProcessRunner().runAndWait({"/bin/sh", shellArgs, onLine});
   }
   CatalogStats stats() {
     std::unique_ptr<Catalog> catalog;
@@ -60,7 +60,7 @@ TEST_F(AnalyseProgramTest, AKilledRunKeepsItsResultsAndTheNextRunDoesTheRest) {
   platform::ProcessResult first = songlib({"analyse", "--jobs", "1"}, [&](const std::string& line) {
     if (line.compare(0, 4, "pid ") == 0) pid = line.substr(4);
     if (!killed && line.find("failed: ") != std::string::npos) {
-      killed = platform::systemProcessRunner().runAndWait("/bin/kill", {"-KILL", pid}, nullptr).exitCode == 0;
+      killed = platform::systemProcessRunner().runAndWait({"/bin/kill", {"-KILL", pid}}).exitCode == 0;
     }
   });
   ASSERT_TRUE(killed);

@@ -11,8 +11,8 @@ namespace songlib {
 namespace {
 
 bool runTool(const std::string& program, const std::vector<std::string>& args) {
-  platform::ProcessResult result = platform::systemProcessRunner().runAndWait(program, args, nullptr);
-  return result.started && result.exitCode == 0;
+  platform::ProcessResult result = platform::systemProcessRunner().runAndWait({program, args});
+  return result.started() && result.exitCode == 0;
 }
 
 std::string extensionOf(const std::string& path) {

@@ -1,5 +1,7 @@
 #include "testing/fake_access_probe.h"
 
+#include "testing/fake_reasons.h"
+
 namespace testing_support {
 
 bool FakeAccessProbe::watchDirectory(const std::string& dir) {
@@ -7,12 +9,13 @@ bool FakeAccessProbe::watchDirectory(const std::string& dir) {
   return unwatchable.count(dir) == 0;
 }
 
-bool FakeAccessProbe::lastAccessTime(const std::string& path, std::time_t* seconds) {
+platform::Result FakeAccessProbe::lastAccessTime(const std::string& path, std::time_t* seconds) {
   probes.push_back(path);
   auto found = times.find(path);
-  if (found == times.end() || unreadable.count(path) > 0) return false;
+  if (found == times.end()) return fakeNotFound();
+  if (unreadable.count(path) > 0) return fakeDenied();
   *seconds = found->second;
-  return true;
+  return platform::Result::success();
 }
 
 std::string FakeAccessProbe::takeNotice() {

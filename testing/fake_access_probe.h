@@ -10,8 +10,9 @@
 
 namespace testing_support {
 
-/// Access times as a map of path to seconds. A path that is missing from times or
-/// listed in unreadable cannot be read. Records every probe, watch and discard.
+/// Access times as a map of path to seconds. A path that is missing from times
+/// (not found) or listed in unreadable (permission denied) cannot be read.
+/// Records every probe, watch and discard.
 class FakeAccessProbe : public platform::AccessProbe {
  public:
   bool watchDirectory(const std::string& dir) override;
@@ -19,7 +20,7 @@ class FakeAccessProbe : public platform::AccessProbe {
     ++discards;
     probesAtLastDiscard = probes.size();
   }
-  bool lastAccessTime(const std::string& path, std::time_t* seconds) override;
+  platform::Result lastAccessTime(const std::string& path, std::time_t* seconds) override;
   std::string takeNotice() override;
 
   std::map<std::string, std::time_t> times;

@@ -1,7 +1,11 @@
 #include "testing/fake_file_system.h"
 
+#include "testing/fake_reasons.h"
+
 namespace testing_support {
 namespace {
+
+using platform::Result;
 
 // The name of the first path element below dir, or empty when path is not below it.
 std::string childName(const std::string& dir, const std::string& path, char separator, bool* isDir) {
@@ -15,7 +19,7 @@ std::string childName(const std::string& dir, const std::string& path, char sepa
 
 }  // namespace
 
-bool FakeFileSystem::listDirectory(const std::string& dir, std::vector<platform::DirEntry>* entries) {
+Result FakeFileSystem::listDirectory(const std::string& dir, std::vector<platform::DirEntry>* entries) {
   entries->clear();
   bool found = directories.count(dir) > 0;
   std::set<std::string> seen;
@@ -28,44 +32,49 @@ bool FakeFileSystem::listDirectory(const std::string& dir, std::vector<platform:
   };
   for (const auto& file : files) offer(file.first, false);
   for (const auto& sub : directories) offer(sub, true);
-  return found;
+  return found ? Result::success() : fakeNotFound();
 }
 
-bool FakeFileSystem::canOpenForReading(const std::string& path) {
-  return files.count(path) > 0 && unreadable.count(path) == 0;
+Result FakeFileSystem::canOpenForReading(const std::string& path) {
+  if (files.count(path) == 0) return fakeNotFound();
+  return unreadable.count(path) == 0 ? Result::success() : fakeDenied();
 }
 
-bool FakeFileSystem::deleteFile(const std::string& path) {
+Result FakeFileSystem::deleteFile(const std::string& path) {
   deleted.push_back(path);
-  return files.erase(path) > 0;
+  if (files.count(path) == 0) return fakeNotFound();
+  if (unwritable.count(path) > 0) return fakeDenied();
+  files.erase(path);
+  return Result::success();
 }
 
-bool FakeFileSystem::appendToFile(const std::string& path, const std::string& data) {
-  if (unwritable.count(path) > 0) return false;
+Result FakeFileSystem::appendToFile(const std::string& path, const std::string& data) {
+  if (unwritable.count(path) > 0) return fakeDenied();
   files[path] += data;
-  return true;
+  return Result::success();
 }
 
-bool FakeFileSystem::readFile(const std::string& path, std::string* content) {
+Result FakeFileSystem::readFile(const std::string& path, std::string* content) {
   content->clear();
-  if (!canOpenForReading(path)) return false;
-  *content = files[path];
-  return true;
+  Result opened = canOpenForReading(path);
+  if (opened) *content = files[path];
+  return opened;
 }
 
-bool FakeFileSystem::writeFile(const std::string& path, const std::string& content) {
-  if (unwritable.count(path) > 0) return false;
+Result FakeFileSystem::writeFile(const std::string& path, const std::string& content) {
+  if (unwritable.count(path) > 0) return fakeDenied();
   files[path] = content;
-  return true;
+  return Result::success();
 }
 
-bool FakeFileSystem::renameFile(const std::string& from, const std::string& to) {
+Result FakeFileSystem::renameFile(const std::string& from, const std::string& to) {
   renamed.emplace_back(from, to);
   auto source = files.find(from);
-  if (source == files.end() || unwritable.count(to) > 0) return false;
+  if (source == files.end()) return fakeNotFound();
+  if (unwritable.count(to) > 0) return fakeDenied();
   files[to] = source->second;
   files.erase(from);
-  return true;
+  return Result::success();
 }
 
 }  // namespace testing_support

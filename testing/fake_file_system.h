@@ -12,16 +12,18 @@ namespace testing_support {
 
 /// Files as a map of path to content. Directories are listed from the paths of
 /// the files below them (in path order) plus the ones added with addDirectory.
-/// Paths in unreadable cannot be opened or read. Records what was deleted.
+/// Paths in unreadable cannot be opened or read and paths in unwritable cannot
+/// be written (permission denied); missing paths are not found. Records what was
+/// deleted and renamed.
 class FakeFileSystem : public platform::FileSystem {
  public:
-  bool listDirectory(const std::string& dir, std::vector<platform::DirEntry>* entries) override;
-  bool canOpenForReading(const std::string& path) override;
-  bool deleteFile(const std::string& path) override;
-  bool appendToFile(const std::string& path, const std::string& data) override;
-  bool readFile(const std::string& path, std::string* content) override;
-  bool writeFile(const std::string& path, const std::string& content) override;
-  bool renameFile(const std::string& from, const std::string& to) override;
+  platform::Result listDirectory(const std::string& dir, std::vector<platform::DirEntry>* entries) override;
+  platform::Result canOpenForReading(const std::string& path) override;
+  platform::Result deleteFile(const std::string& path) override;
+  platform::Result appendToFile(const std::string& path, const std::string& data) override;
+  platform::Result readFile(const std::string& path, std::string* content) override;
+  platform::Result writeFile(const std::string& path, const std::string& content) override;
+  platform::Result renameFile(const std::string& from, const std::string& to) override;
 
   void addDirectory(const std::string& dir) { directories.insert(dir); }
 

@@ -2,21 +2,22 @@
 
 #include <algorithm>
 
+#include "testing/fake_reasons.h"
+
 namespace testing_support {
 
-platform::ProcessResult FakeProcessRunner::runAndWait(const std::string& program,
-                                                      const std::vector<std::string>& args,
-                                                      const std::function<void(const std::string&)>& onErrorLine) {
-  starts.push_back({program, args});
+platform::ProcessResult FakeProcessRunner::runAndWait(const platform::ProcessRequest& request) {
+  starts.push_back({request.program, request.args});
   platform::ProcessResult result;
-  if (std::find(installed.begin(), installed.end(), program) == installed.end()) {
-    result.error = "no such program: " + program;
+  if (std::find(installed.begin(), installed.end(), request.program) == installed.end()) {
+    result.reason = fakeNotFound().reason;
     return result;
   }
-  result.started = true;
-  result.exitCode = 0;
+  result.end = platform::ProcessEnd::kExited;
+  result.exitCode = exitCode;
   for (const std::string& line : errorLines) {
-    if (onErrorLine) onErrorLine(line);
+    result.errorOutput += line + "\n";
+    if (request.onErrorLine) request.onErrorLine(line);
   }
   if (onRun) onRun(starts.back());
   return result;

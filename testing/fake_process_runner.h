@@ -16,15 +16,16 @@ struct FakeProcessStart {
 
 /// Starts nothing: records each start and plays the program's part through
 /// onRun (for example writing a result file). Programs not in installed are not
-/// started. errorLines are handed over as the program's standard error.
+/// started ("No such file or directory"). errorLines are handed over as the
+/// program's standard error; it exits with exitCode.
 class FakeProcessRunner : public platform::ProcessRunner {
  public:
-  platform::ProcessResult runAndWait(const std::string& program, const std::vector<std::string>& args,
-                                     const std::function<void(const std::string&)>& onErrorLine) override;
+  platform::ProcessResult runAndWait(const platform::ProcessRequest& request) override;
 
   std::vector<std::string> installed;
   std::function<void(const FakeProcessStart&)> onRun;
   std::vector<std::string> errorLines;
+  int exitCode = 0;
   std::vector<FakeProcessStart> starts;
 };
 

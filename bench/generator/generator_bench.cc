@@ -121,9 +121,9 @@ int main(int argc, char** argv) {
   for (int run = 1; run <= 3; ++run) {
     double seconds = 0, megabytes = 0;
     Clock::time_point processStart = Clock::now();
-    platform::systemProcessRunner().runAndWait(self, {"--run", jobPath, catalogPath}, [&](const std::string& line) {
+    platform::systemProcessRunner().runAndWait({self, {"--run", jobPath, catalogPath}, [&](const std::string& line) {
       if (std::sscanf(line.c_str(), "figures %lf %lf", &seconds, &megabytes) != 2) std::printf("%s\n", line.c_str());
-    });
+    }});
     double processSeconds = secondsSince(processStart);
     std::string result;
     platform::systemFileSystem().readFile(job.resultPath, &result);
@@ -132,14 +132,14 @@ int main(int argc, char** argv) {
     worstSeconds = std::max(worstSeconds, seconds);
     worstMegabytes = std::max(worstMegabytes, megabytes);
   }
-  platform::systemProcessRunner().runAndWait(self, {"--stages", matchName, catalogPath}, [](const std::string& line) {
+  platform::systemProcessRunner().runAndWait({self, {"--stages", matchName, catalogPath}, [](const std::string& line) {
     double open = 0, walk = 0, mix = 0;
     int found = 0, count = 0;
     if (std::sscanf(line.c_str(), "stages %lf %lf %lf %d %d", &open, &walk, &mix, &found, &count) == 5) {
       std::printf("stages: open %.3f s, walk %.3f s (found %d), mix %.3f s (%d entries)\n", open, walk, found, mix,
                   count);
     }
-  });
+  }});
   std::printf("worst run: %.3f s = %.2f of the %.0f s target; peak %.1f MB = %.2f of the %.0f MB target\n",
               worstSeconds, worstSeconds / kTargetSeconds, kTargetSeconds, worstMegabytes,
               worstMegabytes / kTargetMegabytes, kTargetMegabytes);

@@ -59,9 +59,9 @@ struct Settings {
 bool runSonglib(const std::string& catalog, const std::vector<std::string>& args, std::vector<std::string>* lines) {
   std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" 1>&2", SONGLIB_PROGRAM, "--db", catalog};
   shellArgs.insert(shellArgs.end(), args.begin(), args.end());
-  platform::ProcessResult result = platform::systemProcessRunner().runAndWait(
-      "/bin/sh", shellArgs, [&](const std::string& line) { if (lines) lines->push_back(line); });
-  return result.started && result.exitCode == 0;
+  platform::ProcessResult result = platform::systemProcessRunner().runAndWait({
+      "/bin/sh", shellArgs, [&](const std::string& line) { if (lines) lines->push_back(line); }});
+  return result.started() && result.exitCode == 0;
 }
 
 // Style of each file below the corpus's music folder, by its name there.
@@ -83,10 +83,10 @@ std::map<std::string, std::string> readStyles(const std::string& corpus) {
 bool makeCorpus(const Settings& settings) {
   if (std::ifstream(settings.corpus + "/manifest.tsv")) return true;
   std::printf("making the corpus (%d songs per style) in %s\n", settings.perStyle, settings.corpus.c_str());
-  platform::ProcessResult made = platform::systemProcessRunner().runAndWait(
+  platform::ProcessResult made = platform::systemProcessRunner().runAndWait({
       "/bin/bash", {MIXER_CORPUS_SCRIPT, std::to_string(settings.perStyle), settings.corpus},
-      [](const std::string& line) { std::printf("  %s\n", line.c_str()); });
-  return made.started && made.exitCode == 0;
+      [](const std::string& line) { std::printf("  %s\n", line.c_str()); }});
+  return made.started() && made.exitCode == 0;
 }
 
 // Deletes every stored analysis, so the next run analyses the whole library.
@@ -246,10 +246,10 @@ double worstGeneratorRun(const fs::path& dir, const std::string& catalogPath, co
   for (int run = 1; run <= 3; ++run) {
     double seconds = -1, megabytes = 0;
     Clock::time_point processStart = Clock::now();
-    platform::systemProcessRunner().runAndWait(platform::executablePath(), {"--run", jobPath, catalogPath},
+    platform::systemProcessRunner().runAndWait({platform::executablePath(), {"--run", jobPath, catalogPath},
                                                [&](const std::string& line) {
       if (std::sscanf(line.c_str(), "figures %lf %lf", &seconds, &megabytes) != 2) std::printf("  %s\n", line.c_str());
-    });
+    }});
     double processSeconds = secondsSince(processStart);
     std::string result, playlist;
     platform::systemFileSystem().readFile(job.resultPath, &result);

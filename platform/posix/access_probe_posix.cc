@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/access_probe.h"
+#include "platform/system_error.h"
 
 namespace platform {
 namespace {
@@ -36,15 +36,21 @@ class ReadPermission {
     }
   }
 
-  bool allows(const struct stat& info) const {
-    if (S_ISDIR(info.st_mode)) return false;
-    if (euid_ == 0) return true;  // the superuser reads every file
+  /// 0 when a file of this kind and mode may be read, else the error code an
+  /// open would give.
+  int refusal(const struct stat& info) const {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (euid_ == 0) return 0;  // the superuser reads every file
+    return allowsByMode(info) ? 0 : EACCES;
+  }
+
+ private:
+  bool allowsByMode(const struct stat& info) const {
     if (info.st_uid == euid_) return (info.st_mode & S_IRUSR) != 0;
     if (inGroup(info.st_gid)) return (info.st_mode & S_IRGRP) != 0;
     return (info.st_mode & S_IROTH) != 0;
   }
 
- private:
   bool inGroup(gid_t gid) const {
     return gid == egid_ || std::find(groups_.begin(), groups_.end(), gid) != groups_.end();
   }
@@ -97,9 +103,10 @@ class InotifyAccessProbe : public AccessProbe {
     lastOpened_.clear();
   }
 
-  bool lastAccessTime(const std::string& path, std::time_t* seconds) override {
+  Result lastAccessTime(const std::string& path, std::time_t* seconds) override {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !permission_.allows(info)) return false;
+    if (stat(path.c_str(), &info) != 0) return systemErrorResult(errno);
+    if (int refused = permission_.refusal(info)) return systemErrorResult(refused);
     std::time_t latest = info.st_atime;
     std::uint64_t now = monotonicNs();
     if (now - lastDrainNs_ >= kDrainPeriodNs) {
@@ -111,7 +118,7 @@ class InotifyAccessProbe : public AccessProbe {
       if (opened != lastOpened_.end() && opened->second > latest) latest = opened->second;
     }
     *seconds = latest;
-    return true;
+    return Result::success();
   }
 
   std::string takeNotice() override {
@@ -127,7 +134,7 @@ class InotifyAccessProbe : public AccessProbe {
     if (noticeGiven_) return;
     noticeGiven_ = true;
     notice_ = "Open notifications unavailable" + (dir.empty() ? std::string() : " for " + dir) + " (" +
-              std::strerror(error) + "): accesses are seen through access times only";
+              systemErrorText(error) + "): accesses are seen through access times only";
   }
 
   void drain() {

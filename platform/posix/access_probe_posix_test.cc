@@ -132,16 +132,27 @@ TEST_F(AccessProbeContract, FilesThatCannotBeReadAreRefused) {
   std::string dangling = dir_.file("Kitchen/dangling.mp3");
   ASSERT_EQ(symlink(dir_.file("nothing").c_str(), dangling.c_str()), 0);
   std::time_t seconds = 7;
-  for (const std::string& path : {dir_.file("Kitchen/missing.mp3"), dangling, kitchen_}) {
-    EXPECT_FALSE(probe_->lastAccessTime(path, &seconds)) << path;
+  struct {
+    std::string path;
+    const char* reason;
+  } refused[] = {
+      {dir_.file("Kitchen/missing.mp3"), "No such file or directory"},
+      {dangling, "No such file or directory"},
+      {kitchen_, "Is a directory"},
+  };
+  for (const auto& c : refused) {
+    platform::Result result = probe_->lastAccessTime(c.path, &seconds);
+    EXPECT_FALSE(result) << c.path;
+    EXPECT_EQ(c.reason, result.reason) << c.path;
   }
   EXPECT_EQ(seconds, 7);
 
   ASSERT_EQ(chmod(path_.c_str(), 0), 0);
   // The superuser reads every file, whatever its mode.
-  EXPECT_EQ(probe_->lastAccessTime(path_, &seconds), geteuid() == 0);
+  const char* byMode = geteuid() == 0 ? "" : "Permission denied";
+  EXPECT_EQ(byMode, probe_->lastAccessTime(path_, &seconds).reason);
   ASSERT_EQ(chmod(path_.c_str(), 0044), 0);  // readable by group and others only
-  EXPECT_EQ(probe_->lastAccessTime(path_, &seconds), geteuid() == 0);
+  EXPECT_EQ(byMode, probe_->lastAccessTime(path_, &seconds).reason);
 }
 
 TEST_F(AccessProbeContract, FailedWatchLeavesOneNoticeAndAccessTimes) {

@@ -7,6 +7,7 @@
 #include <cstdio>  // rename()
 
 #include "platform/file_system.h"
+#include "platform/system_error.h"
 
 namespace platform {
 namespace {
@@ -19,77 +20,94 @@ bool isDirectoryEntry(const std::string& dir, const dirent* entry) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool writeAll(int fd, const std::string& data) {
+// The Result of a call that reports failure through errno.
+Result lastError() { return systemErrorResult(errno); }
+
+Result writeAll(int fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return lastError();
+    if (n == 0) return systemErrorResult(EIO);
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  return Result::success();
+}
+
+// Closes fd; a failing close (a delayed write error) fails the write.
+Result closeAfterWrite(int fd, Result written) {
+  if (close(fd) != 0 && written) return lastError();
+  return written;
 }
 
 class PosixFileSystem : public FileSystem {
  public:
-  bool listDirectory(const std::string& dir, std::vector<DirEntry>* entries) override {
+  Result listDirectory(const std::string& dir, std::vector<DirEntry>* entries) override {
     entries->clear();
     DIR* handle = opendir(dir.c_str());
-    if (handle == nullptr) return false;
+    if (handle == nullptr) return lastError();
     while (const dirent* entry = readdir(handle)) {
       entries->push_back(DirEntry{entry->d_name, isDirectoryEntry(dir, entry)});
     }
     closedir(handle);
-    return true;
+    return Result::success();
   }
 
-  bool canOpenForReading(const std::string& path) override {
+  Result canOpenForReading(const std::string& path) override {
     // Without O_NONBLOCK a named pipe would hold the caller until a writer came.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) return lastError();
     close(fd);
-    return true;
+    return Result::success();
   }
 
-  bool deleteFile(const std::string& path) override { return unlink(path.c_str()) == 0; }
+  Result deleteFile(const std::string& path) override {
+    return unlink(path.c_str()) == 0 ? Result::success() : lastError();
+  }
 
-  bool appendToFile(const std::string& path, const std::string& data) override {
+  Result appendToFile(const std::string& path, const std::string& data) override {
     int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return lastError();
     // One write call with O_APPEND: the kernel places it at the end as a whole.
     ssize_t n = write(fd, data.data(), data.size());
-    close(fd);
-    return n == static_cast<ssize_t>(data.size());
+    Result written = Result::success();
+    if (n < 0) {
+      written = lastError();
+    } else if (n != static_cast<ssize_t>(data.size())) {
+      written = systemErrorResult(ENOSPC);  // a short write: the device is full
+    }
+    return closeAfterWrite(fd, written);
   }
 
-  bool readFile(const std::string& path, std::string* content) override {
+  Result readFile(const std::string& path, std::string* content) override {
     content->clear();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return lastError();
     char buffer[65536];
     for (;;) {
       ssize_t n = read(fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
+        Result failed = lastError();
         close(fd);
-        return false;
+        return failed;
       }
       if (n == 0) break;
       content->append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);
-    return true;
+    return Result::success();
   }
 
-  bool writeFile(const std::string& path, const std::string& content) override {
+  Result writeFile(const std::string& path, const std::string& content) override {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, content);
-    return close(fd) == 0 && ok;
+    if (fd < 0) return lastError();
+    return closeAfterWrite(fd, writeAll(fd, content));
   }
 
-  bool renameFile(const std::string& from, const std::string& to) override {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+  Result renameFile(const std::string& from, const std::string& to) override {
+    return std::rename(from.c_str(), to.c_str()) == 0 ? Result::success() : lastError();
   }
 };
 

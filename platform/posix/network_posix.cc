@@ -6,9 +6,9 @@
 #include <sys/socket.h>  // socket(), connect(), send(), recv(), accept()
 #include <unistd.h>      // close()
 
-#include <cstring>
 
 #include "platform/network.h"
+#include "platform/system_error.h"
 
 namespace platform {
 namespace {
@@ -164,7 +164,7 @@ class PosixNetwork : public Network {
 
   std::string errorText(int error) override {
     if (error < 0) return gai_strerror(error);
-    return std::strerror(error);
+    return systemErrorText(error);
   }
 };
 

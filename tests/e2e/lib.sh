@@ -110,9 +110,11 @@ e2e_start_player() {
   e2e_wait 5 test -s "$WORK/ready-$address" || { echo "FAIL: player $address did not start"; return 1; }
 }
 
-# e2e_start_watcher: starts sentrel and waits until it polls.
+# e2e_start_watcher: starts sentrel (through the command in WATCHER_AS, if set)
+# and waits until it polls.
+WATCHER_AS=()
 e2e_start_watcher() {
-  "$WORK/sentrel/sentrel" </dev/null >"$WORK/sentrel.out" 2>&1 &
+  "${WATCHER_AS[@]}" "$WORK/sentrel/sentrel" </dev/null >"$WORK/sentrel.out" 2>&1 &
   WATCHER=$!
   PIDS+=($WATCHER)
   e2e_wait 10 e2e_logged '[monitorFiles] Entering monitoring loop' || { echo "FAIL: watcher did not start"; return 1; }
