@@ -3,11 +3,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 
+#include "core/command_line.h"
 #include "core/context.h"
 #include "core/event_log.h"
 #include "core/watcher.h"
+#include "core/watcher_options.h"
 #include "monitor/monitor.h"
 #include "monitor/monitoring_loop.h"
 #include "platform/access_probe.h"
@@ -19,13 +23,50 @@
 #include "platform/program.h"
 #include "sequence/generation_sequence.h"
 #include "shell/headless/headless_main_window.h"
+#include "shell/headless/journal.h"
+#include "shell/headless/terminal.h"
 
-int main() {
+namespace {
+
+constexpr int kGoOn = -1;
+
+// Reads the command line; kGoOn when the watcher is to start, otherwise the exit
+// code (help, version, or a wrong line, which is told on standard error).
+int readCommandLine(int argc, char** argv, core::WatcherOptions* options) {
+  std::string error;
+  if (!core::readWatcherOptions(std::vector<std::string>(argv + 1, argv + argc), options, &error)) {
+    return core::usageError(std::cerr, "sentrel", error, core::kWatcherUsage);
+  }
+  if (options->help || options->version) {
+    std::cout << (options->help ? core::kWatcherUsage : core::versionText("sentrel"));
+    return 0;
+  }
+  std::error_code ignored;
+  if (!options->stateDir.empty() && !std::filesystem::is_directory(options->stateDir, ignored)) {
+    error = "--state-dir " + options->stateDir + ": no such folder";
+  }
+  std::filesystem::path logDir = std::filesystem::path(options->logFilePath).parent_path();
+  if (!options->logFilePath.empty() && !logDir.empty() && !std::filesystem::is_directory(logDir, ignored)) {
+    error = "--log-file " + options->logFilePath + ": no such folder " + logDir.string();
+  }
+  return error.empty() ? kGoOn : core::usageError(std::cerr, "sentrel", error, core::kWatcherUsage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  core::WatcherOptions options;
+  if (int code = readCommandLine(argc, argv, &options); code != kGoOn) return code;
+
   // First, before any other thread: the loop takes SIGINT and SIGTERM as close requests.
   std::unique_ptr<platform::EventLoop> loop = platform::createEventLoop();
   platform::Clock& clock = platform::systemClock();
   platform::FileSystem& files = platform::systemFileSystem();
   core::EventLog log(clock, files);
+  // Under systemd the journal gets every line; so does a terminal when asked.
+  bool journal = shell::standardErrorIsJournal();
+  shell::StandardErrorLogSink mirror(journal);
+  if (journal || (options.foreground && shell::standardErrorIsTerminal())) log.setMirror(&mirror);
   core::WatcherContext ctx(clock, files, log);
   ctx.processes = &platform::systemProcessRunner();
   platform::Network& network = platform::systemNetwork();
@@ -43,8 +84,11 @@ int main() {
   startup.executablePath = platform::executablePath();
   startup.buildDate = __DATE__;
   startup.buildTime = __TIME__;
-  startup.takeInstanceLock = [&instanceLock](const std::string& programDir) {
-    instanceLock = platform::acquireInstanceLock(programDir, "sentrel");
+  startup.configPath = options.configPath;
+  startup.stateDir = options.stateDir;
+  startup.logFilePath = options.logFilePath;
+  startup.takeInstanceLock = [&instanceLock](const std::string& stateDir) {
+    instanceLock = platform::acquireInstanceLock(stateDir, "sentrel");
     return instanceLock != nullptr;
   };
   startup.startSockets = [&network] { return network.startup(); };

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "shell/headless/terminal.h"
-#include "songlib/catalog.h"
+#include "songlib/catalog_location.h"
 #include "songlib/cli.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  songlib::CliEnvironment env{std::cout, std::cerr, songlib::defaultCatalogPath(),
+  songlib::CliEnvironment env{std::cout, std::cerr, songlib::catalogPathFor(""),
                               shell::standardErrorIsTerminal()};
   return songlib::runSonglibCommand(args, env);
 }

@@ -1,20 +1,31 @@
 // Vorblend: the playlist generator. Reads the job file named by its argument,
-// mixes around the song through the song library beside it, writes the playlist
-// and the result word. Reports every failure as a box (standard error here).
+// mixes around the song through the song library, writes the playlist and the
+// result word. Reports every failure as a box (standard error here).
 
 #include <iostream>
 
+#include "core/command_line.h"
 #include "generator/vorblend.h"
+#include "generator/vorblend_options.h"
 #include "platform/file_system.h"
 #include "shell/headless/stream_message_box.h"
-#include "songlib/catalog.h"
+#include "songlib/catalog_location.h"
 #include "songlib/songlib_mixer_system.h"
 
 int main(int argc, char** argv) {
-  songlib::SonglibMixerSystem mixers(songlib::defaultCatalogPath());
+  generator::VorblendOptions options;
+  std::string error;
+  if (!generator::readVorblendOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    return core::usageError(std::cerr, "Vorblend", error, generator::kVorblendUsage);
+  }
+  if (options.help || options.version) {
+    std::cout << (options.help ? generator::kVorblendUsage : core::versionText("Vorblend"));
+    return 0;
+  }
+  songlib::SonglibMixerSystem mixers(songlib::catalogPathFor(options.catalogPath));
   shell::StreamMessageBox boxes(std::cerr);
   generator::GeneratorServices services{platform::systemFileSystem(), mixers, boxes};
-  generator::runVorblend(generator::argumentTextFromArgs(argc, argv), services);
+  generator::runVorblend(options.argumentText, services);
   // The exit code carries nothing: the caller reads the result file.
   return 0;
 }

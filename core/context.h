@@ -27,8 +27,15 @@ struct WatcherContext {
       : clock(clock), files(files), log(log) {}
 
   Settings settings;
-  /// Directory of the executable, ending with the platform's separator.
+  /// Directory of the executable, ending with the platform's separator; the
+  /// generator is found there.
   std::string programDir;
+  /// Folder of the lock, job and result files, ending with the separator:
+  /// programDir unless the command line names another.
+  std::string stateDir;
+  /// The settings file: programDir + "sentrel.cfg" unless the command line names
+  /// another; empty means that default.
+  std::string configPath;
 
   platform::Clock& clock;
   platform::FileSystem& files;

@@ -40,6 +40,7 @@ void EventLog::logMessageV(const char* format, va_list args) {
   // The list box gets the line before the file does: a reload of the file by the
   // log view then never lists a line twice.
   if (!filePath_.empty()) files_.appendToFile(filePath_, stamp + text + "\n");
+  if (LogSink* mirror = mirror_.load()) mirror->addLine(stamp + text);
 }
 
 }  // namespace core

@@ -39,6 +39,10 @@ class EventLog {
   void setSink(LogSink* sink) { sink_.store(sink); }
   /// true while the log view is hidden: lines then go to the file only.
   void setViewHidden(bool hidden) { viewHidden_.store(hidden); }
+  /// A second sink that gets every line as the file does, after the file
+  /// (standard error for the journal or a terminal); null: none. Set before the
+  /// monitoring thread starts.
+  void setMirror(LogSink* mirror) { mirror_.store(mirror); }
 
   /// Formats the message as printf does, cut at kMostLogCharacters, and logs it.
   void logMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -50,6 +54,7 @@ class EventLog {
   std::string filePath_;
   std::atomic<std::uint32_t> logStartTick_{0};
   std::atomic<LogSink*> sink_{nullptr};
+  std::atomic<LogSink*> mirror_{nullptr};
   std::atomic<bool> viewHidden_{true};
 };
 

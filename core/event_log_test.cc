@@ -61,6 +61,17 @@ TEST(EventLog, ListBoxGetsLinesOnlyWhileShown) {
   EXPECT_EQ("[0] hidden\n[0] shown 7\n", l.text());
 }
 
+TEST(EventLog, MirrorGetsEveryLineAsTheFileDoes) {
+  Log l;
+  RecordingSink mirror;
+  l.log.setMirror(&mirror);
+  l.log.logMessage("hidden view %d\n", 1);
+  l.clock.advance(20);
+  l.log.logMessage("two\nlines");
+  EXPECT_EQ((std::vector<std::string>{"[0] hidden view 1", "[20] two\nlines"}), mirror.lines);
+  EXPECT_EQ("[0] hidden view 1\n[20] two\nlines\n", l.text());
+}
+
 TEST(EventLog, LongMessagesAreCutAt4095Characters) {
   Log l;
   RecordingSink sink;

@@ -164,7 +164,7 @@ int setIntSetting(WatcherContext& ctx, const char* keyName, const std::string& k
 }
 
 int readConfigFile(WatcherContext& ctx) {
-  std::string path = ctx.programDir + kSettingsFileName;
+  std::string path = ctx.configPath.empty() ? ctx.programDir + kSettingsFileName : ctx.configPath;
   std::string bytes;
   platform::Result read = ctx.files.readFile(path, &bytes);
   if (!read) {

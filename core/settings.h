@@ -51,7 +51,7 @@ constexpr std::size_t kMostMessageCharacters = 43;
 /// Name of the settings file in the program directory.
 extern const char kSettingsFileName[];
 
-/// Reads programDir + "sentrel.cfg" into ctx.settings. 0 when the file was read to
+/// Reads ctx.configPath (empty: programDir + "sentrel.cfg") into ctx.settings. 0 when the file was read to
 /// its end, 1 when it cannot be opened (every field keeps its value). Logs through
 /// ctx. User-interface thread, before the monitoring thread exists.
 int readConfigFile(WatcherContext& ctx);

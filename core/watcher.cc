@@ -30,8 +30,8 @@ void initWinsock(const WatcherStartup& startup) {
   std::fflush(stdout);
 }
 
-void freshLog(WatcherContext& ctx) {
-  std::string logFilePath = ctx.programDir + kLogFileName;
+void freshLog(WatcherContext& ctx, const WatcherStartup& startup) {
+  std::string logFilePath = startup.logFilePath.empty() ? ctx.stateDir + kLogFileName : startup.logFilePath;
   ctx.files.deleteFile(logFilePath);
   ctx.log.setFilePath(logFilePath);
 }
@@ -43,16 +43,24 @@ std::string programDirOf(const std::string& executablePath) {
   return cut == std::string::npos ? std::string() : executablePath.substr(0, cut + 1);
 }
 
+std::string withTrailingSeparator(const std::string& folder) {
+  if (folder.empty() || folder.back() == platform::kPathSeparator) return folder;
+  return folder + platform::kPathSeparator;
+}
+
 int runWatcher(WatcherUi& ui, const WatcherStartup& startup, MonitoringThread& thread) {
   WatcherContext& ctx = ui.ctx;
   std::string programDir = programDirOf(startup.executablePath);
+  std::string stateDir = startup.stateDir.empty() ? programDir : withTrailingSeparator(startup.stateDir);
   // Before the log is touched, so that a running watcher's log stays as it is.
-  if (startup.takeInstanceLock && !startup.takeInstanceLock(programDir)) {
+  if (startup.takeInstanceLock && !startup.takeInstanceLock(stateDir)) {
     ui.window.showErrorBox("Another instance of sentrel is already running!", "No multiple instances allowed");
     return 1;
   }
   ctx.programDir = programDir;
-  freshLog(ctx);
+  ctx.stateDir = stateDir;
+  ctx.configPath = startup.configPath;
+  freshLog(ctx, startup);
   logStartupLine(ctx, startup);
   readConfigFile(ctx);
   initWinsock(startup);

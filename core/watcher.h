@@ -36,9 +36,13 @@ struct WatcherStartup {
   std::string executablePath;
   std::string buildDate;  ///< "Jul 17 2003"
   std::string buildTime;  ///< "12:08:18"
-  /// Takes the single-instance lock for the program directory; false when
-  /// another watcher holds it.
-  std::function<bool(const std::string& programDir)> takeInstanceLock;
+  /// Where the watcher's files are; empty: beside the executable (programDir).
+  std::string configPath;   ///< the settings file
+  std::string stateDir;     ///< lock, job and result files, and the log
+  std::string logFilePath;  ///< the log; empty: sentrel.log in the state folder
+  /// Takes the single-instance lock for the state folder (ending with its
+  /// separator); false when another watcher holds it.
+  std::function<bool(const std::string& stateDir)> takeInstanceLock;
   /// Starts the socket library: 0, or the library's error code.
   std::function<int()> startSockets;
   std::function<void()> stopSockets;
@@ -49,6 +53,9 @@ struct WatcherStartup {
 /// The directory of executablePath, ending with its separator; empty when the
 /// path has none.
 std::string programDirOf(const std::string& executablePath);
+
+/// folder ending with the platform's separator (one added when it has none).
+std::string withTrailingSeparator(const std::string& folder);
 
 /// Start-up, event loop and end of the watcher. Returns the exit code: 1 when
 /// another instance runs or the window class is not registered, 0 otherwise.

@@ -164,6 +164,34 @@ TEST(RunWatcher, StartsWithAFreshLogAndTheStartupLine) {
   EXPECT_EQ("/prog/", w.ctx.programDir);
 }
 
+// A packaged watcher names its places: nothing is read or written beside the program.
+TEST(RunWatcher, NamedPlacesHoldSettingsLogAndLock) {
+  Watcher w;
+  w.files.files["/etc/sentrel/sentrel.cfg"] = "UserTimeout=7\n";
+  w.files.files["/var/log/sentrel/sentrel.log"] = "old run\n";
+  w.files.files["/prog/sentrel.cfg"] = "UserTimeout=9\n";
+  core::WatcherStartup startup = startupFor(true);
+  startup.configPath = "/etc/sentrel/sentrel.cfg";
+  startup.stateDir = "/var/lib/sentrel";
+  startup.logFilePath = "/var/log/sentrel/sentrel.log";
+  std::string lockedDir;
+  startup.takeInstanceLock = [&lockedDir](const std::string& dir) {
+    lockedDir = dir;
+    return true;
+  };
+  core::MonitoringThread thread;
+  w.loop.post(Request::kClose);
+  EXPECT_EQ(0, core::runWatcher(w.ui, startup, thread));
+  EXPECT_EQ("/var/lib/sentrel/", lockedDir);
+  EXPECT_EQ("/var/lib/sentrel/", w.ctx.stateDir);
+  EXPECT_EQ("/prog/", w.ctx.programDir);
+  EXPECT_EQ(7, w.ctx.settings.UserTimeout);
+  std::string log = w.files.files["/var/log/sentrel/sentrel.log"];
+  EXPECT_EQ(0u, log.find("[0] Sentrel compiled")) << log;
+  EXPECT_NE(std::string::npos, log.find("Processed config file /etc/sentrel/sentrel.cfg"));
+  for (const auto& file : w.files.files) EXPECT_NE(0u, file.first.find("/prog/sentrel.log")) << file.first;
+}
+
 TEST(RunWatcher, FailuresOfStartupGiveTheirBoxesAndExitCodes) {
   {
     Watcher w;

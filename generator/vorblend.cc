@@ -152,18 +152,6 @@ void GeneratorRun::run() {
 
 }  // namespace
 
-std::string argumentTextFromArgs(int argc, const char* const* argv) {
-  std::string text;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) text += ' ';
-    text += argv[i];
-  }
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-    text = text.substr(1, text.size() - 2);
-  }
-  return text;
-}
-
 void runVorblend(const std::string& argumentText, GeneratorServices& services) {
   GeneratorRun(argumentText, services).run();
 }

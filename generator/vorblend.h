@@ -23,11 +23,6 @@ struct GeneratorServices {
   core::MessageBox& boxes;
 };
 
-/// The job path from a program's argument vector: argv[1] to argv[argc - 1]
-/// joined with blanks, without one pair of surrounding double quotes (the form in
-/// which a path with blanks arrives from a caller that quotes it).
-std::string argumentTextFromArgs(int argc, const char* const* argv);
-
 /// Runs the generator once on the job file named by argumentText: reads the job,
 /// finds the song in the mixer system's library, mixes, writes the playlist and
 /// the result word. Every failure is reported in one box, after which the run

@@ -1,4 +1,5 @@
 #include "generator/vorblend.h"
+#include "generator/vorblend_options.h"
 
 #include <gtest/gtest.h>
 
@@ -45,20 +46,29 @@ TEST_F(VorblendTest, WithoutArgumentShowsTheSyntaxBoxAndDoesNothing) {
   EXPECT_TRUE(files_.files.empty());
 }
 
-TEST(VorblendArguments, JoinsTheArgumentsAndDropsOnePairOfQuotes) {
+TEST(VorblendArguments, OptionsFirstThenTheJobPathJoinedWithoutOnePairOfQuotes) {
   struct Case {
-    std::vector<const char*> argv;
+    std::vector<std::string> args;
     std::string text;
+    std::string catalog;
   } cases[] = {
-      {{"Vorblend"}, ""},
-      {{"Vorblend", "/opt/sentrel/pl.txt"}, "/opt/sentrel/pl.txt"},
-      {{"Vorblend", "C:\\Program", "Files\\sentrel\\pl.txt"}, "C:\\Program Files\\sentrel\\pl.txt"},
-      {{"Vorblend", "\"C:\\Program Files\\pl.txt\""}, "C:\\Program Files\\pl.txt"},
-      {{"Vorblend", "\"\"x\"\""}, "\"x\""},
-      {{"Vorblend", "\""}, "\""},
+      {{}, "", ""},
+      {{"/opt/sentrel/pl.txt"}, "/opt/sentrel/pl.txt", ""},
+      {{"C:\\Program", "Files\\sentrel\\pl.txt"}, "C:\\Program Files\\sentrel\\pl.txt", ""},
+      {{"\"C:\\Program Files\\pl.txt\""}, "C:\\Program Files\\pl.txt", ""},
+      {{"\"\"x\"\""}, "\"x\"", ""},
+      {{"\""}, "\"", ""},
+      {{"--db=/var/lib/sentrel/songlib.db", "/var/lib/sentrel/pl.txt"}, "/var/lib/sentrel/pl.txt",
+       "/var/lib/sentrel/songlib.db"},
+      {{"/opt/my", "-dir/pl.txt"}, "/opt/my -dir/pl.txt", ""},
+      {{"--", "-pl.txt"}, "-pl.txt", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.text, argumentTextFromArgs(static_cast<int>(c.argv.size()), c.argv.data()));
+    VorblendOptions options;
+    std::string error;
+    ASSERT_TRUE(readVorblendOptions(c.args, &options, &error)) << error;
+    EXPECT_EQ(c.text, options.argumentText);
+    EXPECT_EQ(c.catalog, options.catalogPath);
   }
 }
 

@@ -91,9 +91,9 @@ void generatePlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, c
     return;
   }
 
-  std::string resultPath = ctx.programDir + generator::GeneratorResultFile;
+  std::string resultPath = ctx.stateDir + generator::GeneratorResultFile;
   deleteResultFile(ctx, resultPath);
-  std::string jobPath = ctx.programDir + generator::GeneratorJobFile;
+  std::string jobPath = ctx.stateDir + generator::GeneratorJobFile;
   generator::GeneratorJob job{type, *match, ctx.settings.PlaylistOutputFilename, resultPath};
   platform::Result written = generator::writeGeneratorJobFile(ctx.files, jobPath, job);
   if (!written) {

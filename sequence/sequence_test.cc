@@ -35,6 +35,7 @@ std::string statusWith(const std::string& sourceId) {
 struct Watcher {
   Watcher() : log(clock, files), ctx(clock, files, log) {
     ctx.programDir = "/opt/sentrel/";
+    ctx.stateDir = "/var/lib/sentrel/";
     ctx.network = &network;
     ctx.processes = &processes;
     log.setFilePath("/opt/sentrel/sentrel.log");
@@ -57,7 +58,7 @@ struct Watcher {
   // The generator writes word into the result file named on line 4 of its job.
   void generatorAnswers(const std::string& word) {
     processes.onRun = [this, word](const FakeProcessStart&) {
-      files.files["/opt/sentrel/plresult.txt"] = word + "\r\n";
+      files.files["/var/lib/sentrel/plresult.txt"] = word + "\r\n";
     };
   }
   void startFor(const std::string& host) {
@@ -248,7 +249,7 @@ TEST(MatchName, TakesThePathBelowTheShare) {
 TEST(GenerationRun, SuccessQueuesAndPlaysInOrder) {
   Watcher w;
   w.startFor(kKitchen);
-  w.files.files["/opt/sentrel/plresult.txt"] = "success\r\n";  // stale, from an earlier run
+  w.files.files["/var/lib/sentrel/plresult.txt"] = "success\r\n";  // stale, from an earlier run
   w.generatorAnswers("SUCCESS");
   w.processes.errorLines = {"a note"};
   w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Rock\\Song.mp3");
@@ -264,12 +265,12 @@ TEST(GenerationRun, SuccessQueuesAndPlaysInOrder) {
                 std::string(kKitchen) + " /apicmd.asp?cmd=play"}),
             w.paths());
   EXPECT_EQ(0, w.seq.active);
-  EXPECT_EQ(std::vector<std::string>{"/opt/sentrel/plresult.txt"}, w.files.deleted);
-  EXPECT_EQ("song\r\nRock\\Song.mp3\r\n/srv/ATCommand/Auto Generated Playlist.m3u\r\n/opt/sentrel/plresult.txt\r\n",
-            w.files.files["/opt/sentrel/pl.txt"]);
+  EXPECT_EQ(std::vector<std::string>{"/var/lib/sentrel/plresult.txt"}, w.files.deleted);
+  EXPECT_EQ("song\r\nRock\\Song.mp3\r\n/srv/ATCommand/Auto Generated Playlist.m3u\r\n/var/lib/sentrel/plresult.txt\r\n",
+            w.files.files["/var/lib/sentrel/pl.txt"]);
   ASSERT_EQ(1u, w.processes.starts.size());
   EXPECT_EQ("/opt/sentrel/Vorblend", w.processes.starts[0].program);
-  EXPECT_EQ(std::vector<std::string>{"/opt/sentrel/pl.txt"}, w.processes.starts[0].args);
+  EXPECT_EQ(std::vector<std::string>{"/var/lib/sentrel/pl.txt"}, w.processes.starts[0].args);
   std::vector<std::string> lines = w.logLines();
   auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
   EXPECT_TRUE(has("[generatePlaylist] Playlist generation: Filename from AT is \\\\pc\\music\\Rock\\Song.mp3"));
@@ -300,7 +301,7 @@ TEST(GenerationRun, NotFoundKeepsTheSequenceAndTheSameSongIsTriedAgain) {
 TEST(GenerationRun, HardFailuresEndTheSequence) {
   Watcher missing;  // the generator cannot be started: no result file
   missing.processes.installed.clear();
-  missing.files.files["/opt/sentrel/plresult.txt"] = "success\r\n";
+  missing.files.files["/var/lib/sentrel/plresult.txt"] = "success\r\n";
   missing.startFor(kKitchen);
   missing.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Song.mp3");
   missing.tickAfter(5001);
@@ -310,7 +311,7 @@ TEST(GenerationRun, HardFailuresEndTheSequence) {
   EXPECT_EQ(0, missing.seq.active);
 
   Watcher unwritable;
-  unwritable.files.unwritable.insert("/opt/sentrel/pl.txt");
+  unwritable.files.unwritable.insert("/var/lib/sentrel/pl.txt");
   unwritable.startFor(kKitchen);
   unwritable.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Song.mp3");
   unwritable.tickAfter(5001);
@@ -369,7 +370,7 @@ TEST(GenerationRun, SourceIdWithoutAShareIsNoSongToMix) {
     EXPECT_EQ(std::string(kKitchen) + " " + kFailed, w.paths().back()) << sourceId;
     EXPECT_EQ(1, w.seq.active);
     EXPECT_TRUE(w.processes.starts.empty());
-    EXPECT_EQ(0u, w.files.files.count("/opt/sentrel/pl.txt"));
+    EXPECT_EQ(0u, w.files.files.count("/var/lib/sentrel/pl.txt"));
   }
 }
 
@@ -383,7 +384,7 @@ TEST(GenerationRun, CutSourceIdIsUsedAsItIs) {
   w.network.replyFor[kKitchen] = reply;
   w.tickAfter(5001);
   ASSERT_EQ(1u, w.processes.starts.size());
-  const std::string& job = w.files.files["/opt/sentrel/pl.txt"];
+  const std::string& job = w.files.files["/var/lib/sentrel/pl.txt"];
   std::string line2 = job.substr(6, job.find("\r\n", 6) - 6);
   EXPECT_EQ(std::string(4095 - reply.find("SourceID=") - 9 - 11, 'x'), line2);
 }

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "core/ascii.h"
-#include "platform/program.h"
 #include "songlib/errors.h"
 
 namespace songlib {
@@ -114,12 +113,6 @@ std::string entryPathOf(const std::string& uncPrefix, const std::string& relPath
     if (c == '/') c = '\\';
   }
   return path;
-}
-
-std::string defaultCatalogPath() {
-  std::string exe = platform::executablePath();
-  if (exe.empty()) return std::string();
-  return (std::filesystem::path(exe).parent_path() / kCatalogFileName).string();
 }
 
 Status Catalog::open(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog) {

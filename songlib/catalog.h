@@ -122,8 +122,6 @@ std::string tagKey(const std::string& value);
 /// The entry path of a file below a root: prefix, backslash, relPath with
 /// backslashes.
 std::string entryPathOf(const std::string& uncPrefix, const std::string& relPath);
-/// The catalog beside the running executable; empty when its path is unknown.
-std::string defaultCatalogPath();
 
 /// The song catalog in one SQLite file. WAL journal: a scan writes while a
 /// generator reads; writers take the lock with a busy time-out. One thread per

@@ -1,9 +1,11 @@
 #include "songlib/cli.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 
+#include "core/command_line.h"
 #include "generator/song_search.h"
 #include "songlib/catalog.h"
 #include "songlib/library_analysis.h"
@@ -15,13 +17,21 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = core::kExitUsage;
 constexpr int kMaxJobs = 256;
 
 struct Command {
   const char* name;
   const char* synopsis;
   const char* help;
+  std::vector<std::string> options;  ///< its own options, beside --db and --help
+};
+
+// Every option of every command: the command line is read as a whole, so that
+// options may come before or after the command.
+const std::vector<core::OptionSpec> kOptionSpecs = {
+    {"db", 0, true},       {"help", 'h', false}, {"version", 0, false},
+    {"jobs", 'j', true},   {"record", 0, false}, {"json", 0, false},
 };
 
 const Command kCommands[] = {
@@ -30,31 +40,36 @@ const Command kCommands[] = {
      "prefix under which the players reach it, such as \\\\PC\\music; a song's entry\n"
      "path (what players and playlists use) is that prefix and the song's path below\n"
      "the folder, with backslashes. Removing a root removes its songs.\n"
-     "  songlib root add /srv/music '\\\\PC\\music'\n"},
+     "  songlib root add /srv/music '\\\\PC\\music'\n",
+     {}},
     {"scan", "scan",
      "Walks the roots and brings the library up to date: reads the tags and the\n"
      "duration of new and changed files (MP3, WMA, WAV, FLAC, Ogg, M4A), removes\n"
-     "songs whose files are gone. Unreadable files are reported and skipped.\n"},
+     "songs whose files are gone. Unreadable files are reported and skipped.\n",
+     {}},
     {"analyse", "analyse [--jobs N]",
      "Listens to the songs: decodes each one and stores its sound as a feature\n"
      "vector, on all cores (or N worker threads). Only songs that are new, changed\n"
      "since their analysis, or analysed by an older songlib are analysed; each\n"
      "result is stored as it comes, so an interrupted run can simply be run again.\n"
      "Songs that cannot be decoded, are silent or last under 10 s are reported and\n"
-     "kept as failed. Analysed songs are mixed by their sound.\n"},
+     "kept as failed. Analysed songs are mixed by their sound.\n",
+     {"jobs"}},
     {"mix", "mix [--record] PATH-OR-SUFFIX",
      "Prints the playlist the generator would write for a song, given as a file\n"
      "below a root, as its entry path, or as the end of its entry path\n"
      "(Rock\\Song.mp3, or Rock/Song.mp3). The first song whose entry path ends with\n"
      "it, ignoring case, is the seed. A comment line before each entry tells why it\n"
      "was chosen. --record adds the mix to the history of recent mixes, as the\n"
-     "generator does; without it the mix is only shown.\n"},
+     "generator does; without it the mix is only shown.\n",
+     {"record"}},
     {"set", "set [KEY [VALUE]]",
      "Shows the settings, or sets one. Keys:\n"
      "  mix.size     number of songs of a mix, the seed included (default 20)\n"
-     "  mix.minutes  length of a mix in minutes instead; 0 (default): by mix.size\n"},
-    {"stats", "stats", "Shows the figures of the library.\n"},
-    {"help", "help [COMMAND]", "Shows how to use songlib or one of its commands.\n"},
+     "  mix.minutes  length of a mix in minutes instead; 0 (default): by mix.size\n",
+     {}},
+    {"stats", "stats", "Shows the figures of the library.\n", {}},
+    {"help", "help [COMMAND]", "Shows how to use songlib or one of its commands.\n", {}},
 };
 
 const Command* findCommand(const std::string& name) {
@@ -66,19 +81,45 @@ const Command* findCommand(const std::string& name) {
 
 void printUsage(std::ostream& out) {
   out << "Usage: songlib [--db FILE] COMMAND [ARGUMENTS]\n\n"
-         "The music library and mixer behind the playlist generator. The catalog is\n"
-         "songlib.db beside the program unless --db names another.\n\nCommands:\n";
+         "The music library and mixer behind the playlist generator.\n\nCommands:\n";
   for (const Command& command : kCommands) out << "  songlib " << command.synopsis << "\n";
-  out << "\nsonglib COMMAND --help tells more.\n";
+  out << "\nOptions, before or after the command:\n"
+         "      --db=FILE   the catalog (default: SONGLIB_DB, else songlib.db beside the\n"
+         "                  program if it exists, else /var/lib/sentrel/songlib.db if\n"
+         "                  it exists; a new one is made beside the program, or in\n"
+         "                  /var/lib/sentrel for the packaged program)\n"
+         "  -h, --help      show this help, or a command's, and exit\n"
+         "      --version   show the version and exit\n"
+         "\nsonglib COMMAND --help tells more.\n";
 }
 
 void printCommandHelp(std::ostream& out, const Command& command) {
   out << "Usage: songlib [--db FILE] " << command.synopsis << "\n\n" << command.help;
 }
 
+// Parses a whole decimal number from low to high; false otherwise.
+bool parseSetting(const std::string& text, int low, int high, int* value) {
+  try {
+    std::size_t used = 0;
+    *value = std::stoi(text, &used);
+    return used == text.size() && *value >= low && *value <= high;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// A wrong command line: the line that says why, then the command's usage.
+int usageError(std::ostream& err, const std::string& error, const Command* command) {
+  err << "songlib: " << error << "\n";
+  if (command) printCommandHelp(err, *command);
+  if (!command) printUsage(err);
+  return kExitUsage;
+}
+
 class Cli {
  public:
-  Cli(const CliEnvironment& env, std::string catalogPath) : env_(env), catalogPath_(std::move(catalogPath)) {}
+  Cli(const CliEnvironment& env, std::string catalogPath, const core::CommandLine& line)
+      : env_(env), catalogPath_(std::move(catalogPath)), line_(line) {}
 
   int run(const std::string& command, const std::vector<std::string>& args);
 
@@ -92,6 +133,9 @@ class Cli {
     printCommandHelp(env_.err, *findCommand(command));
     return kExitUsage;
   }
+  int badValue(const char* command, const std::string& error) {
+    return usageError(env_.err, error, findCommand(command));
+  }
   int root(const std::vector<std::string>& args);
   int listRoots();
   int scan();
@@ -103,6 +147,7 @@ class Cli {
 
   const CliEnvironment& env_;
   std::string catalogPath_;
+  const core::CommandLine& line_;
   std::unique_ptr<Catalog> catalog_;
 };
 
@@ -180,19 +225,13 @@ const char* failureName(analysis::AnalysisStatus status) {
 
 int Cli::analyse(const std::vector<std::string>& args) {
   LibraryAnalysisOptions options;
-  if (args.size() == 2 && args[0] == "--jobs") {
-    try {
-      std::size_t used = 0;
-      int jobs = std::stoi(args[1], &used);
-      if (used == args[1].size() && jobs >= 1 && jobs <= kMaxJobs) options.jobs = static_cast<unsigned>(jobs);
-    } catch (const std::exception&) {
+  if (!args.empty()) return usage("analyse");
+  if (line_.has("jobs")) {
+    int jobs = 0;
+    if (!parseSetting(line_.value("jobs"), 1, kMaxJobs, &jobs)) {
+      return badValue("analyse", "--jobs must be a number from 1 to " + std::to_string(kMaxJobs));
     }
-    if (options.jobs == 0) {
-      env_.err << "songlib: --jobs must be a number from 1 to " << kMaxJobs << "\n";
-      return kExitUsage;
-    }
-  } else if (!args.empty()) {
-    return usage("analyse");
+    options.jobs = static_cast<unsigned>(jobs);
   }
   if (!openCatalog(false)) return kExitFailed;
   bool barShown = false;
@@ -240,8 +279,8 @@ std::string Cli::matchNameFor(const std::string& song) {
 }
 
 int Cli::mix(const std::vector<std::string>& args) {
-  bool record = !args.empty() && args[0] == "--record";
-  if (args.size() != (record ? 2u : 1u)) return usage("mix");
+  bool record = line_.has("record");
+  if (args.size() != 1) return usage("mix");
   if (!openCatalog(false)) return kExitFailed;
   std::string matchName = matchNameFor(args.back());
   SonglibMixerSystem system(catalogPath_, record);
@@ -272,17 +311,6 @@ int Cli::mix(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-// Parses a whole decimal number from low to high; false otherwise.
-bool parseSetting(const std::string& text, int low, int high, int* value) {
-  try {
-    std::size_t used = 0;
-    *value = std::stoi(text, &used);
-    return used == text.size() && *value >= low && *value <= high;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 int Cli::set(const std::vector<std::string>& args) {
   bool known = !args.empty() && (args[0] == kMixSizeKey || args[0] == kMixMinutesKey);
   if (args.size() > 2 || (!args.empty() && !known)) return usage("set");
@@ -292,8 +320,7 @@ int Cli::set(const std::vector<std::string>& args) {
     int low = size ? 1 : 0, high = size ? kMaxMixSize : kMaxMixMinutes;
     int value = 0;
     if (!parseSetting(args[1], low, high, &value)) {
-      env_.err << "songlib: " << args[0] << " must be a number from " << low << " to " << high << "\n";
-      return kExitUsage;
+      return badValue("set", args[0] + " must be a number from " + std::to_string(low) + " to " + std::to_string(high));
     }
     if (failed(catalog_->setSetting(args[0], std::to_string(value)))) return kExitFailed;
   }
@@ -331,36 +358,40 @@ int Cli::run(const std::string& command, const std::vector<std::string>& args) {
 }  // namespace
 
 int runSonglibCommand(const std::vector<std::string>& args, const CliEnvironment& env) {
-  std::string catalogPath = env.defaultCatalog;
-  std::size_t at = 0;
-  if (at + 1 < args.size() && args[at] == "--db") {
-    catalogPath = args[at + 1];
-    at += 2;
+  core::CommandLine line;
+  std::string error;
+  if (!core::parseCommandLine(args, kOptionSpecs, &line, &error)) return usageError(env.err, error, nullptr);
+  if (line.has("version")) {
+    env.out << core::versionText("songlib");
+    return kExitOk;
   }
-  if (at >= args.size() || args[at] == "--help" || args[at] == "-h" || args[at] == "help") {
-    const Command* topic = at + 1 < args.size() ? findCommand(args[at + 1]) : nullptr;
+  const std::vector<std::string>& words = line.operands;
+  if (line.has("help") || (!words.empty() && words[0] == "help")) {
+    std::size_t at = !words.empty() && words[0] == "help" ? 1 : 0;
+    const Command* topic = at < words.size() ? findCommand(words[at]) : nullptr;
     if (topic) printCommandHelp(env.out, *topic);
-    if (!topic) printUsage(at >= args.size() ? env.err : env.out);
-    return at >= args.size() ? kExitUsage : kExitOk;
+    if (!topic) printUsage(env.out);
+    return kExitOk;
   }
-  const Command* command = findCommand(args[at]);
-  if (!command) {
-    env.err << "songlib: unknown command " << args[at] << "\n";
+  if (words.empty()) {
     printUsage(env.err);
     return kExitUsage;
   }
-  std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
-  for (const std::string& arg : rest) {
-    if (arg == "--help" || arg == "-h") {
-      printCommandHelp(env.out, *command);
-      return kExitOk;
+  const Command* command = findCommand(words[0]);
+  if (!command) return usageError(env.err, "unknown command " + words[0], nullptr);
+  for (const core::CommandLine::Option& option : line.options) {
+    bool own = std::find(command->options.begin(), command->options.end(), option.name) != command->options.end();
+    if (!own && option.name != "db") {
+      return usageError(env.err, "option --" + option.name + " does not go with " + command->name, command);
     }
   }
+  std::string catalogPath = line.has("db") ? line.value("db") : env.defaultCatalog;
   if (catalogPath.empty()) {
     env.err << "songlib: the place of the catalog is unknown; name it with --db FILE\n";
     return kExitFailed;
   }
-  return Cli(env, catalogPath).run(command->name, rest);
+  std::vector<std::string> rest(words.begin() + 1, words.end());
+  return Cli(env, catalogPath, line).run(command->name, rest);
 }
 
 }  // namespace songlib

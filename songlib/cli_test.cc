@@ -137,10 +137,16 @@ TEST_F(SonglibCliTest, AnswersHelpAndWrongUsage) {
       {{"root", "add", "/srv/music"}, 2, "Usage: songlib [--db FILE] root add"},
       {{"set", "colour", "red"}, 2, "mix.size"},
       {{"set", "mix.size", "zero"}, 2, "mix.size must be a number"},
-      {{"set", "mix.minutes", "-5"}, 2, "mix.minutes must be a number from 0 to 1440"},
+      {{"set", "mix.minutes", "--", "-5"}, 2, "mix.minutes must be a number from 0 to 1440"},
+      {{"set", "mix.minutes", "-5"}, 2, "unknown option -5"},
+      {{"scan", "--json"}, 2, "songlib: option --json does not go with scan\nUsage: songlib [--db FILE] scan"},
+      {{"--jobs=2", "stats"}, 2, "option --jobs does not go with stats"},
+      {{"analyse", "--jobs=x"}, 2, "--jobs must be a number from 1 to 256\nUsage: songlib [--db FILE] analyse"},
+      {{"--version"}, 0, "songlib 1."},
       {{"analyse", "now"}, 2, "Usage: songlib [--db FILE] analyse [--jobs N]"},
       {{"mix", "--record"}, 2, "Usage: songlib [--db FILE] mix [--record]"},
       {{"--db", "/nonexistent/x.db", "scan"}, 1, "no library at /nonexistent/x.db"},
+      {{"scan", "--db=/nonexistent/x.db"}, 1, "no library at /nonexistent/x.db"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.code, run(c.args)) << c.expected;

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/command_line.h"
 #include "platform/clock.h"
 #include "platform/event_loop.h"
 #include "platform/file_system.h"
@@ -100,11 +101,10 @@ int main(int argc, char** argv) {
   atsim::Options options;
   std::string error;
   if (!atsim::parseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
-    std::fprintf(stderr, "atsim: %s\n%s", error.c_str(), atsim::kUsage);
-    return 2;
+    return core::usageError(std::cerr, "atsim", error, atsim::kUsage);
   }
-  if (options.help) {
-    std::fputs(atsim::kUsage, stdout);
+  if (options.help || options.version) {
+    std::cout << (options.help ? atsim::kUsage : core::versionText("atsim"));
     return 0;
   }
   platform::Network& network = platform::systemNetwork();

@@ -16,12 +16,14 @@ struct Options {
   std::string name = "AudioTron";
   std::string readyFile;  ///< written with the bound ports once both listen
   bool help = false;
+  bool version = false;
 };
 
 extern const char kUsage[];
 
-/// Reads args (without the program name) into options; false with *error set
-/// when an option is unknown, lacks its value or has a bad number.
+/// Reads args (without the program name) into options by the GNU rules; false
+/// with *error one line naming the option when it is unknown, lacks its value
+/// or has a bad number.
 bool parseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
 
 }  // namespace atsim

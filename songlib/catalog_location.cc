@@ -1,0 +1,49 @@
+#include "songlib/catalog_location.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/program.h"
+#include "songlib/catalog.h"
+
+namespace songlib {
+
+const char kPackagedCatalogPath[] = "/var/lib/sentrel/songlib.db";
+
+namespace {
+
+// The folders into which the package (or an install from the sources) puts the
+// programs.
+bool isPackagedProgramDir(const std::filesystem::path& dir) {
+  return dir == "/usr/bin" || dir == SENTREL_INSTALL_BIN_DIR;
+}
+
+}  // namespace
+
+std::string chooseCatalogPath(const CatalogPlaces& places, const std::function<bool(const std::string&)>& exists) {
+  if (!places.dbOption.empty()) return places.dbOption;
+  if (!places.environment.empty()) return places.environment;
+  std::string beside;
+  if (!places.programDir.empty()) beside = (std::filesystem::path(places.programDir) / kCatalogFileName).string();
+  if (!beside.empty() && exists(beside)) return beside;
+  if (exists(kPackagedCatalogPath)) return kPackagedCatalogPath;
+  return places.packagedProgram || beside.empty() ? kPackagedCatalogPath : beside;
+}
+
+std::string catalogPathFor(const std::string& dbOption) {
+  CatalogPlaces places;
+  places.dbOption = dbOption;
+  if (const char* environment = std::getenv("SONGLIB_DB")) places.environment = environment;
+  std::string exe = platform::executablePath();
+  if (!exe.empty()) {
+    std::filesystem::path dir = std::filesystem::path(exe).parent_path();
+    places.programDir = dir.string();
+    places.packagedProgram = isPackagedProgramDir(dir);
+  }
+  return chooseCatalogPath(places, [](const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+  });
+}
+
+}  // namespace songlib

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace songlib {
+
+/// The packaged catalog, in the service's state folder.
+extern const char kPackagedCatalogPath[];
+
+/// What decides where the catalog is.
+struct CatalogPlaces {
+  std::string dbOption;     ///< --db FILE; empty: not given
+  std::string environment;  ///< SONGLIB_DB; empty: not set
+  std::string programDir;   ///< folder of the running program; empty: unknown
+  bool packagedProgram = false;  ///< the program lives where the package puts it
+};
+
+/// The catalog's path: --db, then SONGLIB_DB, then songlib.db beside the program
+/// if it exists, then the packaged catalog if it exists. When neither exists
+/// (a library yet to be made), the packaged place for a packaged program (or
+/// one whose folder is unknown) and beside the program otherwise.
+std::string chooseCatalogPath(const CatalogPlaces& places, const std::function<bool(const std::string&)>& exists);
+
+/// chooseCatalogPath for the running program, with its environment and its
+/// files; dbOption as given on its command line.
+std::string catalogPathFor(const std::string& dbOption);
+
+}  // namespace songlib
