@@ -333,15 +333,15 @@ TEST(GenerationRun, FailedOperationsLogTheSystemsReason) {
       {"generator missing", [](Watcher& w) { w.processes.installed.clear(); },
        "[generatePlaylist] Error: Unable to start /opt/sentrel/Vorblend: No such file or directory"},
       {"no result written", [](Watcher& w) { w.processes.installed.clear(); },
-       "[generatePlaylist] Error: Unable to open result file '/opt/sentrel/plresult.txt': No such file or directory"},
-      {"job file refused", [](Watcher& w) { w.files.unwritable.insert("/opt/sentrel/pl.txt"); },
-       "[generatePlaylist] Error: Unable to write config file '/opt/sentrel/pl.txt': Permission denied"},
+       "[generatePlaylist] Error: Unable to open result file '/var/lib/sentrel/plresult.txt': No such file or directory"},
+      {"job file refused", [](Watcher& w) { w.files.unwritable.insert("/var/lib/sentrel/pl.txt"); },
+       "[generatePlaylist] Error: Unable to write config file '/var/lib/sentrel/pl.txt': Permission denied"},
       {"old result kept",
        [](Watcher& w) {
-         w.files.files["/opt/sentrel/plresult.txt"] = "not found\r\n";
-         w.files.unwritable.insert("/opt/sentrel/plresult.txt");
+         w.files.files["/var/lib/sentrel/plresult.txt"] = "not found\r\n";
+         w.files.unwritable.insert("/var/lib/sentrel/plresult.txt");
        },
-       "[generatePlaylist] Warning: Unable to delete result file '/opt/sentrel/plresult.txt': Permission denied"},
+       "[generatePlaylist] Warning: Unable to delete result file '/var/lib/sentrel/plresult.txt': Permission denied"},
   };
   for (const Case& c : cases) {
     Watcher w;
