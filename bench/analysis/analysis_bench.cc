@@ -2,7 +2,10 @@
 // feature distance keeps songs of one style together, how the analysis time compares
 // with decoding alone, how it scales over cores, and the memory of one worker.
 //
-//   analysis_bench [--corpus DIR] [--per-style N] [--workers N]
+//   analysis_bench [--corpus DIR] [--per-style N] [--workers N] [--rounds N]
+//
+// Times are CPU seconds of the analysing thread, decoding alone and analysis in turn
+// for N rounds (default 3), with the median ratio; the speed-up over cores is wall time.
 //
 // Without a manifest in DIR the corpus is made first with make_corpus.sh.
 
@@ -17,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <ctime>
 #include <vector>
 
 #include "bench/process_memory.h"
@@ -41,6 +45,7 @@ struct Settings {
   std::string corpus = ANALYSIS_DEFAULT_CORPUS;
   int perStyle = 16;
   unsigned workers = 0;
+  int rounds = 3;
 };
 
 Settings parseArguments(int argc, char** argv) {
@@ -50,6 +55,7 @@ Settings parseArguments(int argc, char** argv) {
     if (name == "--corpus") settings.corpus = argv[i + 1];
     else if (name == "--per-style") settings.perStyle = std::atoi(argv[i + 1]);
     else if (name == "--workers") settings.workers = static_cast<unsigned>(std::atoi(argv[i + 1]));
+    else if (name == "--rounds") settings.rounds = std::max(1, std::atoi(argv[i + 1]));
   }
   return settings;
 }
@@ -110,8 +116,17 @@ double seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+/// CPU time of the calling thread: the machine is shared, and a thread that waits
+/// for a core counts no time.
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
 struct Pass {
   double seconds = 0;
+  double cpuSeconds = 0;  // of the calling thread, the only worker when workers is 1
   double peakMbPerWorker = 0;
   std::vector<AnalysisResult> results;
 };
@@ -126,9 +141,11 @@ Pass analyseAll(const std::vector<std::string>& paths, unsigned workers) {
   options.workers = workers;
   PeakSampler sampler;
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = threadCpuSeconds();
   analyseFiles(paths, options, [&](std::size_t index, const std::string&, const AnalysisResult& r) {
     pass.results[index] = r;
   });
+  pass.cpuSeconds = threadCpuSeconds() - cpuStart;
   pass.seconds = seconds(std::chrono::steady_clock::now() - start);
   // Against the size at start: memory the allocator kept from earlier passes counts
   // too, so this is an upper bound.
@@ -136,14 +153,21 @@ Pass analyseAll(const std::vector<std::string>& paths, unsigned workers) {
   return pass;
 }
 
+/// The floor: decoding alone, the samples handed to a visitor that does nothing.
+/// Returns the CPU seconds of the calling thread.
 double decodeAll(const std::vector<std::string>& paths, double* audioSeconds) {
   *audioSeconds = 0;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = threadCpuSeconds();
   for (const std::string& path : paths) {
-    const DecodedAudio audio = decodeAudioFile(path, kDefaultAnalysedSeconds);
-    *audioSeconds += double(audio.samples.size()) / kAnalysisSampleRate;
+    const DecodeOutcome outcome = streamAudioFile(path, kDefaultAnalysedSeconds, nullptr);
+    *audioSeconds += double(outcome.sampleCount) / kAnalysisSampleRate;
   }
-  return seconds(std::chrono::steady_clock::now() - start);
+  return threadCpuSeconds() - start;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 /// Share of each song's nearest neighbours that are of its own style, per style and
@@ -252,8 +276,17 @@ int main(int argc, char** argv) {
 
   double audioSeconds = 0;
   decodeAll(paths, &audioSeconds);  // warms the file cache for the timed passes
-  const double decodeTime = decodeAll(paths, &audioSeconds);
-  const Pass one = analyseAll(paths, 1);
+  // Decoding and analysis in turn, so that both see the same machine; the ratio of
+  // each pair, and the median of the pairs.
+  std::vector<double> decodeTimes, analysisTimes, ratios;
+  Pass one;
+  for (int round = 0; round < settings.rounds; ++round) {
+    decodeTimes.push_back(decodeAll(paths, &audioSeconds));
+    one = analyseAll(paths, 1);
+    analysisTimes.push_back(one.cpuSeconds);
+    ratios.push_back(analysisTimes.back() / decodeTimes.back());
+  }
+  const double decodeTime = median(decodeTimes);
   const unsigned all = effectiveWorkerCount(settings.workers);
   const Pass many = analyseAll(paths, all);
 
@@ -273,11 +306,14 @@ int main(int argc, char** argv) {
   FeatureValues uniform;
   uniform.fill(1.0);
   printPurity("  with all weights 1:", neighbourPurity(analysed, vectors, uniform));
-  std::printf("decode only, 1 core:               %.3f s  (%.1f ms per song, %.0fx real time)\n",
+  const double analysisTime = median(analysisTimes);
+  std::printf("decode only, 1 core:               %.3f s CPU  (%.1f ms per song, %.0fx real time)\n",
               decodeTime, 1000 * decodeTime / songs.size(), audioSeconds / decodeTime);
-  std::printf("analysis, 1 worker:                %.3f s  (%.1f ms per song, %.0fx real time)\n",
-              one.seconds, 1000 * one.seconds / songs.size(), audioSeconds / one.seconds);
-  std::printf("analysis / decode-only time:       %.2f\n", one.seconds / decodeTime);
+  std::printf("analysis, 1 worker:                %.3f s CPU  (%.1f ms per song, %.0fx real time)\n",
+              analysisTime, 1000 * analysisTime / songs.size(), audioSeconds / analysisTime);
+  std::printf("analysis / decode-only CPU time:   %.2f  (median of %d pairs, %.2f to %.2f)\n",
+              median(ratios), settings.rounds, *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()));
   std::printf("analysis, %2u workers:              %.3f s  (speed-up %.2f on %u cores)\n", all,
               many.seconds, one.seconds / many.seconds, effectiveWorkerCount(0));
   std::printf("peak memory per worker:            %.1f MB with 1 worker, %.1f MB with %u\n",

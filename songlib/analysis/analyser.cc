@@ -28,32 +28,70 @@ std::string secondsText(double seconds) {
   return text;
 }
 
-bool allZero(const std::vector<float>& samples) {
-  for (float s : samples) {
-    if (s != 0.0f) return false;
-  }
-  return true;
+}  // namespace
+
+struct SongAnalyser::State {
+  State()
+      : loudness(kAnalysisSampleRate),
+        spectral(kAnalysisSampleRate),
+        mel(kAnalysisSampleRate),
+        tonal(kAnalysisSampleRate),
+        spectrogram([this](const SpectrumFrame& frame) {
+          spectral.addFrame(frame);
+          mel.addFrame(frame);
+          tonal.addFrame(frame);
+        }) {}
+
+  LoudnessMeter loudness;
+  SpectralFeatures spectral;
+  MelFeatures mel;
+  TonalFeatures tonal;
+  SpectrogramStream spectrogram;
+  bool allZero = true;
+};
+
+SongAnalyser::SongAnalyser() : state_(std::make_unique<State>()) {}
+SongAnalyser::~SongAnalyser() = default;
+
+void SongAnalyser::add(const float* samples, std::size_t count) {
+  for (std::size_t i = 0; i < count && state_->allZero; ++i) state_->allZero = samples[i] == 0.0f;
+  state_->loudness.add(samples, count);
+  state_->spectrogram.add(samples, count);
 }
 
-void computeSpectralFeatures(const std::vector<float>& samples, FeatureVector& features) {
-  SpectralFeatures spectral(kAnalysisSampleRate);
-  MelFeatures mel(kAnalysisSampleRate);
-  TonalFeatures tonal(kAnalysisSampleRate);
-  scanSpectrogram(samples, [&](const SpectrumFrame& frame) {
-    spectral.addFrame(frame);
-    mel.addFrame(frame);
-    tonal.addFrame(frame);
-  });
-  spectral.write(features);
-  mel.write(features);
-  tonal.write(features);
-  const RhythmFeatures rhythm = analyseRhythm(mel.onsetEnvelope(), frameRate(kAnalysisSampleRate));
+AnalysisResult SongAnalyser::finish(double durationSeconds, const std::string& label) {
+  if (durationSeconds < kMinimumSongSeconds) {
+    return refused(AnalysisStatus::tooShort, durationSeconds,
+                   "analyse(" + label + "): " + secondsText(durationSeconds) +
+                       " is shorter than " + secondsText(kMinimumSongSeconds));
+  }
+  const LoudnessMeasure loudness = state_->loudness.measure();
+  if (!loudness.ok) {
+    return refused(AnalysisStatus::cannotDecode, durationSeconds,
+                   "analyse(" + label + "): loudness meter failed");
+  }
+  if (state_->allZero || !std::isfinite(loudness.integratedLufs) ||
+      loudness.integratedLufs < kSilenceLufs) {
+    return refused(AnalysisStatus::silent, durationSeconds,
+                   "analyse(" + label + "): silent (below -60 LUFS)");
+  }
+  AnalysisResult result;
+  result.status = AnalysisStatus::ok;
+  result.durationSeconds = durationSeconds;
+  FeatureVector& features = result.features;
+  state_->spectral.write(features);
+  state_->mel.write(features);
+  state_->tonal.write(features);
+  const RhythmFeatures rhythm =
+      analyseRhythm(state_->mel.onsetEnvelope(), frameRate(kAnalysisSampleRate));
   features[kTempo] = static_cast<float>(rhythm.tempoBpm);
   features[kPulseClarity] = static_cast<float>(rhythm.pulseClarity);
   features[kOnsetRate] = static_cast<float>(rhythm.onsetRate);
+  features[kLoudness] = static_cast<float>(loudness.integratedLufs);
+  features[kLoudnessRange] = static_cast<float>(loudness.rangeLu);
+  return result;
 }
 
-}  // namespace
 
 const char* analysisStatusName(AnalysisStatus status) {
   switch (status) {
@@ -67,34 +105,17 @@ const char* analysisStatusName(AnalysisStatus status) {
 
 AnalysisResult analyseSamples(const std::vector<float>& samples, double durationSeconds,
                               const std::string& label) {
-  if (durationSeconds < kMinimumSongSeconds) {
-    return refused(AnalysisStatus::tooShort, durationSeconds,
-                   "analyse(" + label + "): " + secondsText(durationSeconds) +
-                       " is shorter than " + secondsText(kMinimumSongSeconds));
-  }
-  const LoudnessMeasure loudness = measureLoudness(samples, kAnalysisSampleRate);
-  if (!loudness.ok) {
-    return refused(AnalysisStatus::cannotDecode, durationSeconds,
-                   "analyse(" + label + "): loudness meter failed");
-  }
-  if (allZero(samples) || !std::isfinite(loudness.integratedLufs) ||
-      loudness.integratedLufs < kSilenceLufs) {
-    return refused(AnalysisStatus::silent, durationSeconds,
-                   "analyse(" + label + "): silent (below -60 LUFS)");
-  }
-  AnalysisResult result;
-  result.status = AnalysisStatus::ok;
-  result.durationSeconds = durationSeconds;
-  computeSpectralFeatures(samples, result.features);
-  result.features[kLoudness] = static_cast<float>(loudness.integratedLufs);
-  result.features[kLoudnessRange] = static_cast<float>(loudness.rangeLu);
-  return result;
+  SongAnalyser analyser;
+  analyser.add(samples.data(), samples.size());
+  return analyser.finish(durationSeconds, label);
 }
 
 AnalysisResult analyseFile(const std::string& path, const AnalysisOptions& options) {
-  const DecodedAudio audio = decodeAudioFile(path, options.maxSeconds);
-  if (!audio.ok) return refused(AnalysisStatus::cannotDecode, 0, audio.error);
-  return analyseSamples(audio.samples, audio.durationSeconds, path);
+  SongAnalyser analyser;
+  const DecodeOutcome decoded = streamAudioFile(
+      path, options.maxSeconds, [&](const float* samples, std::size_t count) { analyser.add(samples, count); });
+  if (!decoded.ok) return refused(AnalysisStatus::cannotDecode, 0, decoded.error);
+  return analyser.finish(decoded.durationSeconds, path);
 }
 
 }  // namespace songlib::analysis

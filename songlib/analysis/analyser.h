@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,7 @@ constexpr double kMinimumSongSeconds = 10;
 /// Songs whose integrated loudness lies below this are silent.
 constexpr double kSilenceLufs = -60;
 /// By default only this much of a song from its start is decoded and analysed, which
-/// bounds the memory of one analysis (about 26 MB of samples).
+/// bounds the time of one analysis (the memory does not grow with the length).
 constexpr double kDefaultAnalysedSeconds = 300;
 
 enum class AnalysisStatus { ok, cannotDecode, silent, tooShort };
@@ -33,6 +35,29 @@ struct AnalysisResult {
 struct AnalysisOptions {
   /// Seconds from the start of each song to analyse; 0 analyses all of it.
   double maxSeconds = kDefaultAnalysedSeconds;
+};
+
+/// The analysis of one song, fed with its samples as they are decoded: every feature
+/// is accumulated frame by frame, so it holds one spectrogram frame of audio and the
+/// per-frame onset envelope (4 bytes a frame), never the song. Not thread-safe: one
+/// object per song.
+class SongAnalyser {
+ public:
+  SongAnalyser();
+  ~SongAnalyser();
+  SongAnalyser(const SongAnalyser&) = delete;
+  SongAnalyser& operator=(const SongAnalyser&) = delete;
+
+  /// Adds the next count mono samples at kAnalysisSampleRate.
+  void add(const float* samples, std::size_t count);
+
+  /// The result for a song of durationSeconds whose samples were all added; label
+  /// names the song in error texts. Call once.
+  AnalysisResult finish(double durationSeconds, const std::string& label);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 /// Decodes the file and computes its feature vector. Thread-safe: calls on different

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "songlib/analysis/decoder.h"
 #include "songlib/analysis/test_audio.h"
 
 namespace songlib::analysis {
@@ -99,6 +100,26 @@ TEST(AnalyserTest, SongsThatCannotBeAnalysedSayWhy) {
     EXPECT_EQ(result.status, c.expected) << c.path << ": " << result.error;
     EXPECT_NE(result.error.find(c.path), std::string::npos) << result.error;
     EXPECT_EQ(result.features, FeatureVector{}) << c.path;
+  }
+}
+
+TEST(AnalyserTest, StreamedAnalysisEqualsTheAnalysisOfTheWholeSong) {
+  testing_support::TempDir dir;
+  const std::string path = synthesise(
+      dir, "mix.flac", "synth 14 sine 220 sine 660-2000 pinknoise vol 0.3 tremolo 3 80");
+  ASSERT_FALSE(path.empty());
+  const DecodedAudio whole = decodeAudioFile(path);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  const AnalysisResult fromWhole = analyseSamples(whole.samples, whole.durationSeconds, path);
+  ASSERT_EQ(fromWhole.status, AnalysisStatus::ok) << fromWhole.error;
+  EXPECT_EQ(analyseFile(path).features, fromWhole.features);
+  // Blocks of any size, frame edges falling anywhere within them, give the same frames.
+  for (std::size_t block : {std::size_t{1}, std::size_t{511}, std::size_t{2049}, std::size_t{100000}}) {
+    SongAnalyser analyser;
+    for (std::size_t at = 0; at < whole.samples.size(); at += block) {
+      analyser.add(whole.samples.data() + at, std::min(block, whole.samples.size() - at));
+    }
+    EXPECT_EQ(analyser.finish(whole.durationSeconds, path).features, fromWhole.features) << block;
   }
 }
 

@@ -127,36 +127,53 @@ std::string openResampler(Session& session) {
   return openResampler(session, codec->ch_layout, codec->sample_fmt, codec->sample_rate);
 }
 
-/// Collects resampled output and says when the maximum is reached.
+/// Damaged float files can hold NaN, infinities or absurd values, which would turn
+/// every feature into NaN: those samples become silence, the rest is held to +-16
+/// (24 dB above full scale, far beyond any real overshoot).
+void sanitiseSamples(float* samples, std::size_t count) {
+  constexpr float kLimit = 16.0f;
+  for (std::size_t i = 0; i < count; ++i) {
+    float& s = samples[i];
+    if (!std::isfinite(s)) s = 0.0f;
+    else if (s > kLimit) s = kLimit;
+    else if (s < -kLimit) s = -kLimit;
+  }
+}
+
+/// Resamples decoded frames into a buffer of one frame's output and hands each block
+/// on, up to the maximum; says when the maximum is reached.
 class SampleSink {
  public:
-  SampleSink(std::vector<float>& samples, std::size_t limit) : samples_(samples), limit_(limit) {}
+  SampleSink(const SampleVisitor& visit, std::size_t limit) : visit_(visit), limit_(limit) {}
 
   /// Resamples one frame (or flushes with frame null); returns an error text or "".
   std::string add(SwrContext* resampler, const AVFrame* frame) {
     const int inCount = frame ? frame->nb_samples : 0;
     const int room = swr_get_out_samples(resampler, inCount);
     if (room < 0) return errorText(room);
-    const std::size_t start = samples_.size();
-    samples_.resize(start + static_cast<std::size_t>(room));
-    std::uint8_t* out = reinterpret_cast<std::uint8_t*>(samples_.data() + start);
+    if (buffer_.size() < static_cast<std::size_t>(room)) buffer_.resize(static_cast<std::size_t>(room));
+    std::uint8_t* out = reinterpret_cast<std::uint8_t*>(buffer_.data());
     const int made = swr_convert(resampler, &out, room,
                                  frame ? const_cast<const std::uint8_t**>(frame->extended_data)
                                        : nullptr,
                                  inCount);
-    if (made < 0) {
-      samples_.resize(start);
-      return errorText(made);
-    }
-    samples_.resize(start + static_cast<std::size_t>(made));
+    if (made < 0) return errorText(made);
+    std::size_t count = static_cast<std::size_t>(made);
+    if (limit_ > 0 && count > limit_ - handed_) count = limit_ - handed_;
+    sanitiseSamples(buffer_.data(), count);
+    if (count > 0 && visit_) visit_(buffer_.data(), count);
+    handed_ += count;
     return {};
   }
 
-  bool full() const { return limit_ > 0 && samples_.size() >= limit_; }
+  bool full() const { return limit_ > 0 && handed_ >= limit_; }
+  std::size_t handed() const { return handed_; }
 
  private:
-  std::vector<float>& samples_;
+  const SampleVisitor& visit_;
   std::size_t limit_;
+  std::size_t handed_ = 0;
+  std::vector<float> buffer_;
 };
 
 struct DecodeCounts {
@@ -224,63 +241,52 @@ double containerSeconds(const Session& session) {
   return 0;
 }
 
-/// Reserves room for the expected length, so the sample buffer does not grow by
-/// doubling (which would briefly hold up to three times the song in memory).
-void reserveSamples(const Session& session, std::size_t limit, std::vector<float>& samples) {
-  const double seconds = containerSeconds(session);
-  if (seconds <= 0) return;
-  std::size_t expected = static_cast<std::size_t>(seconds * kAnalysisSampleRate) + 4096;
-  if (limit > 0 && expected > limit + 4096) expected = limit + 4096;
-  samples.reserve(expected);
-}
-
-/// Damaged float files can hold NaN, infinities or absurd values, which would turn
-/// every feature into NaN: those samples become silence, the rest is held to +-16
-/// (24 dB above full scale, far beyond any real overshoot).
-void sanitiseSamples(std::vector<float>& samples) {
-  constexpr float kLimit = 16.0f;
-  for (float& s : samples) {
-    if (!std::isfinite(s)) s = 0.0f;
-    else if (s > kLimit) s = kLimit;
-    else if (s < -kLimit) s = -kLimit;
-  }
-}
-
-DecodedAudio failure(const std::string& path, const std::string& reason) {
-  DecodedAudio audio;
-  audio.error = "decode(" + path + "): " + reason;
-  return audio;
+DecodeOutcome failure(const std::string& path, const std::string& reason) {
+  DecodeOutcome outcome;
+  outcome.error = "decode(" + path + "): " + reason;
+  return outcome;
 }
 
 }  // namespace
 
-DecodedAudio decodeAudioFile(const std::string& path, double maxSeconds) {
+DecodeOutcome streamAudioFile(const std::string& path, double maxSeconds, const SampleVisitor& visit) {
   silenceLibraryLog();
   Session session;
   std::string error = openSession(path, session);
   if (error.empty()) error = openResampler(session);
   if (!error.empty()) return failure(path, error);
 
-  DecodedAudio audio;
   const std::size_t limit =
       maxSeconds > 0 ? static_cast<std::size_t>(maxSeconds * kAnalysisSampleRate) : 0;
-  reserveSamples(session, limit, audio.samples);
-  SampleSink sink(audio.samples, limit);
+  SampleSink sink(visit, limit);
   DecodeCounts counts;
   error = decodePackets(session, sink, counts);
   if (!error.empty()) return failure(path, error);
-  if (audio.samples.empty()) return failure(path, "no audio decoded");
+  if (sink.handed() == 0) return failure(path, "no audio decoded");
   if (counts.badPackets > counts.goodPackets) return failure(path, "mostly undecodable data");
 
-  audio.ok = true;
-  audio.truncated = sink.full();
-  if (audio.truncated) audio.samples.resize(limit);
-  sanitiseSamples(audio.samples);
-  const double decoded = static_cast<double>(audio.samples.size()) / kAnalysisSampleRate;
-  audio.durationSeconds = decoded;
-  if (audio.truncated && containerSeconds(session) > decoded) {
-    audio.durationSeconds = containerSeconds(session);
+  DecodeOutcome outcome;
+  outcome.ok = true;
+  outcome.sampleCount = sink.handed();
+  outcome.truncated = sink.full();
+  const double decoded = static_cast<double>(outcome.sampleCount) / kAnalysisSampleRate;
+  outcome.durationSeconds = decoded;
+  if (outcome.truncated && containerSeconds(session) > decoded) {
+    outcome.durationSeconds = containerSeconds(session);
   }
+  return outcome;
+}
+
+DecodedAudio decodeAudioFile(const std::string& path, double maxSeconds) {
+  DecodedAudio audio;
+  const DecodeOutcome outcome = streamAudioFile(path, maxSeconds, [&](const float* samples, std::size_t count) {
+    audio.samples.insert(audio.samples.end(), samples, samples + count);
+  });
+  audio.ok = outcome.ok;
+  audio.error = outcome.error;
+  audio.truncated = outcome.truncated;
+  audio.durationSeconds = outcome.durationSeconds;
+  if (!audio.ok) audio.samples.clear();
   return audio;
 }
 

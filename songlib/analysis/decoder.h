@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,28 @@ struct DecodedAudio {
   /// container's length if it tells a longer one.
   double durationSeconds = 0;
 };
+
+/// Receives decoded audio in order, one block of count mono samples at a time. The
+/// block is valid only during the call.
+using SampleVisitor = std::function<void(const float* samples, std::size_t count)>;
+
+/// How a streamed decode ended; the samples went to the visitor.
+struct DecodeOutcome {
+  bool ok = false;
+  /// Why decoding failed, "decode(" + path + "): " + reason; empty when ok.
+  std::string error;
+  /// Samples handed to the visitor.
+  std::size_t sampleCount = 0;
+  /// As in DecodedAudio.
+  bool truncated = false;
+  double durationSeconds = 0;
+};
+
+/// Decodes the file as decodeAudioFile() does, but hands the samples to visit block by
+/// block as they are decoded instead of keeping them, so memory stays at a few decoded
+/// frames whatever the song's length. On failure the visitor may already have seen
+/// samples; the outcome says to disregard them.
+DecodeOutcome streamAudioFile(const std::string& path, double maxSeconds, const SampleVisitor& visit);
 
 /// Decodes the first audio stream of the file at path with FFmpeg, mixes all channels
 /// down to mono with equal weights and resamples to kAnalysisSampleRate with fixed

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -116,6 +117,33 @@ TEST(DecoderTest, MaximumStopsDecodingAndKeepsTheWholeLength) {
   EXPECT_TRUE(audio.truncated);
   EXPECT_EQ(audio.samples.size(), 2u * kAnalysisSampleRate);
   EXPECT_NEAR(audio.durationSeconds, 12.0, 0.05);
+}
+
+TEST(DecoderTest, StreamHandsOnSmallBlocksThatMakeUpTheWholeDecode) {
+  testing_support::TempDir dir;
+  const std::string wav = synthesise(dir, "sweep.wav", "synth 20 sine 100-4000 vol 0.5");
+  ASSERT_FALSE(wav.empty());
+  ASSERT_EQ(std::system(("flac -s -f -o '" + dir.file("sweep.flac") + "' '" + wav + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("lame --quiet '" + wav + "' '" + dir.file("sweep.mp3") + "'").c_str()), 0);
+  for (const char* name : {"sweep.wav", "sweep.flac", "sweep.mp3"}) {
+    for (double maxSeconds : {0.0, 7.5}) {
+      std::vector<float> streamed;
+      std::size_t largestBlock = 0;
+      const DecodeOutcome outcome =
+          streamAudioFile(dir.file(name), maxSeconds, [&](const float* samples, std::size_t count) {
+            streamed.insert(streamed.end(), samples, samples + count);
+            largestBlock = std::max(largestBlock, count);
+          });
+      const DecodedAudio whole = decodeAudioFile(dir.file(name), maxSeconds);
+      ASSERT_TRUE(outcome.ok) << name << ": " << outcome.error;
+      EXPECT_EQ(streamed, whole.samples) << name;
+      EXPECT_EQ(outcome.sampleCount, streamed.size()) << name;
+      EXPECT_EQ(outcome.truncated, maxSeconds > 0) << name;
+      EXPECT_NEAR(outcome.durationSeconds, 20.0, 0.1) << name;
+      // A block is one decoded frame's worth, far below a second of audio.
+      EXPECT_LT(largestBlock, std::size_t{kAnalysisSampleRate}) << name;
+    }
+  }
 }
 
 TEST(DecoderTest, SameFileGivesTheSameSamples) {

@@ -2,31 +2,42 @@
 
 #include <ebur128.h>
 
-#include <memory>
-
 namespace songlib::analysis {
-namespace {
 
-struct MeterCloser {
-  void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
+struct LoudnessMeter::Meter {
+  explicit Meter(int sampleRate)
+      : state(ebur128_init(1, static_cast<unsigned long>(sampleRate), EBUR128_MODE_I | EBUR128_MODE_LRA)),
+        failed(state == nullptr) {}
+  ~Meter() {
+    if (state) ebur128_destroy(&state);
+  }
+  ebur128_state* state;
+  bool failed;
 };
 
-}  // namespace
+LoudnessMeter::LoudnessMeter(int sampleRate) : meter_(std::make_unique<Meter>(sampleRate)) {}
 
-LoudnessMeasure measureLoudness(const std::vector<float>& samples, int sampleRate) {
+LoudnessMeter::~LoudnessMeter() = default;
+
+void LoudnessMeter::add(const float* samples, std::size_t count) {
+  if (meter_->failed || count == 0) return;
+  meter_->failed = ebur128_add_frames_float(meter_->state, samples, count) != EBUR128_SUCCESS;
+}
+
+LoudnessMeasure LoudnessMeter::measure() const {
   LoudnessMeasure measure;
-  std::unique_ptr<ebur128_state, MeterCloser> meter(
-      ebur128_init(1, static_cast<unsigned long>(sampleRate), EBUR128_MODE_I | EBUR128_MODE_LRA));
-  if (!meter) return measure;
-  if (ebur128_add_frames_float(meter.get(), samples.data(), samples.size()) != EBUR128_SUCCESS) {
-    return measure;
-  }
-  if (ebur128_loudness_global(meter.get(), &measure.integratedLufs) != EBUR128_SUCCESS) {
-    return measure;
-  }
-  if (ebur128_loudness_range(meter.get(), &measure.rangeLu) != EBUR128_SUCCESS) return measure;
+  if (meter_->failed) return measure;
+  ebur128_state* state = meter_->state;
+  if (ebur128_loudness_global(state, &measure.integratedLufs) != EBUR128_SUCCESS) return measure;
+  if (ebur128_loudness_range(state, &measure.rangeLu) != EBUR128_SUCCESS) return measure;
   measure.ok = true;
   return measure;
+}
+
+LoudnessMeasure measureLoudness(const std::vector<float>& samples, int sampleRate) {
+  LoudnessMeter meter(sampleRate);
+  meter.add(samples.data(), samples.size());
+  return meter.measure();
 }
 
 }  // namespace songlib::analysis

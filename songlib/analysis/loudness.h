@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace songlib::analysis {
@@ -13,7 +15,27 @@ struct LoudnessMeasure {
   double rangeLu = 0;
 };
 
-/// EBU R128 integrated loudness and loudness range of mono samples at sampleRate.
+/// EBU R128 integrated loudness and loudness range of a stream of mono samples,
+/// measured as they arrive. Not thread-safe: one meter per stream.
+class LoudnessMeter {
+ public:
+  explicit LoudnessMeter(int sampleRate);
+  ~LoudnessMeter();
+  LoudnessMeter(const LoudnessMeter&) = delete;
+  LoudnessMeter& operator=(const LoudnessMeter&) = delete;
+
+  /// Adds the next count samples.
+  void add(const float* samples, std::size_t count);
+
+  /// The measure of every sample added so far.
+  LoudnessMeasure measure() const;
+
+ private:
+  struct Meter;
+  std::unique_ptr<Meter> meter_;
+};
+
+/// The measure of mono samples at sampleRate held in memory.
 LoudnessMeasure measureLoudness(const std::vector<float>& samples, int sampleRate);
 
 }  // namespace songlib::analysis

@@ -1,8 +1,8 @@
 #include "songlib/analysis/spectrogram.h"
 
+#include <algorithm>
 #include <cmath>
-
-#include "songlib/analysis/fft.h"
+#include <utility>
 
 namespace songlib::analysis {
 
@@ -12,26 +12,37 @@ double binFrequency(std::size_t bin, int sampleRate) {
 
 double frameRate(int sampleRate) { return static_cast<double>(sampleRate) / kHopSize; }
 
-std::size_t scanSpectrogram(const std::vector<float>& samples, const SpectrumVisitor& visit) {
-  if (samples.size() < kFrameSize) return 0;
-  std::vector<float> window(kFrameSize);
+SpectrogramStream::SpectrogramStream(SpectrumVisitor visit)
+    : visit_(std::move(visit)), window_(kFrameSize), fft_(kFrameSize), windowed_(kFrameSize),
+      magnitudes_(kBinCount) {
   double windowSum = 0;
   for (std::size_t n = 0; n < kFrameSize; ++n) {
-    window[n] = static_cast<float>(0.5 - 0.5 * std::cos(2 * 3.14159265358979323846 * n / kFrameSize));
-    windowSum += window[n];
+    window_[n] = static_cast<float>(0.5 - 0.5 * std::cos(2 * 3.14159265358979323846 * n / kFrameSize));
+    windowSum += window_[n];
   }
-  const float scale = static_cast<float>(2.0 / windowSum);
-  RealFft fft(kFrameSize);
-  std::vector<float> windowed(kFrameSize);
-  std::vector<float> magnitudes(kBinCount);
-  const std::size_t frames = 1 + (samples.size() - kFrameSize) / kHopSize;
-  for (std::size_t f = 0; f < frames; ++f) {
-    const float* frame = samples.data() + f * kHopSize;
-    for (std::size_t n = 0; n < kFrameSize; ++n) windowed[n] = frame[n] * window[n];
-    fft.magnitudes(windowed.data(), scale, magnitudes.data());
-    visit(SpectrumFrame{f, frame, magnitudes.data()});
+  scale_ = static_cast<float>(2.0 / windowSum);
+  pending_.reserve(2 * kFrameSize);
+}
+
+void SpectrogramStream::add(const float* samples, std::size_t count) {
+  pending_.insert(pending_.end(), samples, samples + count);
+  std::size_t start = 0;
+  for (; start + kFrameSize <= pending_.size(); start += kHopSize) {
+    const float* frame = pending_.data() + start;
+    for (std::size_t n = 0; n < kFrameSize; ++n) windowed_[n] = frame[n] * window_[n];
+    fft_.magnitudes(windowed_.data(), scale_, magnitudes_.data());
+    visit_(SpectrumFrame{frames_++, frame, magnitudes_.data()});
   }
-  return frames;
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(start));
+}
+
+std::size_t scanSpectrogram(const std::vector<float>& samples, const SpectrumVisitor& visit) {
+  SpectrogramStream stream(visit);
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t at = 0; at < samples.size(); at += kBlock) {
+    stream.add(samples.data() + at, std::min(kBlock, samples.size() - at));
+  }
+  return stream.frames();
 }
 
 }  // namespace songlib::analysis

@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "songlib/analysis/fft.h"
+
 namespace songlib::analysis {
 
 /// Frame length and hop of the one magnitude spectrogram all features share.
@@ -27,9 +29,33 @@ struct SpectrumFrame {
 
 using SpectrumVisitor = std::function<void(const SpectrumFrame&)>;
 
-/// Computes the spectrogram frame by frame (frames start every kHopSize samples; the
-/// last partial frame is dropped) and hands each to visit, in order, without keeping
-/// the whole spectrogram in memory. Returns the number of frames.
+/// The spectrogram of a stream of samples, computed as the samples arrive: frames
+/// start every kHopSize samples, and each is handed to the visitor as soon as its
+/// last sample is in. Holds one frame of samples and one block, never the song. A
+/// last partial frame is dropped. Not thread-safe: one object per stream.
+class SpectrogramStream {
+ public:
+  explicit SpectrogramStream(SpectrumVisitor visit);
+
+  /// Adds the next count samples and hands on every frame they complete.
+  void add(const float* samples, std::size_t count);
+
+  /// Frames handed on so far.
+  std::size_t frames() const { return frames_; }
+
+ private:
+  SpectrumVisitor visit_;
+  std::vector<float> window_;
+  float scale_ = 0;
+  RealFft fft_;
+  std::vector<float> pending_;  // samples from the start of the next frame on
+  std::vector<float> windowed_;
+  std::vector<float> magnitudes_;
+  std::size_t frames_ = 0;
+};
+
+/// The spectrogram of samples held in memory, frame by frame as SpectrogramStream
+/// gives it. Returns the number of frames.
 std::size_t scanSpectrogram(const std::vector<float>& samples, const SpectrumVisitor& visit);
 
 }  // namespace songlib::analysis
