@@ -9,7 +9,7 @@
 #include "generator/result_file.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
-#include "songlib/test_music.h"
+#include "testing/test_music.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -30,10 +30,10 @@ class VorblendProgramTest : public ::testing::Test {
   }
   void buildLibrary() {
     std::string music = dir_.file("music");
-    ASSERT_TRUE(songlib::makeMusicFile(music + "/Rock/Song.mp3", {"The Band", "Rock", "One", "Song", 1999}));
-    ASSERT_TRUE(songlib::makeMusicFile(music + "/Pop/Song.mp3", {"Pop Star", "Pop", "Two", "Song", 2005}));
-    ASSERT_TRUE(songlib::makeMusicFile(music + "/Rock/Loud.ogg", {"Other Band", "Rock", "", "Loud", 1998}));
-    ASSERT_TRUE(songlib::makeMusicFile(music + "/quiet.wav", {}));
+    ASSERT_TRUE(testing_support::makeMusicFile(music + "/Rock/Song.mp3", {"The Band", "Rock", "One", "Song", 1999}));
+    ASSERT_TRUE(testing_support::makeMusicFile(music + "/Pop/Song.mp3", {"Pop Star", "Pop", "Two", "Song", 2005}));
+    ASSERT_TRUE(testing_support::makeMusicFile(music + "/Rock/Loud.ogg", {"Other Band", "Rock", "", "Loud", 1998}));
+    ASSERT_TRUE(testing_support::makeMusicFile(music + "/quiet.wav", {}));
     ASSERT_EQ(0, run(programDir_ + "/songlib", {"root", "add", music, "\\\\PC\\music"}).exitCode) << errors_;
     ASSERT_EQ(0, run(programDir_ + "/songlib", {"scan"}).exitCode) << errors_;
     ASSERT_TRUE(fs::exists(programDir_ + "/songlib.db"));

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "atlink/http_client.h"
-#include "atlink/test_support.h"
 #include "testing/fake_network.h"
+#include "testing/loopback_server.h"
+#include "testing/test_watcher.h"
 
 namespace atlink {
 namespace {
 
-using atlink_test::TestWatcher;
+using testing_support::TestWatcher;
 using Call = std::function<int(core::WatcherContext&)>;
 
 const char kHost[] = "127.0.0.2";
@@ -88,7 +89,7 @@ TEST(PlayerCalls, SendTheirPathsOnPort80WithAuthorizationExactlyWhenAPasswordIsS
       watcher.ctx.settings.ATPassword = password;
       const std::string& path = c.path;
       EXPECT_EQ(c.call(watcher.ctx), path.empty() ? 1 : 0);
-      EXPECT_TRUE(watcher.lines.empty());
+      EXPECT_TRUE(watcher.lines().empty());
       if (path.empty()) {
         EXPECT_TRUE(network.requests.empty());
         EXPECT_TRUE(network.lookups.empty());
@@ -126,7 +127,7 @@ TEST(PlayerCalls, SendOrReceiveFailureGivesOneWithTheCallsLineButLookupFailureGi
     TestWatcher failed(sendFails);
     failed.ctx.settings.ATPassword = "s3cret";
     EXPECT_EQ(c.call(failed.ctx), 1);
-    EXPECT_EQ(failed.lines,
+    EXPECT_EQ(failed.lines(),
               (std::vector<std::string>{"[httpRequest] send() failed, Winsock error is 10054.", c.line}));
 
     testing_support::FakeNetwork silent;
@@ -134,16 +135,16 @@ TEST(PlayerCalls, SendOrReceiveFailureGivesOneWithTheCallsLineButLookupFailureGi
     silent.hosts[kHost].receiveErrorIsTimeout = true;
     TestWatcher timedOut(silent);
     EXPECT_EQ(c.call(timedOut.ctx), 1);
-    EXPECT_EQ(timedOut.lines,
+    EXPECT_EQ(timedOut.lines(),
               (std::vector<std::string>{"[httpRequest] recv() timed out, no data within 10000 ms.", c.line}));
 
     testing_support::FakeNetwork unresolvable;
     unresolvable.hosts[kHost].resolvable = false;
     TestWatcher notResolved(unresolvable);
     EXPECT_EQ(c.call(notResolved.ctx), 0);
-    EXPECT_EQ(notResolved.lines,
+    EXPECT_EQ(notResolved.lines(),
               std::vector<std::string>{"[resolveHostname] ERR: Unable to resolve '127.0.0.2', Winsock error 11001"});
-    for (const std::string& line : failed.lines) EXPECT_EQ(line.find("s3cret"), std::string::npos);
+    for (const std::string& line : failed.lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos);
   }
 }
 
@@ -154,7 +155,7 @@ TEST(PlayerCalls, StatusReplyIsEmptyWhenNoConnectionIsMade) {
   char reply[4096] = "old";
   EXPECT_EQ(ATGetStatus(watcher.ctx, kHost, reply, sizeof reply), 0);
   EXPECT_STREQ(reply, "");
-  EXPECT_EQ(watcher.lines, std::vector<std::string>{"[httpRequest] ERR: Unable to connect, error 10061"});
+  EXPECT_EQ(watcher.lines(), std::vector<std::string>{"[httpRequest] ERR: Unable to connect, error 10061"});
 }
 
 TEST(PlayerCalls, RepliesLargerThanTheDiscardAreaStillCountAsDone) {
@@ -166,12 +167,12 @@ TEST(PlayerCalls, RepliesLargerThanTheDiscardAreaStillCountAsDone) {
   EXPECT_EQ(ATCommand(watcher.ctx, kHost, "play"), 0);            // 256: warned for all three
   const std::string warning =
       "[httpRequest] Warning - more data was received than could be stored in the output buffer";
-  EXPECT_EQ(watcher.lines, std::vector<std::string>(5, warning));
+  EXPECT_EQ(watcher.lines(), std::vector<std::string>(5, warning));
 }
 
 TEST(PlayerCalls, StatusOfARealPlayerOnPort80) {
   const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n[Status]\r\nSourceID=\\\\PC\\music\\a.mp3\r\n";
-  atlink_test::LoopbackServer server(kHost, 80, atlink_test::ServerScript{{reply}});
+  testing_support::LoopbackServer server(kHost, 80, testing_support::ServerScript{{reply}});
   if (!server.bound()) GTEST_SKIP() << "cannot bind 127.0.0.2:80 (needs root or CAP_NET_BIND_SERVICE): "
                                     << server.bindError();
   TestWatcher watcher(server.clientNetwork());
@@ -181,7 +182,7 @@ TEST(PlayerCalls, StatusOfARealPlayerOnPort80) {
   EXPECT_EQ(status, reply);
   EXPECT_EQ(server.request(),
             "GET /apigetstatus.asp HTTP/1.0\r\nAccept: */*\r\nAuthorization: Basic OnMzY3JldA==\r\n\r\n");
-  EXPECT_TRUE(watcher.lines.empty());
+  EXPECT_TRUE(watcher.lines().empty());
 }
 
 }  // namespace

@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "atlink/test_support.h"
 #include "testing/fake_network.h"
+#include "testing/loopback_server.h"
+#include "testing/test_watcher.h"
 
 namespace atlink {
 namespace {
 
-using atlink_test::LoopbackServer;
-using atlink_test::ServerScript;
-using atlink_test::TestWatcher;
+using testing_support::LoopbackServer;
+using testing_support::ServerScript;
+using testing_support::TestWatcher;
 
 const char kPassword54[] = "Kitchen-AudioTron-password-0123456789-abcdefghijklmnop";
 const char kWarning[] = "[httpRequest] Warning - more data was received than could be stored in the output buffer";
@@ -54,7 +55,7 @@ TEST(HttpRequest, SendsExactlyTheRequestTextWithAuthorizationOnlyWhenCredentials
     EXPECT_EQ(server.request(), c.request);
     EXPECT_EQ(result, 21);
     EXPECT_STREQ(output, "HTTP/1.0 200 OK\r\n\r\nok");
-    EXPECT_TRUE(watcher.lines.empty());
+    EXPECT_TRUE(watcher.lines().empty());
   }
 }
 
@@ -91,8 +92,8 @@ TEST(HttpRequest, StoresAtMostSizeMinusOneCharactersAndWarnsForEveryPieceThatDoe
     int result = httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/", "", "", output.data(), c.size);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(std::string(output.data()), c.stored);
-    EXPECT_EQ(countOf(watcher.lines, kWarning), c.warnings);
-    EXPECT_EQ(watcher.lines.size(), static_cast<std::size_t>(c.warnings));
+    EXPECT_EQ(countOf(watcher.lines(), kWarning), c.warnings);
+    EXPECT_EQ(watcher.lines().size(), static_cast<std::size_t>(c.warnings));
   }
 }
 
@@ -105,8 +106,8 @@ TEST(HttpRequest, ReceiveErrorAfterTwoPiecesKeepsWhatWasStored) {
   char output[256];
   EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/", "", "", output, sizeof output), -1);
   EXPECT_STREQ(output, "first;second;");
-  ASSERT_EQ(watcher.lines.size(), 1u);
-  EXPECT_EQ(watcher.lines[0], "[httpRequest] recv() failed, Winsock error is 104.");
+  ASSERT_EQ(watcher.lines().size(), 1u);
+  EXPECT_EQ(watcher.lines()[0], "[httpRequest] recv() failed, Winsock error is 104.");
 }
 
 TEST(HttpRequest, AServerThatNeverAnswersRunsIntoTheReceiveTimeLimit) {
@@ -120,7 +121,7 @@ TEST(HttpRequest, AServerThatNeverAnswersRunsIntoTheReceiveTimeLimit) {
   char output[256] = "old";
   EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/", "", "", output, sizeof output, limits), -1);
   EXPECT_STREQ(output, "");
-  EXPECT_EQ(watcher.lines, std::vector<std::string>{"[httpRequest] recv() timed out, no data within 100 ms."});
+  EXPECT_EQ(watcher.lines(), std::vector<std::string>{"[httpRequest] recv() timed out, no data within 100 ms."});
 }
 
 TEST(HttpRequest, FailuresBeforeTheRequestGiveOneWithEmptyOutput) {
@@ -147,10 +148,10 @@ TEST(HttpRequest, FailuresBeforeTheRequestGiveOneWithEmptyOutput) {
     char output[64] = "old";
     EXPECT_EQ(httpRequest(watcher.ctx, c.host, c.port, "/", "", "", output, sizeof output), 1);
     EXPECT_STREQ(output, "");
-    ASSERT_EQ(watcher.lines.size(), 1u);
-    EXPECT_EQ(watcher.lines[0].substr(0, c.line.size()), c.line);
+    ASSERT_EQ(watcher.lines().size(), 1u);
+    EXPECT_EQ(watcher.lines()[0].substr(0, c.line.size()), c.line);
     if (c.line.back() == ' ') {
-      EXPECT_GT(watcher.lines[0].size(), c.line.size());
+      EXPECT_GT(watcher.lines()[0].size(), c.line.size());
     }
   }
 }
@@ -162,7 +163,7 @@ TEST(HttpRequest, MissingOutputGivesMinusOneWithoutLookupOrLog) {
   EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, "/", "", "", nullptr, 256), -1);
   EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, "/", "", "", output, 0), -1);
   EXPECT_TRUE(network.lookups.empty());
-  EXPECT_TRUE(watcher.lines.empty());
+  EXPECT_TRUE(watcher.lines().empty());
 }
 
 TEST(HttpRequest, ARequestThatDoesNotFitIsSentNowhere) {
@@ -179,8 +180,8 @@ TEST(HttpRequest, ARequestThatDoesNotFitIsSentNowhere) {
   EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, fits + "a", "", "secret", output, sizeof output), -1);
   EXPECT_EQ(network.requests.size(), 1u);
   EXPECT_EQ(network.lookups.size(), 1u);
-  ASSERT_EQ(watcher.lines.size(), 1u);
-  EXPECT_EQ(watcher.lines[0], "[httpRequest] ERR: Request of 4131 characters is longer than 4095, not sent");
+  ASSERT_EQ(watcher.lines().size(), 1u);
+  EXPECT_EQ(watcher.lines()[0], "[httpRequest] ERR: Request of 4131 characters is longer than 4095, not sent");
 }
 
 TEST(HttpRequest, ShortSendsAreCompletedByFurtherSends) {
@@ -237,7 +238,7 @@ TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsResultAndLine) {
     char output[64] = "old";
     EXPECT_EQ(httpRequest(watcher.ctx, "player", 80, "/", "", "", output, sizeof output), c.result);
     EXPECT_STREQ(output, "");
-    EXPECT_EQ(watcher.lines, std::vector<std::string>{c.line});
+    EXPECT_EQ(watcher.lines(), std::vector<std::string>{c.line});
   }
 }
 
@@ -250,7 +251,7 @@ TEST(HttpRequest, FakeReceiveErrorAfterTwoPiecesKeepsThem) {
   char output[64];
   EXPECT_EQ(httpRequest(watcher.ctx, "player", 80, "/", "", "", output, sizeof output), -1);
   EXPECT_STREQ(output, "abcdef");
-  EXPECT_EQ(watcher.lines, std::vector<std::string>{"[httpRequest] recv() failed, Winsock error is 10054."});
+  EXPECT_EQ(watcher.lines(), std::vector<std::string>{"[httpRequest] recv() failed, Winsock error is 10054."});
   ASSERT_EQ(network.requests.size(), 1u);
   EXPECT_EQ(network.requests[0].host, "player");
 }
@@ -260,7 +261,7 @@ TEST(ResolveHostname, WithoutASocketLibraryTheLookupFails) {
   TestWatcher watcher(unused);
   watcher.ctx.network = nullptr;
   EXPECT_EQ(resolveHostname(watcher.ctx, "127.0.0.2"), 0u);
-  EXPECT_EQ(watcher.lines,
+  EXPECT_EQ(watcher.lines(),
             std::vector<std::string>{"[resolveHostname] ERR: Unable to resolve '127.0.0.2', Winsock error 10093"});
 }
 

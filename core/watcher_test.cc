@@ -3,59 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <deque>
 #include <sstream>
 #include <vector>
 
 #include "testing/fake_clock.h"
+#include "testing/fake_event_loop.h"
 #include "testing/fake_file_system.h"
+#include "testing/fake_main_window.h"
+#include "testing/zone_scope.h"
 
 namespace {
 
 using platform::Request;
 using testing_support::FakeClock;
+using testing_support::FakeEventLoop;
 using testing_support::FakeFileSystem;
-
-struct FakeLoop : platform::EventLoop {
-  void post(Request r) override { queue.push_back(r); }
-  int run(const std::function<void(Request)>& handler) override {
-    running = true;
-    while (running && !queue.empty()) {
-      Request r = queue.front();
-      queue.pop_front();
-      handler(r);
-    }
-    return code;
-  }
-  void quit(int c) override {
-    code = c;
-    running = false;
-  }
-  std::deque<Request> queue;
-  bool running = false;
-  int code = -99;
-};
-
-struct FakeWindow : core::MainWindow {
-  explicit FakeWindow(FakeLoop& loop) : loop(loop) {}
-  int registerMainWindowClass() override { return registerResult; }
-  bool create(core::EventLog&) override {
-    if (createResult) loop.post(Request::kStart);
-    return createResult;
-  }
-  void destroy() override {
-    ++destroyed;
-    loop.quit(0);
-  }
-  void showErrorBox(const std::string& text, const std::string& caption) override {
-    boxes.push_back(caption + ": " + text);
-  }
-  FakeLoop& loop;
-  int registerResult = 0;
-  bool createResult = true;
-  int destroyed = 0;
-  std::vector<std::string> boxes;
-};
+using testing_support::FakeMainWindow;
 
 struct StuckThread : core::MonitoringThreadView {
   bool hasEnded() override { return ended; }
@@ -82,8 +45,8 @@ struct Watcher {
   FakeFileSystem files;
   core::EventLog log;
   core::WatcherContext ctx;
-  FakeLoop loop;
-  FakeWindow window;
+  FakeEventLoop loop;
+  FakeMainWindow window;
   core::WatcherUi ui;
 };
 
@@ -150,8 +113,7 @@ TEST(RunWatcher, StartsWithAFreshLogAndTheStartupLine) {
   w.files.files["/prog/sentrel.log"] = "old run\n";
   w.files.files["/prog/sentrel.cfg"] = "UserTimeout=9\n";
   w.clock.setNow(1058436498);  // Thu Jul 17 10:08:18 2003 UTC
-  setenv("TZ", "UTC", 1);
-  tzset();
+  testing_support::ZoneScope zone("UTC");
   core::MonitoringThread thread;
   w.loop.post(Request::kClose);  // served after the start request
   int code = core::runWatcher(w.ui, startupFor(true), thread);

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "generator/fake_mixer_system.h"
 #include "generator/job_file.h"
 #include "generator/result_file.h"
 #include "testing/fake_file_system.h"
+#include "testing/fake_message_box.h"
+#include "testing/fake_mixer_system.h"
 
 namespace generator {
 namespace {
+
+using testing_support::FakeMessageBox;
+using testing_support::FakeMixerSystem;
 
 const char kJobPath[] = "/opt/sentrel/pl.txt";
 const char kPlaylist[] = "/srv/ATCommand/Auto Generated Playlist.m3u";

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "monitor/base_name.h"
-#include "monitor/monitor_test_support.h"
+#include "testing/zone_scope.h"
 
 namespace monitor {
 namespace {
+
+using testing_support::ZoneScope;
 
 constexpr std::time_t kMar1At0030Utc = 1078101000;   // Mon Mar 01 00:30:00 2004 UTC
 constexpr std::time_t kJul1At1000Utc = 1088676000;   // Thu Jul 01 10:00:00 2004 UTC

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "monitor/monitor_test_support.h"
 #include "platform/file_system.h"
 #include "testing/temp_dir.h"
+#include "testing/test_watcher.h"
+#include "testing/zone_scope.h"
 
 namespace monitor {
 namespace {
@@ -19,6 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::FakeFileSystem;
 using testing_support::TempDir;
+using testing_support::TestWatcher;
+using testing_support::ZoneScope;
 
 std::vector<std::string> walk(MonitoredFileTable& table) {
   std::vector<std::string> paths;

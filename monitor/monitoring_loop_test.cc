@@ -13,17 +13,20 @@
 #include <vector>
 
 #include "monitor/base_name.h"
-#include "monitor/monitor_test_support.h"
 #include "monitor/file_discovery.h"
 #include "platform/file_system.h"
 #include "platform/stop_event.h"
 #include "testing/temp_dir.h"
+#include "testing/test_watcher.h"
+#include "testing/zone_scope.h"
 
 namespace monitor {
 namespace {
 
 using testing_support::FakeFileSystem;
 using testing_support::FakeStopEvent;
+using testing_support::TestWatcher;
+using testing_support::ZoneScope;
 
 // The sequence's side: records the calls and runs an action at each tick.
 class RecordingHooks : public SequenceHooks {

@@ -8,13 +8,14 @@
 
 #include "platform/process.h"
 #include "songlib/catalog.h"
-#include "songlib/test_music.h"
+#include "testing/test_music.h"
 #include "testing/temp_dir.h"
 
 namespace songlib {
 namespace {
 
 using testing_support::TempDir;
+using testing_support::makeMusicFile;
 
 constexpr int kSongs = 8;
 

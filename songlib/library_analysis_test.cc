@@ -8,7 +8,7 @@
 #include <map>
 
 #include "songlib/songlib_mixer_system.h"
-#include "songlib/test_music.h"
+#include "testing/test_music.h"
 #include "testing/temp_dir.h"
 
 namespace songlib {
@@ -16,6 +16,8 @@ namespace {
 
 using analysis::AnalysisStatus;
 using testing_support::TempDir;
+using testing_support::makeMusicFile;
+using testing_support::TestTags;
 
 // A catalog over real music files made with sox; each song is entered as a scan
 // would enter it, with the file's own size and modification time.

@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "songlib/test_music.h"
+#include "testing/test_music.h"
 #include "testing/temp_dir.h"
 
 namespace songlib {
 namespace {
 
 using testing_support::TempDir;
+using testing_support::makeMusicFile;
 
 class ScannerTest : public ::testing::Test {
  protected:

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "generator/job_file.h"
-#include "core/message_box.h"
 #include "generator/vorblend.h"
 #include "platform/file_system.h"
 #include "songlib/catalog.h"
 #include "songlib/errors.h"
+#include "testing/fake_message_box.h"
 #include "testing/temp_dir.h"
 
 namespace songlib {
@@ -15,12 +15,8 @@ namespace {
 
 using generator::Mixer;
 using generator::SongLibrary;
+using testing_support::FakeMessageBox;
 using testing_support::TempDir;
-
-struct RecordedBoxes : core::MessageBox {
-  void show(core::MessageIcon, const std::string&, const std::string& text) override { texts.push_back(text); }
-  std::vector<std::string> texts;
-};
 
 class SonglibMixerSystemTest : public ::testing::Test {
  protected:
@@ -46,7 +42,7 @@ class SonglibMixerSystemTest : public ::testing::Test {
     ASSERT_TRUE(mixer_->open().ok);
     ASSERT_TRUE(library_->open().ok);
   }
-  std::string runJob(const std::string& matchName, RecordedBoxes* boxes) {
+  std::string runJob(const std::string& matchName, FakeMessageBox* boxes) {
     SonglibMixerSystem system(path_);
     generator::GeneratorServices services{platform::systemFileSystem(), system, *boxes};
     generator::GeneratorJob job{"song", matchName, dir_.file("out.m3u"), dir_.file("plresult.txt")};
@@ -137,9 +133,9 @@ TEST_F(SonglibMixerSystemTest, TheGeneratorWritesTheMixOfTheMatchedSong) {
   add("Rock/Other.mp3", "S", "Rock", 1991);
   add("Jazz/Blue.mp3", "J", "Jazz");
   add("Untagged.wav", "", "");
-  RecordedBoxes boxes;
+  FakeMessageBox boxes;
   EXPECT_EQ("success\r\n", runJob("rock\\song.MP3", &boxes));
-  EXPECT_TRUE(boxes.texts.empty());
+  EXPECT_TRUE(boxes.shown.empty());
   std::string text = playlist();
   EXPECT_EQ(0u, text.find("#M3U\r\n\\\\PC\\music\\Rock\\Song.mp3\r\n\\\\PC\\music\\Rock\\Other.mp3\r\n")) << text;
   EXPECT_EQ(std::string::npos, text.find("Untagged")) << text;

@@ -26,7 +26,6 @@
 #include "bench/generator_run.h"
 #include "bench/process_memory.h"
 #include "generator/job_file.h"
-#include "core/message_box.h"
 #include "generator/vorblend.h"
 #include "platform/file_system.h"
 #include "platform/process.h"

@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "songlib/analysis/decoder.h"
-#include "songlib/analysis/test_audio.h"
+#include "testing/test_audio.h"
 
 namespace songlib::analysis {
 namespace {
 
-using test_audio::synthesise;
+using testing_support::test_audio::synthesise;
 
 /// A click of 10 ms every 60/bpm seconds for `seconds`.
 std::string clickTrack(const testing_support::TempDir& dir, double bpm, int seconds) {

@@ -5,12 +5,12 @@
 #include <map>
 #include <thread>
 
-#include "songlib/analysis/test_audio.h"
+#include "testing/test_audio.h"
 
 namespace songlib::analysis {
 namespace {
 
-using test_audio::synthesise;
+using testing_support::test_audio::synthesise;
 
 std::vector<std::string> makeSongs(const testing_support::TempDir& dir) {
   const char* const effects[] = {

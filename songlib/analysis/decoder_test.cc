@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "songlib/analysis/test_audio.h"
+#include "testing/test_audio.h"
 
 namespace songlib::analysis {
 namespace {
 
-using test_audio::makeWithSox;
-using test_audio::synthesise;
+using testing_support::test_audio::makeWithSox;
+using testing_support::test_audio::synthesise;
 
 double rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
   double sum = 0;

@@ -1,9 +1,13 @@
-#include "generator/fake_mixer_system.h"
+#include "testing/fake_mixer_system.h"
 
 #include <algorithm>
 
-namespace generator {
+namespace testing_support {
 namespace {
+
+using core::Status;
+using generator::Mixer;
+using generator::SongLibrary;
 
 const FakeMixerSystem::Song* findSong(const FakeMixerSystem& system, std::int32_t id) {
   for (const auto& song : system.songs) {
@@ -106,4 +110,4 @@ Status FakeMixerSystem::record(const std::string& call) {
   return Status::success();
 }
 
-}  // namespace generator
+}  // namespace testing_support

@@ -8,26 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/context.h"
-#include "core/event_log.h"
 #include "platform/network.h"
-#include "testing/fake_clock.h"
-#include "testing/fake_file_system.h"
 
-namespace atlink_test {
-
-/// A watcher context whose log lines are kept, without their stamps, in lines.
-class TestWatcher : public core::LogSink {
- public:
-  explicit TestWatcher(platform::Network& network);
-  void addLine(const std::string& line) override;
-
-  testing_support::FakeClock clock;
-  testing_support::FakeFileSystem files;
-  core::EventLog log{clock, files};
-  core::WatcherContext ctx{clock, files, log};
-  std::vector<std::string> lines;
-};
+namespace testing_support {
 
 /// What the loopback server does with its one connection.
 struct ServerScript {
@@ -77,4 +60,4 @@ class LoopbackServer {
   std::thread thread_;
 };
 
-}  // namespace atlink_test
+}  // namespace testing_support

@@ -4,7 +4,7 @@
 
 #include "testing/temp_dir.h"
 
-namespace songlib::analysis::test_audio {
+namespace testing_support::test_audio {
 
 /// Runs `sox <soxArguments>` with every "%o" replaced by the path of name in dir;
 /// returns that path, or an empty text when sox failed.
@@ -15,4 +15,4 @@ std::string makeWithSox(const testing_support::TempDir& dir, const std::string& 
 std::string synthesise(const testing_support::TempDir& dir, const std::string& name,
                        const std::string& effects, int rate = 44100);
 
-}  // namespace songlib::analysis::test_audio
+}  // namespace testing_support::test_audio

@@ -1,19 +1,8 @@
-#include "atlink/test_support.h"
+#include "testing/loopback_server.h"
 
 #include <chrono>
 
-namespace atlink_test {
-
-TestWatcher::TestWatcher(platform::Network& network) {
-  log.setSink(this);
-  log.setViewHidden(false);
-  ctx.network = &network;
-}
-
-void TestWatcher::addLine(const std::string& line) {
-  std::size_t stampEnd = line.find("] ");
-  lines.push_back(stampEnd == std::string::npos ? line : line.substr(stampEnd + 2));
-}
+namespace testing_support {
 
 // The client's sockets: real ones that tell the server of every receive.
 class CountingSocket : public platform::TcpSocket {
@@ -134,4 +123,4 @@ void LoopbackServer::serve() {
   connection->close();
 }
 
-}  // namespace atlink_test
+}  // namespace testing_support

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace songlib {
+namespace testing_support {
 
 /// Tags of a music file made for a test.
 struct TestTags {
@@ -21,4 +21,4 @@ struct TestTags {
 bool makeMusicFile(const std::string& path, const TestTags& tags, double seconds = 0.3,
                    const std::string& sound = "sine 440");
 
-}  // namespace songlib
+}  // namespace testing_support

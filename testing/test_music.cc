@@ -1,4 +1,4 @@
-#include "songlib/test_music.h"
+#include "testing/test_music.h"
 
 #include <cctype>
 #include <filesystem>
@@ -7,7 +7,7 @@
 
 #include "platform/process.h"
 
-namespace songlib {
+namespace testing_support {
 namespace {
 
 bool runTool(const std::string& program, const std::vector<std::string>& args) {
@@ -75,4 +75,4 @@ bool makeMusicFile(const std::string& path, const TestTags& tags, double seconds
   return ok;
 }
 
-}  // namespace songlib
+}  // namespace testing_support

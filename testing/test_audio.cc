@@ -1,8 +1,8 @@
-#include "songlib/analysis/test_audio.h"
+#include "testing/test_audio.h"
 
 #include <cstdlib>
 
-namespace songlib::analysis::test_audio {
+namespace testing_support::test_audio {
 
 std::string makeWithSox(const testing_support::TempDir& dir, const std::string& name,
                         const std::string& soxArguments) {
@@ -20,4 +20,4 @@ std::string synthesise(const testing_support::TempDir& dir, const std::string& n
   return makeWithSox(dir, name, "-n -r " + std::to_string(rate) + " -c 1 -b 16 %o " + effects);
 }
 
-}  // namespace songlib::analysis::test_audio
+}  // namespace testing_support::test_audio
