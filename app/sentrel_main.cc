@@ -67,12 +67,9 @@ int main(int argc, char** argv) {
   bool journal = shell::standardErrorIsJournal();
   shell::StandardErrorLogSink mirror(journal);
   if (journal || (options.foreground && shell::standardErrorIsTerminal())) log.setMirror(&mirror);
-  core::WatcherContext ctx(clock, files, log);
-  ctx.processes = &platform::systemProcessRunner();
   platform::Network& network = platform::systemNetwork();
-  ctx.network = &network;
   std::unique_ptr<platform::AccessProbe> probe = platform::createAccessProbe();
-  ctx.accessProbe = probe.get();
+  core::WatcherContext ctx({clock, files, *probe, network, platform::systemProcessRunner()}, log);
   sequence::PlaylistSequence playlistSequence(ctx);
   monitor::Monitor monitor(ctx, &playlistSequence);
 

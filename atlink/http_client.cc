@@ -13,8 +13,6 @@ namespace {
 
 // The one area of a call: it holds each reply piece and the terminator behind it.
 constexpr std::size_t kRequestAreaSize = kMostRequestCharacters + 1;
-// The error the socket library reports when it has not been started.
-constexpr int kNotStartedError = 10093;
 
 std::string composeRequest(const std::string& path, const std::string& user, const std::string& password) {
   std::string request = "GET " + path + " HTTP/1.0\r\nAccept: */*\r\n";
@@ -95,7 +93,7 @@ int receiveReply(core::WatcherContext& ctx, platform::TcpSocket& socket, char* o
 std::unique_ptr<platform::TcpSocket> openConnection(core::WatcherContext& ctx, std::uint32_t address, int port,
                                                     const HttpTimeLimits& limits) {
   int error = 0;
-  std::unique_ptr<platform::TcpSocket> socket = ctx.network->createTcpSocket(&error);
+  std::unique_ptr<platform::TcpSocket> socket = ctx.network.createTcpSocket(&error);
   if (socket == nullptr) {
     core::logMessage(ctx, "[httpRequest] ERR: Unable to allocate socket");
     return nullptr;
@@ -116,12 +114,7 @@ std::unique_ptr<platform::TcpSocket> openConnection(core::WatcherContext& ctx, s
 }  // namespace
 
 std::uint32_t resolveHostname(core::WatcherContext& ctx, const std::string& host) {
-  platform::HostLookup found;
-  if (ctx.network != nullptr) {
-    found = ctx.network->lookupHost(host);
-  } else {
-    found.error = kNotStartedError;
-  }
+  platform::HostLookup found = ctx.network.lookupHost(host);
   if (!found.found) {
     core::logMessage(ctx, "[resolveHostname] ERR: Unable to resolve '%s', Winsock error %d", host.c_str(),
                      found.error);

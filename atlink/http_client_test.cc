@@ -256,10 +256,11 @@ TEST(HttpRequest, FakeReceiveErrorAfterTwoPiecesKeepsThem) {
   EXPECT_EQ(network.requests[0].host, "player");
 }
 
-TEST(ResolveHostname, WithoutASocketLibraryTheLookupFails) {
-  testing_support::FakeNetwork unused;
-  TestWatcher watcher(unused);
-  watcher.ctx.network = nullptr;
+TEST(ResolveHostname, WithoutAStartedSocketLibraryTheLookupFails) {
+  testing_support::FakeNetwork notStarted;
+  notStarted.hosts["127.0.0.2"].resolvable = false;
+  notStarted.hosts["127.0.0.2"].lookupError = 10093;
+  TestWatcher watcher(notStarted);
   EXPECT_EQ(resolveHostname(watcher.ctx, "127.0.0.2"), 0u);
   EXPECT_EQ(watcher.lines(),
             std::vector<std::string>{"[resolveHostname] ERR: Unable to resolve '127.0.0.2', Winsock error 10093"});

@@ -18,13 +18,29 @@ class StopEvent;
 
 namespace core {
 
+/// The platform services of one watcher, every one handed in by the program's
+/// main (the machine's) or by a test (fakes), so that nothing below reaches the
+/// real system on its own.
+struct WatcherServices {
+  platform::Clock& clock;
+  platform::FileSystem& files;
+  platform::AccessProbe& accessProbe;
+  platform::Network& network;
+  platform::ProcessRunner& processes;
+};
+
 /// What every part of the watcher reaches: the settings, the program directory,
 /// the log and the platform services. One per watcher; tests build their own with
 /// fake services. Settings and programDir are written before the monitoring
 /// thread starts and only read afterwards.
 struct WatcherContext {
-  WatcherContext(platform::Clock& clock, platform::FileSystem& files, EventLog& log)
-      : clock(clock), files(files), log(log) {}
+  WatcherContext(const WatcherServices& services, EventLog& log)
+      : clock(services.clock),
+        files(services.files),
+        log(log),
+        accessProbe(services.accessProbe),
+        network(services.network),
+        processes(services.processes) {}
 
   Settings settings;
   /// Directory of the executable, ending with the platform's separator; the
@@ -40,9 +56,9 @@ struct WatcherContext {
   platform::Clock& clock;
   platform::FileSystem& files;
   EventLog& log;
-  platform::AccessProbe* accessProbe = nullptr;
-  platform::Network* network = nullptr;
-  platform::ProcessRunner* processes = nullptr;
+  platform::AccessProbe& accessProbe;
+  platform::Network& network;
+  platform::ProcessRunner& processes;
 
   /// The monitoring thread's stop event: created and dropped by that thread, set
   /// by the user-interface thread. Use with std::atomic_load / std::atomic_store.

@@ -5,8 +5,11 @@
 #include <functional>
 
 #include "core/context.h"
+#include "testing/fake_access_probe.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_file_system.h"
+#include "testing/fake_network.h"
+#include "testing/fake_process_runner.h"
 
 namespace {
 
@@ -14,7 +17,7 @@ using testing_support::FakeClock;
 using testing_support::FakeFileSystem;
 
 struct Watcher {
-  Watcher() : log(clock, files), ctx(clock, files, log) {
+  Watcher() : log(clock, files), ctx({clock, files, probe, network, processes}, log) {
     ctx.programDir = "/prog/";
     log.setFilePath("/prog/sentrel.log");
   }
@@ -26,6 +29,9 @@ struct Watcher {
 
   FakeClock clock;
   FakeFileSystem files;
+  testing_support::FakeAccessProbe probe;
+  testing_support::FakeNetwork network;
+  testing_support::FakeProcessRunner processes;
   core::EventLog log;
   core::WatcherContext ctx;
 };

@@ -6,9 +6,12 @@
 #include <sstream>
 #include <vector>
 
+#include "testing/fake_access_probe.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_event_loop.h"
 #include "testing/fake_file_system.h"
+#include "testing/fake_network.h"
+#include "testing/fake_process_runner.h"
 #include "testing/fake_main_window.h"
 #include "testing/zone_scope.h"
 
@@ -26,7 +29,7 @@ struct StuckThread : core::MonitoringThreadView {
 };
 
 struct Watcher {
-  Watcher() : log(clock, files), ctx(clock, files, log), window(loop), ui(ctx, window, loop) {
+  Watcher() : log(clock, files), ctx({clock, files, probe, network, processes}, log), window(loop), ui(ctx, window, loop) {
     log.setFilePath("/prog/sentrel.log");
   }
   std::vector<std::string> lines() {
@@ -43,6 +46,9 @@ struct Watcher {
 
   FakeClock clock;
   FakeFileSystem files;
+  testing_support::FakeAccessProbe probe;
+  testing_support::FakeNetwork network;
+  testing_support::FakeProcessRunner processes;
   core::EventLog log;
   core::WatcherContext ctx;
   FakeEventLoop loop;

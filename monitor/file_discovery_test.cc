@@ -190,9 +190,11 @@ TEST(FileDiscovery, UnreadableFileGivesOneLineFromTheCheckAndOneFromTheBaseline)
 // The probe on real files, through the machine's probe.
 class ProbeOfRealFiles : public ::testing::Test {
  protected:
-  ProbeOfRealFiles() : zone_("UTC"), watcher_(platform::systemFileSystem()), monitor_(watcher_.ctx) {
-    probe_ = platform::createAccessProbe();
-    watcher_.ctx.accessProbe = probe_.get();
+  ProbeOfRealFiles()
+      : zone_("UTC"),
+        probe_(platform::createAccessProbe()),
+        watcher_(platform::systemFileSystem(), *probe_),
+        monitor_(watcher_.ctx) {
     path_ = dir_.write("Kitchen/song.mp3", "x");
     monitor_.table.add(path_.c_str());
     probe_->watchDirectory(dir_.file("Kitchen"));
@@ -208,9 +210,9 @@ class ProbeOfRealFiles : public ::testing::Test {
 
   ZoneScope zone_;
   TempDir dir_;
+  std::unique_ptr<platform::AccessProbe> probe_;
   TestWatcher watcher_;
   Monitor monitor_;
-  std::unique_ptr<platform::AccessProbe> probe_;
   std::string path_;
 };
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "core/context.h"
 #include "monitor/access_time.h"
 #include "monitor/monitored_file_table.h"
@@ -16,18 +14,14 @@ namespace monitor {
 struct Monitor {
   explicit Monitor(core::WatcherContext& ctx, SequenceHooks* hooks = nullptr) : ctx(ctx), hooks(hooks) {}
 
-  /// ctx.accessProbe, or, when the context has none, the machine's probe made on
-  /// first use.
-  platform::AccessProbe& probe();
+  /// The access probe of the context.
+  platform::AccessProbe& probe() { return ctx.accessProbe; }
 
   core::WatcherContext& ctx;
   MonitoredFileTable table;
   SequenceHooks* hooks;
   /// Conversions of probed times already made.
   AccessTimeCache accessTimes;
-
- private:
-  std::unique_ptr<platform::AccessProbe> ownProbe_;
 };
 
 }  // namespace monitor

@@ -241,9 +241,8 @@ TEST_F(MonitoringLoop, WithoutAStopEventTheLoopSleepsBetweenPasses) {
 TEST(MonitoringRealFiles, OwnOpensAreNotAccessesAndALaterReadIs) {
   ZoneScope zone("UTC");
   testing_support::TempDir dir;
-  TestWatcher watcher(platform::systemFileSystem());
   std::unique_ptr<platform::AccessProbe> probe = platform::createAccessProbe();
-  watcher.ctx.accessProbe = probe.get();
+  TestWatcher watcher(platform::systemFileSystem(), *probe);
   watcher.ctx.settings.BaseMonitorDir = dir.path();
   std::vector<std::string> paths;
   for (const char* name : {"Kitchen/!Generate Playlist Based on Song.m3u", "Den/song.mp3"}) {

@@ -27,7 +27,7 @@ void runGenerator(core::WatcherContext& ctx, const std::string& jobPath) {
   std::string program = ctx.programDir + ctx.settings.PlaylistGeneratorFilename;
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Generating playlist via %s", program.c_str());
   // What the generator has to say (its message boxes) arrives on its standard error.
-  platform::ProcessResult run = ctx.processes->runAndWait({program, {jobPath}, [&ctx](const std::string& line) {
+  platform::ProcessResult run = ctx.processes.runAndWait({program, {jobPath}, [&ctx](const std::string& line) {
     core::logMessage(ctx, "[generatePlaylist] %s", line.c_str());
   }});
   if (!run.started()) {

@@ -6,6 +6,7 @@
 
 #include "core/context.h"
 #include "sequence/generation_sequence.h"
+#include "testing/fake_access_probe.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_network.h"
@@ -33,11 +34,9 @@ std::string statusWith(const std::string& sourceId) {
 }
 
 struct Watcher {
-  Watcher() : log(clock, files), ctx(clock, files, log) {
+  Watcher() : log(clock, files), ctx({clock, files, probe, network, processes}, log) {
     ctx.programDir = "/opt/sentrel/";
     ctx.stateDir = "/var/lib/sentrel/";
-    ctx.network = &network;
-    ctx.processes = &processes;
     log.setFilePath("/opt/sentrel/sentrel.log");
     processes.installed.push_back("/opt/sentrel/Vorblend");
   }
@@ -74,6 +73,7 @@ struct Watcher {
 
   FakeClock clock{100000};
   FakeFileSystem files;
+  testing_support::FakeAccessProbe probe;
   FakeNetwork network;
   FakeProcessRunner processes;
   core::EventLog log;

@@ -2,14 +2,14 @@
 
 namespace testing_support {
 
-TestWatcher::TestWatcher(platform::FileSystem* otherFiles, platform::Network* otherNetwork)
+TestWatcher::TestWatcher(platform::FileSystem* otherFiles, platform::AccessProbe* otherProbe,
+                         platform::Network* otherNetwork)
     : log(clock, otherFiles != nullptr ? *otherFiles : files),
-      ctx(clock, otherFiles != nullptr ? *otherFiles : files, log) {
+      ctx({clock, otherFiles != nullptr ? *otherFiles : files, otherProbe != nullptr ? *otherProbe : probe,
+           otherNetwork != nullptr ? *otherNetwork : network, processes},
+          log) {
   log.setSink(&captured);
   log.setViewHidden(false);
-  ctx.accessProbe = &probe;
-  ctx.network = otherNetwork != nullptr ? otherNetwork : &network;
-  ctx.processes = &processes;
 }
 
 }  // namespace testing_support

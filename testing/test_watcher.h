@@ -15,13 +15,15 @@
 namespace testing_support {
 
 /// A watcher context over a fake of every service, whose log lines are kept,
-/// without their stamps, in lines(). A test may hand in another file system or
-/// network (the machine's, for a contract test); the fake one is then unused.
+/// without their stamps, in lines(). A test may hand in another file system,
+/// probe or network (the machine's, for a contract test); the fake one is then
+/// unused.
 class TestWatcher {
  public:
-  TestWatcher() : TestWatcher(nullptr, nullptr) {}
-  explicit TestWatcher(platform::FileSystem& files) : TestWatcher(&files, nullptr) {}
-  explicit TestWatcher(platform::Network& network) : TestWatcher(nullptr, &network) {}
+  TestWatcher() : TestWatcher(nullptr, nullptr, nullptr) {}
+  explicit TestWatcher(platform::FileSystem& files) : TestWatcher(&files, nullptr, nullptr) {}
+  TestWatcher(platform::FileSystem& files, platform::AccessProbe& probe) : TestWatcher(&files, &probe, nullptr) {}
+  explicit TestWatcher(platform::Network& network) : TestWatcher(nullptr, nullptr, &network) {}
 
   const std::vector<std::string>& lines() const { return captured.lines; }
 
@@ -35,7 +37,7 @@ class TestWatcher {
   core::WatcherContext ctx;
 
  private:
-  TestWatcher(platform::FileSystem* otherFiles, platform::Network* otherNetwork);
+  TestWatcher(platform::FileSystem* otherFiles, platform::AccessProbe* otherProbe, platform::Network* otherNetwork);
 };
 
 }  // namespace testing_support

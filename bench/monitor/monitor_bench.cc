@@ -22,6 +22,8 @@
 #include "platform/access_probe.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/network.h"
+#include "platform/process.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -58,10 +60,9 @@ void measure(int n) {
   platform::Clock& clock = platform::systemClock();
   platform::FileSystem& files = platform::systemFileSystem();
   core::EventLog log(clock, files);  // no file, no view: lines go nowhere
-  core::WatcherContext ctx(clock, files, log);
-  ctx.settings.BaseMonitorDir = dir.path();
   std::unique_ptr<platform::AccessProbe> probe = platform::createAccessProbe();
-  ctx.accessProbe = probe.get();
+  core::WatcherContext ctx({clock, files, *probe, platform::systemNetwork(), platform::systemProcessRunner()}, log);
+  ctx.settings.BaseMonitorDir = dir.path();
 
   long rssBefore = bench::processStatusKb("VmRSS");
   auto monitor = std::make_unique<monitor::Monitor>(ctx);

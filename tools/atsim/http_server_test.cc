@@ -12,8 +12,10 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/network.h"
+#include "testing/fake_access_probe.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_file_system.h"
+#include "testing/fake_process_runner.h"
 #include "testing/temp_dir.h"
 #include "tools/atsim/api_pages.h"
 #include "tools/atsim/player.h"
@@ -31,10 +33,9 @@ class PlayerPagesTest : public ::testing::Test {
         pages_(player_, "pw", [this](const std::string& line) { logged_.push_back(line); }),
         server_(platform::systemNetwork(), [this](const HttpRequest& r) { return pages_.handle(r); }),
         log_(clock_, files_),
-        ctx_(clock_, files_, log_) {
+        ctx_({clock_, files_, probe_, platform::systemNetwork(), processes_}, log_) {
     folders_.write("music/Rock/Song.mp3", "song");
     shares_.add("\\\\PC\\music", folders_.file("music"));
-    ctx_.network = &platform::systemNetwork();
     std::string error;
     bound_ = server_.listen(platform::systemNetwork().lookupHost("127.0.0.1").addresses.at(0), 0, &error);
     EXPECT_TRUE(bound_) << error;
@@ -58,6 +59,8 @@ class PlayerPagesTest : public ::testing::Test {
   bool bound_ = false;
   testing_support::FakeClock clock_;
   testing_support::FakeFileSystem files_;
+  testing_support::FakeAccessProbe probe_;
+  testing_support::FakeProcessRunner processes_;
   core::EventLog log_;
   core::WatcherContext ctx_;
 };
