@@ -18,8 +18,10 @@ void endWithFailure(core::WatcherContext& ctx, GenerationSequence& sequence, con
   sequence.active = 0;
 }
 
-void tellNotMixable(core::WatcherContext& ctx, GenerationSequence& sequence) {
+// The run failed and the sequence goes on: the user may choose another song.
+void tellNotMixable(core::WatcherContext& ctx, GenerationSequence& sequence, const std::string& sourceId) {
   const core::Settings& s = ctx.settings;
+  sequence.failedSourceId = sourceId;
   atlink::ATSetMessage(ctx, sequence.host, s.MsgLine1Failed, s.MsgLine2Failed, s.MsgDelayFailed);
 }
 
@@ -87,7 +89,7 @@ void generatePlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, c
   if (!match) {
     core::logMessage(ctx, "[generatePlaylist] Error: '%s' is no file on a share, nothing to match",
                      sourceId.c_str());
-    tellNotMixable(ctx, sequence);
+    tellNotMixable(ctx, sequence, sourceId);
     return;
   }
 
@@ -117,7 +119,7 @@ void generatePlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, c
   if (generator::isSuccessResult(word)) {
     playGeneratedPlaylist(ctx, sequence);
   } else {
-    tellNotMixable(ctx, sequence);
+    tellNotMixable(ctx, sequence, sourceId);
   }
 }
 

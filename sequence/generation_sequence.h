@@ -17,6 +17,10 @@ struct GenerationSequence {
   std::uint32_t startTick = 0;         ///< when the running sequence started
   std::uint32_t lastSongCheckTick = 0; ///< when the last song check ended
   bool songChecked = false;            ///< false until the first song check ever
+  /// The source id of the last run of this sequence that failed: while the
+  /// player still names it, it starts no new run. Forgotten once the player
+  /// names anything else, and when a sequence starts.
+  std::optional<std::string> failedSourceId;
 };
 
 /// Most characters of a player's host name.

@@ -280,22 +280,58 @@ TEST(GenerationRun, SuccessQueuesAndPlaysInOrder) {
   EXPECT_TRUE(has("[generatePlaylist] Playlist generation: Successfully created playlist!"));
 }
 
-TEST(GenerationRun, NotFoundKeepsTheSequenceAndTheSameSongIsTriedAgain) {
+TEST(GenerationRun, OnlyANewlyNamedSongStartsARun) {
   Watcher w;
   w.startFor(kKitchen);
   w.generatorAnswers("not found");
-  w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Missing.mp3");
-  w.tickAfter(5001);
-  std::vector<std::string> paths = w.paths();
-  EXPECT_EQ(std::string(kKitchen) + " " + kFailed, paths.back());
-  EXPECT_EQ(1, w.seq.active);
-  w.tickAfter(2001);
-  EXPECT_EQ(2u, w.processes.starts.size());
+  const std::string missing = "\\\\pc\\music\\Missing.mp3";
+  // What the player names at each check, and the runs started so far. A run
+  // sends stop, clear, the generation message and the failure message.
+  const std::pair<std::string, std::size_t> checks[] = {
+      {"", 0},  // stopped and cleared, nothing playing: no choice yet
+      {"", 0},
+      {missing, 1},
+      {missing, 1},  // the failed song, still playing: not tried again
+      {missing, 1},
+      {"", 1},       // nothing playing: the failure is forgotten
+      {missing, 2},  // chosen again
+      {"\\\\pc\\ATCommand\\127.0.0.2\\please wait.wav", 2},
+      {missing, 3},
+  };
+  std::size_t check = 0;
+  for (const auto& c : checks) {
+    SCOPED_TRACE(check++);
+    w.network.replyFor[kKitchen] = statusWith(c.first);
+    w.tickAfter(check == 1 ? 5001 : 2001);
+    std::vector<std::string> paths = w.paths();
+    EXPECT_EQ(c.second, w.processes.starts.size());
+    bool ran = paths.size() > 1;
+    EXPECT_EQ(ran ? 5u : 1u, paths.size());
+    if (ran) {
+      EXPECT_EQ(std::string(kKitchen) + " " + kFailed, paths.back());
+    }
+    EXPECT_EQ(1, w.seq.active);
+  }
   w.generatorAnswers("success");
   w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Found.mp3");
   w.tickAfter(2001);
+  EXPECT_EQ(4u, w.processes.starts.size());
   EXPECT_EQ(0, w.seq.active);
   EXPECT_EQ(100000u, w.seq.startTick);
+}
+
+TEST(GenerationRun, ANewSequenceForgetsTheFailedSong) {
+  Watcher w;
+  w.startFor(kKitchen);
+  w.generatorAnswers("not mixable");
+  w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Flat.mp3");
+  w.tickAfter(5001);
+  w.clock.advance(200000);
+  sequence::handlePlaylistUI(w.ctx, w.seq);  // the user timeout ends it
+  ASSERT_EQ(0, w.seq.active);
+  w.startFor(kKitchen);
+  w.tickAfter(5001);
+  EXPECT_EQ(2u, w.processes.starts.size());
 }
 
 TEST(GenerationRun, HardFailuresEndTheSequence) {
@@ -362,7 +398,7 @@ TEST(GenerationRun, FailedOperationsLogTheSystemsReason) {
 }
 
 TEST(GenerationRun, SourceIdWithoutAShareIsNoSongToMix) {
-  for (const char* sourceId : {"", "http://radio.example/stream"}) {
+  for (const char* sourceId : {"\\\\pc", "http://radio.example/stream"}) {
     Watcher w;
     w.startFor(kKitchen);
     w.network.replyFor[kKitchen] = statusWith(sourceId);

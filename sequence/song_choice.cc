@@ -33,9 +33,14 @@ void checkSongChoice(core::WatcherContext& ctx, GenerationSequence& sequence) {
   if (!sourceId) return;
   std::string playing(monitor::baseName(*sourceId));
   core::logMessage(ctx, "[handlePlaylistUI] Playlist generation: File is playing: %s", playing.c_str());
-  if (!core::equalsIgnoringAsciiCase(playing, ctx.settings.PlaylistDummyFilename)) {
-    generatePlaylist(ctx, sequence, "song", *sourceId);
-  }
+  // The song that just failed, still reported, is no new choice: a new run would
+  // stop the player again and hide the failure message before it can be read.
+  if (sequence.failedSourceId == *sourceId) return;
+  sequence.failedSourceId.reset();
+  // Nothing playing (the player was stopped and cleared) is no choice, as the
+  // placeholder is none.
+  if (sourceId->empty() || core::equalsIgnoringAsciiCase(playing, ctx.settings.PlaylistDummyFilename)) return;
+  generatePlaylist(ctx, sequence, "song", *sourceId);
 }
 
 }  // namespace

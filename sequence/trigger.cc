@@ -31,6 +31,7 @@ void startSequence(core::WatcherContext& ctx, GenerationSequence& sequence, cons
   core::logMessage(ctx, "[logAccess] Playlist generation: Initiating playlist generation sequence");
   sequence.active = 1;
   sequence.startTick = ctx.clock.ticks();
+  sequence.failedSourceId.reset();
   core::logMessage(ctx, "[logAccess] Playlist generation: Issuing stop command");
   atlink::ATCommand(ctx, sequence.host, "stop");
   core::logMessage(ctx, "[logAccess] Playlist generation: Issuing clear command");
