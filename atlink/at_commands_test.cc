@@ -127,23 +127,25 @@ TEST(PlayerCalls, SendOrReceiveFailureGivesOneWithTheCallsLineButLookupFailureGi
     TestWatcher failed(sendFails);
     failed.ctx.settings.ATPassword = "s3cret";
     EXPECT_EQ(c.call(failed.ctx), 1);
-    EXPECT_EQ(failed.lines(),
-              (std::vector<std::string>{"[httpRequest] send() failed, Winsock error is 10054.", c.line}));
+    EXPECT_EQ(failed.lines(), (std::vector<std::string>{
+                                "[httpRequest] send() to 127.0.0.2 port 80 failed, error 10054 (fake error 10054).",
+                                c.line}));
 
     testing_support::FakeNetwork silent;
     silent.hosts[kHost].receiveErrorAfterPieces = 0;
     silent.hosts[kHost].receiveErrorIsTimeout = true;
     TestWatcher timedOut(silent);
     EXPECT_EQ(c.call(timedOut.ctx), 1);
-    EXPECT_EQ(timedOut.lines(),
-              (std::vector<std::string>{"[httpRequest] recv() timed out, no data within 10000 ms.", c.line}));
+    EXPECT_EQ(timedOut.lines(), (std::vector<std::string>{"[httpRequest] recv() from 127.0.0.2 port 80 timed out: the "
+                                                        "reply did not end within 5000 ms.",
+                                                        c.line}));
 
     testing_support::FakeNetwork unresolvable;
     unresolvable.hosts[kHost].resolvable = false;
     TestWatcher notResolved(unresolvable);
     EXPECT_EQ(c.call(notResolved.ctx), 0);
-    EXPECT_EQ(notResolved.lines(),
-              std::vector<std::string>{"[resolveHostname] ERR: Unable to resolve '127.0.0.2', Winsock error 11001"});
+    EXPECT_EQ(notResolved.lines(), std::vector<std::string>{
+                                     "[resolveHostname] ERR: Unable to resolve '127.0.0.2', error 11001 (fake error 11001)"});
     for (const std::string& line : failed.lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos);
   }
 }
@@ -155,7 +157,8 @@ TEST(PlayerCalls, StatusReplyIsEmptyWhenNoConnectionIsMade) {
   char reply[4096] = "old";
   EXPECT_EQ(ATGetStatus(watcher.ctx, kHost, reply, sizeof reply), 0);
   EXPECT_STREQ(reply, "");
-  EXPECT_EQ(watcher.lines(), std::vector<std::string>{"[httpRequest] ERR: Unable to connect, error 10061"});
+  EXPECT_EQ(watcher.lines(), std::vector<std::string>{
+                               "[httpRequest] ERR: Unable to connect to 127.0.0.2 port 80, error 10061 (fake error 10061)"});
 }
 
 TEST(PlayerCalls, RepliesLargerThanTheDiscardAreaStillCountAsDone) {
@@ -163,11 +166,58 @@ TEST(PlayerCalls, RepliesLargerThanTheDiscardAreaStillCountAsDone) {
   network.hosts[kHost].reply = std::string(700, 'r');
   network.hosts[kHost].pieceSizes = {300, 300};
   TestWatcher watcher(network);
-  EXPECT_EQ(ATSetMessage(watcher.ctx, kHost, "a", "b", -1), 0);  // 512: warned for the second and third piece
-  EXPECT_EQ(ATCommand(watcher.ctx, kHost, "play"), 0);            // 256: warned for all three
+  EXPECT_EQ(ATSetMessage(watcher.ctx, kHost, "a", "b", -1), 0);  // 512 bytes: 189 left out
+  EXPECT_EQ(ATCommand(watcher.ctx, kHost, "play"), 0);            // 256 bytes: 445 left out
   const std::string warning =
       "[httpRequest] Warning - more data was received than could be stored in the output buffer";
-  EXPECT_EQ(watcher.lines(), std::vector<std::string>(5, warning));
+  EXPECT_EQ(watcher.lines(), (std::vector<std::string>{warning + " (189 bytes from 127.0.0.2 did not fit)",
+                                                     warning + " (445 bytes from 127.0.0.2 did not fit)"}));
+}
+
+TEST(PlayerCalls, ARefusedRequestIsLoggedOncePerCallWithItsStatusLine) {
+  const std::string start = "[ATCommand] Warning: 127.0.0.2 answered ";
+  struct Case {
+    const char* reply;
+    const char* password;
+    std::string line;  // empty: nothing logged
+  } cases[] = {
+      {"HTTP/1.0 200 OK\r\n\r\nError 0 - Success", "pw", ""},
+      {"HTTP/1.1 204 No Content\r\n\r\n", "pw", ""},
+      {"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n", "pw",
+       start + "HTTP/1.0 401 Unauthorized: ATPassword does not match the player's password"},
+      {"HTTP/1.0 401 Unauthorized\r\n\r\n", "",
+       start + "HTTP/1.0 401 Unauthorized: the player wants a password, set ATPassword in sentrel.cfg"},
+      {"HTTP/1.0 404 Not Found\r\n\r\n", "", start + "HTTP/1.0 404 Not Found"},
+      {"HTTP/1.0 503 Busy\x1b[2J\rforged line\n", "", start + "HTTP/1.0 503 Busy?[2J"},
+      {"Error 0 - Success", "", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    testing_support::FakeNetwork network;
+    network.hosts[kHost].reply = c.reply;
+    network.hosts[kHost].pieceSizes = {5, 5};  // the status line arrives in pieces
+    TestWatcher watcher(network);
+    watcher.ctx.settings.ATPassword = c.password;
+    EXPECT_EQ(ATCommand(watcher.ctx, kHost, "stop"), 0);
+    EXPECT_EQ(watcher.lines(), c.line.empty() ? std::vector<std::string>() : std::vector<std::string>{c.line});
+  }
+  EXPECT_EQ(nonSuccessStatusLine(("HTTP/1.0 500 " + std::string(200, 'x')).c_str()).size(), 80u);
+}
+
+TEST(PlayerCalls, TellWhetherTheExchangeRanOutOfTime) {
+  testing_support::FakeNetwork network;
+  network.hosts["late"].connectTimesOut = true;
+  network.hosts["refused"].refuseConnection = true;
+  TestWatcher watcher(network);
+  bool timedOut = false;
+  EXPECT_EQ(ATCommand(watcher.ctx, "late", "stop", &timedOut), 0);
+  EXPECT_TRUE(timedOut);
+  EXPECT_EQ(ATCommand(watcher.ctx, "refused", "stop", &timedOut), 0);
+  EXPECT_FALSE(timedOut);
+  timedOut = true;
+  EXPECT_EQ(ATCommand(watcher.ctx, "late", std::string(201, 'c'), &timedOut), 1);
+  EXPECT_FALSE(timedOut);
 }
 
 TEST(PlayerCalls, StatusOfARealPlayerOnPort80) {

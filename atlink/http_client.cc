@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/context.h"
+#include "platform/clock.h"
 #include "platform/network.h"
 
 namespace atlink {
@@ -23,19 +24,49 @@ std::string composeRequest(const std::string& path, const std::string& user, con
   return request + "\r\n";
 }
 
+// One exchange under way: where it goes and how much of its time limit is left.
+class Exchange {
+ public:
+  Exchange(core::WatcherContext& ctx, const std::string& host, int port, HttpCall& call)
+      : ctx(ctx), host(host), port(port), call_(call), start_(ctx.clock.ticks()) {}
+
+  // Milliseconds left of the limit; 0 once it has run out.
+  std::uint32_t msLeft() const {
+    std::uint32_t spent = ctx.clock.ticks() - start_;
+    return spent >= call_.limitMs ? 0 : call_.limitMs - spent;
+  }
+  std::uint32_t limitMs() const { return call_.limitMs; }
+  void markTimedOut() { call_.timedOut = true; }
+  std::string errorText(int error) const { return ctx.network.errorText(error); }
+
+  core::WatcherContext& ctx;
+  const std::string& host;
+  const int port;
+
+ private:
+  HttpCall& call_;
+  const std::uint32_t start_;
+};
+
+// A time limit that has run out, as the socket calls report it.
+platform::NetResult outOfTime() { return platform::NetResult{platform::NetStatus::kTimedOut, 0, 0}; }
+
 // Sends all of request, calling send again for whatever a call did not take.
-bool sendRequest(core::WatcherContext& ctx, platform::TcpSocket& socket, const std::string& request,
-                 const HttpTimeLimits& limits) {
+bool sendRequest(Exchange& x, platform::TcpSocket& socket, const std::string& request) {
   std::size_t sent = 0;
   while (sent < request.size()) {
-    platform::NetResult result = socket.send(request.data() + sent, request.size() - sent, limits.sendMs);
+    std::uint32_t left = x.msLeft();
+    platform::NetResult result =
+        left == 0 ? outOfTime() : socket.send(request.data() + sent, request.size() - sent, left);
     if (result.status == platform::NetStatus::kTimedOut) {
-      core::logMessage(ctx, "[httpRequest] send() timed out, the request was not taken within %u ms.",
-                       static_cast<unsigned>(limits.sendMs));
+      x.markTimedOut();
+      core::logMessage(x.ctx, "[httpRequest] send() to %s port %d timed out: the request was not taken within %u ms.",
+                       x.host.c_str(), x.port, static_cast<unsigned>(x.limitMs()));
       return false;
     }
     if (result.status != platform::NetStatus::kOk || result.bytes == 0) {
-      core::logMessage(ctx, "[httpRequest] send() failed, Winsock error is %d.", result.error);
+      core::logMessage(x.ctx, "[httpRequest] send() to %s port %d failed, error %d (%s).", x.host.c_str(), x.port,
+                       result.error, x.errorText(result.error).c_str());
       return false;
     }
     sent += result.bytes;
@@ -52,60 +83,87 @@ void appendText(char* output, std::size_t* stored, const char* piece, std::size_
   output[*stored] = '\0';
 }
 
-// Stores one received piece of n bytes (terminated in area) and returns the new
-// count. The count is kept wider than the int result so that it never overflows.
-std::int64_t storePiece(core::WatcherContext& ctx, const char* area, std::size_t n, std::int64_t count,
-                        char* output, int size, std::size_t* stored) {
-  std::int64_t newCount = count + static_cast<std::int64_t>(n);
-  if (newCount < size) {
-    appendText(output, stored, area, n);
-    return newCount;
-  }
-  std::int64_t room = size - 1 - count;
-  if (room > 0) appendText(output, stored, area, static_cast<std::size_t>(room));
-  core::logMessage(ctx, "[httpRequest] Warning - more data was received than could be stored in the output buffer");
-  return newCount;
-}
-
-int receiveReply(core::WatcherContext& ctx, platform::TcpSocket& socket, char* output, int size,
-                 const HttpTimeLimits& limits) {
-  char area[kRequestAreaSize];
+// The reply as it is stored: the count of every byte received (kept wider than
+// the int result so that it never overflows) and the text kept of them.
+struct ReplyStore {
+  char* output;
+  int size;
   std::int64_t count = 0;
   std::size_t stored = 0;
+
+  // Stores one received piece of n bytes, terminated in area.
+  void add(const char* area, std::size_t n) {
+    std::int64_t room = size - 1 - count;
+    if (room > 0) appendText(output, &stored, area, std::min<std::size_t>(n, static_cast<std::size_t>(room)));
+    count += static_cast<std::int64_t>(n);
+  }
+  // Bytes that did not fit into output: those past its size - 1 characters.
+  std::int64_t leftOut() const { return count >= size ? count - (size - 1) : 0; }
+};
+
+// One line for a reply too large for its area, however long it was and however
+// it ended: a flooding player must not flood the log.
+void reportLeftOut(Exchange& x, const ReplyStore& reply) {
+  if (reply.leftOut() == 0) return;
+  core::logMessage(x.ctx,
+                   "[httpRequest] Warning - more data was received than could be stored in the output buffer "
+                   "(%lld bytes from %s did not fit)",
+                   static_cast<long long>(reply.leftOut()), x.host.c_str());
+}
+
+// Receives pieces until the player closes, a receive fails or the limit runs out.
+int receivePieces(Exchange& x, platform::TcpSocket& socket, ReplyStore& reply) {
+  char area[kRequestAreaSize];
   for (;;) {
-    platform::NetResult piece = socket.receive(area, kRequestAreaSize - 1, limits.receiveMs);
-    if (piece.status == platform::NetStatus::kClosed) return static_cast<int>(std::min<std::int64_t>(count, INT_MAX));
+    std::uint32_t left = x.msLeft();
+    platform::NetResult piece = left == 0 ? outOfTime() : socket.receive(area, kRequestAreaSize - 1, left);
+    if (piece.status == platform::NetStatus::kClosed) {
+      return static_cast<int>(std::min<std::int64_t>(reply.count, INT_MAX));
+    }
     if (piece.status == platform::NetStatus::kTimedOut) {
-      core::logMessage(ctx, "[httpRequest] recv() timed out, no data within %u ms.",
-                       static_cast<unsigned>(limits.receiveMs));
+      x.markTimedOut();
+      core::logMessage(x.ctx, "[httpRequest] recv() from %s port %d timed out: the reply did not end within %u ms.",
+                       x.host.c_str(), x.port, static_cast<unsigned>(x.limitMs()));
       return -1;
     }
     if (piece.status != platform::NetStatus::kOk) {
-      core::logMessage(ctx, "[httpRequest] recv() failed, Winsock error is %d.", piece.error);
+      core::logMessage(x.ctx, "[httpRequest] recv() from %s port %d failed, error %d (%s).", x.host.c_str(), x.port,
+                       piece.error, x.errorText(piece.error).c_str());
       return -1;
     }
     area[piece.bytes] = '\0';
-    count = storePiece(ctx, area, piece.bytes, count, output, size, &stored);
+    reply.add(area, piece.bytes);
   }
 }
 
+int receiveReply(Exchange& x, platform::TcpSocket& socket, char* output, int size) {
+  ReplyStore reply{output, size};
+  int result = receivePieces(x, socket, reply);
+  reportLeftOut(x, reply);
+  return result;
+}
+
 // Creates and connects the socket; null when either failed (logged).
-std::unique_ptr<platform::TcpSocket> openConnection(core::WatcherContext& ctx, std::uint32_t address, int port,
-                                                    const HttpTimeLimits& limits) {
+std::unique_ptr<platform::TcpSocket> openConnection(Exchange& x, std::uint32_t address) {
   int error = 0;
-  std::unique_ptr<platform::TcpSocket> socket = ctx.network.createTcpSocket(&error);
+  std::unique_ptr<platform::TcpSocket> socket = x.ctx.network.createTcpSocket(&error);
   if (socket == nullptr) {
-    core::logMessage(ctx, "[httpRequest] ERR: Unable to allocate socket");
+    core::logMessage(x.ctx, "[httpRequest] ERR: Unable to allocate socket, error %d (%s)", error,
+                     x.errorText(error).c_str());
     return nullptr;
   }
-  platform::NetResult connected = socket->connect(address, static_cast<std::uint16_t>(port), limits.connectMs);
+  std::uint32_t left = x.msLeft();
+  platform::NetResult connected =
+      left == 0 ? outOfTime() : socket->connect(address, static_cast<std::uint16_t>(x.port), left);
   if (connected.status == platform::NetStatus::kTimedOut) {
-    core::logMessage(ctx, "[httpRequest] ERR: Unable to connect, no connection within %u ms",
-                     static_cast<unsigned>(limits.connectMs));
+    x.markTimedOut();
+    core::logMessage(x.ctx, "[httpRequest] ERR: Unable to connect to %s port %d, no connection within %u ms",
+                     x.host.c_str(), x.port, static_cast<unsigned>(x.limitMs()));
     return nullptr;
   }
   if (connected.status != platform::NetStatus::kOk) {
-    core::logMessage(ctx, "[httpRequest] ERR: Unable to connect, error %d", connected.error);
+    core::logMessage(x.ctx, "[httpRequest] ERR: Unable to connect to %s port %d, error %d (%s)", x.host.c_str(),
+                     x.port, connected.error, x.errorText(connected.error).c_str());
     return nullptr;
   }
   return socket;
@@ -116,8 +174,8 @@ std::unique_ptr<platform::TcpSocket> openConnection(core::WatcherContext& ctx, s
 std::uint32_t resolveHostname(core::WatcherContext& ctx, const std::string& host) {
   platform::HostLookup found = ctx.network.lookupHost(host);
   if (!found.found) {
-    core::logMessage(ctx, "[resolveHostname] ERR: Unable to resolve '%s', Winsock error %d", host.c_str(),
-                     found.error);
+    core::logMessage(ctx, "[resolveHostname] ERR: Unable to resolve '%s', error %d (%s)", host.c_str(), found.error,
+                     ctx.network.errorText(found.error).c_str());
     return 0;
   }
   if (found.addresses.empty() || found.addresses.front() == 0) {
@@ -128,11 +186,13 @@ std::uint32_t resolveHostname(core::WatcherContext& ctx, const std::string& host
 }
 
 int httpRequest(core::WatcherContext& ctx, const std::string& host, int port, const std::string& path,
-                const std::string& user, const std::string& password, char* output, int size,
-                const HttpTimeLimits& limits) {
+                const std::string& user, const std::string& password, char* output, int size, HttpCall* call) {
   // Without room for the terminator there is no valid text to leave behind.
   if (output == nullptr || size < 1) return -1;
   output[0] = '\0';
+  HttpCall defaults;
+  if (call == nullptr) call = &defaults;
+  call->timedOut = false;
   // The request is composed before any connection so that one too long for the
   // exchange's area goes nowhere. It is never logged: it may hold the password.
   std::string request = composeRequest(path, user, password);
@@ -141,12 +201,13 @@ int httpRequest(core::WatcherContext& ctx, const std::string& host, int port, co
                      request.size(), kMostRequestCharacters);
     return -1;
   }
+  Exchange x(ctx, host, port, *call);
   std::uint32_t address = resolveHostname(ctx, host);
   if (address == 0) return 1;
-  std::unique_ptr<platform::TcpSocket> socket = openConnection(ctx, address, port, limits);
+  std::unique_ptr<platform::TcpSocket> socket = openConnection(x, address);
   if (socket == nullptr) return 1;
-  if (!sendRequest(ctx, *socket, request, limits)) return -1;
-  return receiveReply(ctx, *socket, output, size, limits);
+  if (!sendRequest(x, *socket, request)) return -1;
+  return receiveReply(x, *socket, output, size);
 }
 
 std::string base64Encode(const char* bytes, std::size_t length) {

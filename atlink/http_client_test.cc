@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "testing/fake_network.h"
 #include "testing/loopback_server.h"
 #include "testing/test_watcher.h"
@@ -24,10 +26,6 @@ std::string pattern(std::size_t length, char first) {
   std::string text;
   for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(first + i % 26);
   return text;
-}
-
-int countOf(const std::vector<std::string>& lines, const std::string& line) {
-  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
 TEST(HttpRequest, SendsExactlyTheRequestTextWithAuthorizationOnlyWhenCredentialsAreGiven) {
@@ -59,14 +57,14 @@ TEST(HttpRequest, SendsExactlyTheRequestTextWithAuthorizationOnlyWhenCredentials
   }
 }
 
-TEST(HttpRequest, StoresAtMostSizeMinusOneCharactersAndWarnsForEveryPieceThatDoesNotFit) {
+TEST(HttpRequest, StoresAtMostSizeMinusOneCharactersAndWarnsOncePerReplyThatDoesNotFit) {
   const std::string nulPiece("abc\0def", 7);
   struct Case {
     const char* name;
     std::vector<std::string> pieces;
     int size;
     std::string stored;
-    int warnings;
+    int leftOut;  // bytes the warning names; 0: no warning
     int result;
   } cases[] = {
       {"size - 1 bytes", {pattern(255, 'a')}, 256, pattern(255, 'a'), 0, 255},
@@ -75,10 +73,10 @@ TEST(HttpRequest, StoresAtMostSizeMinusOneCharactersAndWarnsForEveryPieceThatDoe
        {pattern(400, 'a'), pattern(300, 'A'), pattern(300, 'a')},
        256,
        pattern(255, 'a'),
-       3,
+       745,
        1000},
       {"overflow in the second piece", {pattern(200, 'a'), pattern(100, 'A')}, 256,
-       pattern(200, 'a') + pattern(55, 'A'), 1, 300},
+       pattern(200, 'a') + pattern(55, 'A'), 45, 300},
       {"NUL inside a piece", {nulPiece, "ghi"}, 256, "abcghi", 0, 10},
       {"one byte", {"x"}, 256, "x", 0, 1},
       {"nothing", {}, 256, "", 0, 0},
@@ -92,8 +90,11 @@ TEST(HttpRequest, StoresAtMostSizeMinusOneCharactersAndWarnsForEveryPieceThatDoe
     int result = httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/", "", "", output.data(), c.size);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(std::string(output.data()), c.stored);
-    EXPECT_EQ(countOf(watcher.lines(), kWarning), c.warnings);
-    EXPECT_EQ(watcher.lines().size(), static_cast<std::size_t>(c.warnings));
+    std::vector<std::string> expected;
+    if (c.leftOut > 0) {
+      expected.push_back(std::string(kWarning) + " (" + std::to_string(c.leftOut) + " bytes from 127.0.0.1 did not fit)");
+    }
+    EXPECT_EQ(watcher.lines(), expected);
   }
 }
 
@@ -107,21 +108,40 @@ TEST(HttpRequest, ReceiveErrorAfterTwoPiecesKeepsWhatWasStored) {
   EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/", "", "", output, sizeof output), -1);
   EXPECT_STREQ(output, "first;second;");
   ASSERT_EQ(watcher.lines().size(), 1u);
-  EXPECT_EQ(watcher.lines()[0], "[httpRequest] recv() failed, Winsock error is 104.");
+  EXPECT_EQ(watcher.lines()[0], "[httpRequest] recv() from 127.0.0.1 port " + std::to_string(server.port()) +
+                                  " failed, error 104 (Connection reset by peer).");
 }
 
-TEST(HttpRequest, AServerThatNeverAnswersRunsIntoTheReceiveTimeLimit) {
-  ServerScript script;
-  script.silent = true;
-  LoopbackServer server("127.0.0.1", 0, script);
-  ASSERT_TRUE(server.bound()) << server.bindError();
-  TestWatcher watcher(server.clientNetwork());
-  HttpTimeLimits limits;
-  limits.receiveMs = 100;
-  char output[256] = "old";
-  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/", "", "", output, sizeof output, limits), -1);
-  EXPECT_STREQ(output, "");
-  EXPECT_EQ(watcher.lines(), std::vector<std::string>{"[httpRequest] recv() timed out, no data within 100 ms."});
+TEST(HttpRequest, OneTimeLimitBoundsTheWholeExchange) {
+  // A player that never answers, and one that answers a byte at a time, each
+  // byte well within the limit: both calls end when the limit is spent.
+  ServerScript silent;
+  silent.silent = true;
+  ServerScript trickle;
+  for (int i = 0; i < 40; ++i) trickle.pieces.push_back("x");
+  trickle.pauseMs = 50;
+  for (const ServerScript& script : {silent, trickle}) {
+    SCOPED_TRACE(script.silent ? "silent" : "trickle");
+    LoopbackServer server("127.0.0.1", 0, script);
+    ASSERT_TRUE(server.bound()) << server.bindError();
+    TestWatcher watcher(server.clientNetwork());
+    core::WatcherContext ctx({platform::systemClock(), watcher.files, watcher.probe, server.clientNetwork(),
+                              watcher.processes},
+                             watcher.log);
+    HttpCall call;
+    call.limitMs = 300;
+    char output[256] = "old";
+    std::uint32_t start = platform::systemClock().ticks();
+    EXPECT_EQ(httpRequest(ctx, "127.0.0.1", server.port(), "/", "", "", output, sizeof output, &call), -1);
+    std::uint32_t spent = platform::systemClock().ticks() - start;
+    EXPECT_GE(spent, 300u);
+    EXPECT_LT(spent, 1000u);
+    EXPECT_TRUE(call.timedOut);
+    EXPECT_EQ(std::string(output), script.silent ? "" : std::string(strlen(output), 'x'));
+    EXPECT_EQ(watcher.lines(), std::vector<std::string>{"[httpRequest] recv() from 127.0.0.1 port " +
+                                                      std::to_string(server.port()) +
+                                                      " timed out: the reply did not end within 300 ms."});
+  }
 }
 
 TEST(HttpRequest, FailuresBeforeTheRequestGiveOneWithEmptyOutput) {
@@ -138,9 +158,11 @@ TEST(HttpRequest, FailuresBeforeTheRequestGiveOneWithEmptyOutput) {
     std::uint16_t port;
     std::string line;  // the whole line, or its beginning when it ends with "error "
   } cases[] = {
-      {"no-such-host.invalid", 80, "[resolveHostname] ERR: Unable to resolve 'no-such-host.invalid', Winsock error "},
+      {"no-such-host.invalid", 80, "[resolveHostname] ERR: Unable to resolve 'no-such-host.invalid', error "},
       {"0.0.0.0", 80, "[resolveHostname] ERR: Unable to resolve '0.0.0.0'"},
-      {"127.0.0.1", closedPort, "[httpRequest] ERR: Unable to connect, error 111"},
+      {"127.0.0.1", closedPort,
+       "[httpRequest] ERR: Unable to connect to 127.0.0.1 port " + std::to_string(closedPort) +
+           ", error 111 (Connection refused)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
@@ -151,8 +173,11 @@ TEST(HttpRequest, FailuresBeforeTheRequestGiveOneWithEmptyOutput) {
     ASSERT_EQ(watcher.lines().size(), 1u);
     EXPECT_EQ(watcher.lines()[0].substr(0, c.line.size()), c.line);
     if (c.line.back() == ' ') {
-      EXPECT_GT(watcher.lines()[0].size(), c.line.size());
+      // The number, then the system's words for it in brackets.
+      EXPECT_NE(watcher.lines()[0].find(" ("), std::string::npos);
+      EXPECT_EQ(watcher.lines()[0].back(), ')');
     }
+    EXPECT_EQ(watcher.lines()[0].find("Winsock"), std::string::npos);
   }
 }
 
@@ -204,6 +229,7 @@ TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsResultAndLine) {
     testing_support::FakeHost host;
     bool socketFails;
     int result;
+    bool timedOut;
     const char* line;
   };
   auto host = [](auto change) {
@@ -213,20 +239,21 @@ TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsResultAndLine) {
     return h;
   };
   Case cases[] = {
-      {"connect time-out", host([](auto& h) { h.connectTimesOut = true; }), false, 1,
-       "[httpRequest] ERR: Unable to connect, no connection within 5000 ms"},
-      {"refused", host([](auto& h) { h.refuseConnection = true; }), false, 1,
-       "[httpRequest] ERR: Unable to connect, error 10061"},
-      {"no socket", host([](auto&) {}), true, 1, "[httpRequest] ERR: Unable to allocate socket"},
-      {"send failure", host([](auto& h) { h.sendFails = true; }), false, -1,
-       "[httpRequest] send() failed, Winsock error is 10054."},
-      {"send time-out", host([](auto& h) { h.sendTimesOut = true; }), false, -1,
-       "[httpRequest] send() timed out, the request was not taken within 10000 ms."},
+      {"connect time-out", host([](auto& h) { h.connectTimesOut = true; }), false, 1, true,
+       "[httpRequest] ERR: Unable to connect to player port 80, no connection within 5000 ms"},
+      {"refused", host([](auto& h) { h.refuseConnection = true; }), false, 1, false,
+       "[httpRequest] ERR: Unable to connect to player port 80, error 10061 (fake error 10061)"},
+      {"no socket", host([](auto&) {}), true, 1, false,
+       "[httpRequest] ERR: Unable to allocate socket, error 10024 (fake error 10024)"},
+      {"send failure", host([](auto& h) { h.sendFails = true; }), false, -1, false,
+       "[httpRequest] send() to player port 80 failed, error 10054 (fake error 10054)."},
+      {"send time-out", host([](auto& h) { h.sendTimesOut = true; }), false, -1, true,
+       "[httpRequest] send() to player port 80 timed out: the request was not taken within 5000 ms."},
       {"receive time-out", host([](auto& h) { h.receiveErrorAfterPieces = 0; h.receiveErrorIsTimeout = true; }),
-       false, -1, "[httpRequest] recv() timed out, no data within 10000 ms."},
-      {"unresolvable", host([](auto& h) { h.resolvable = false; }), false, 1,
-       "[resolveHostname] ERR: Unable to resolve 'player', Winsock error 11001"},
-      {"address 0", host([](auto& h) { h.lookupGivesZero = true; }), false, 1,
+       false, -1, true, "[httpRequest] recv() from player port 80 timed out: the reply did not end within 5000 ms."},
+      {"unresolvable", host([](auto& h) { h.resolvable = false; }), false, 1, false,
+       "[resolveHostname] ERR: Unable to resolve 'player', error 11001 (fake error 11001)"},
+      {"address 0", host([](auto& h) { h.lookupGivesZero = true; }), false, 1, false,
        "[resolveHostname] ERR: Unable to resolve 'player'"},
   };
   for (const Case& c : cases) {
@@ -236,8 +263,10 @@ TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsResultAndLine) {
     network.socketCreationFails = c.socketFails;
     TestWatcher watcher(network);
     char output[64] = "old";
-    EXPECT_EQ(httpRequest(watcher.ctx, "player", 80, "/", "", "", output, sizeof output), c.result);
+    HttpCall call;
+    EXPECT_EQ(httpRequest(watcher.ctx, "player", 80, "/", "", "", output, sizeof output, &call), c.result);
     EXPECT_STREQ(output, "");
+    EXPECT_EQ(call.timedOut, c.timedOut);
     EXPECT_EQ(watcher.lines(), std::vector<std::string>{c.line});
   }
 }
@@ -251,7 +280,8 @@ TEST(HttpRequest, FakeReceiveErrorAfterTwoPiecesKeepsThem) {
   char output[64];
   EXPECT_EQ(httpRequest(watcher.ctx, "player", 80, "/", "", "", output, sizeof output), -1);
   EXPECT_STREQ(output, "abcdef");
-  EXPECT_EQ(watcher.lines(), std::vector<std::string>{"[httpRequest] recv() failed, Winsock error is 10054."});
+  EXPECT_EQ(watcher.lines(),
+            std::vector<std::string>{"[httpRequest] recv() from player port 80 failed, error 10054 (fake error 10054)."});
   ASSERT_EQ(network.requests.size(), 1u);
   EXPECT_EQ(network.requests[0].host, "player");
 }
@@ -263,7 +293,7 @@ TEST(ResolveHostname, WithoutAStartedSocketLibraryTheLookupFails) {
   TestWatcher watcher(notStarted);
   EXPECT_EQ(resolveHostname(watcher.ctx, "127.0.0.2"), 0u);
   EXPECT_EQ(watcher.lines(),
-            std::vector<std::string>{"[resolveHostname] ERR: Unable to resolve '127.0.0.2', Winsock error 10093"});
+            std::vector<std::string>{"[resolveHostname] ERR: Unable to resolve '127.0.0.2', error 10093 (no socket library)"});
 }
 
 TEST(Base64Encode, EncodesWithTheStandardAlphabetAndPadding) {

@@ -1,4 +1,3 @@
-#include "atlink/at_commands.h"
 #include "core/ascii.h"
 #include "generator/job_file.h"
 #include "generator/result_file.h"
@@ -6,6 +5,7 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "sequence/generation_sequence.h"
+#include "sequence/player_step.h"
 
 namespace sequence {
 namespace {
@@ -13,16 +13,17 @@ namespace {
 const char kFailedLine1[] = "Playlist generation failed:";
 
 // The hard failures end the sequence: the player is told and the user starts over.
-void endWithFailure(core::WatcherContext& ctx, GenerationSequence& sequence, const char* line2) {
-  atlink::ATSetMessage(ctx, sequence.host, kFailedLine1, line2, 5);
+void endWithFailure(GenerationSequence& sequence, PlayerStep& step, const char* line2) {
+  step.message(sequence.host, kFailedLine1, line2, 5);
   sequence.active = 0;
 }
 
 // The run failed and the sequence goes on: the user may choose another song.
-void tellNotMixable(core::WatcherContext& ctx, GenerationSequence& sequence, const std::string& sourceId) {
+void tellNotMixable(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step,
+                    const std::string& sourceId) {
   const core::Settings& s = ctx.settings;
   sequence.failedSourceId = sourceId;
-  atlink::ATSetMessage(ctx, sequence.host, s.MsgLine1Failed, s.MsgLine2Failed, s.MsgDelayFailed);
+  step.message(sequence.host, s.MsgLine1Failed, s.MsgLine2Failed, s.MsgDelayFailed);
 }
 
 void runGenerator(core::WatcherContext& ctx, const std::string& jobPath) {
@@ -47,15 +48,73 @@ void deleteResultFile(core::WatcherContext& ctx, const std::string& resultPath) 
   }
 }
 
-void playGeneratedPlaylist(core::WatcherContext& ctx, GenerationSequence& sequence) {
+void playGeneratedPlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step) {
   const core::Settings& s = ctx.settings;
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Successfully created playlist!");
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Queuing the playlist");
-  atlink::ATQueueFile(ctx, sequence.host, "list", s.PlaylistOutputBaseFilename);
+  step.queueFile(sequence.host, "list", s.PlaylistOutputBaseFilename);
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing play command");
-  atlink::ATSetMessage(ctx, sequence.host, s.MsgLine1Successful, s.MsgLine2Successful, s.MsgDelaySuccessful);
-  atlink::ATCommand(ctx, sequence.host, "play");
+  step.message(sequence.host, s.MsgLine1Successful, s.MsgLine2Successful, s.MsgDelaySuccessful);
+  step.command(sequence.host, "play");
   sequence.active = 0;
+}
+
+// Stop, clear and the generation message: the player is ready for the run. false
+// when the player did not answer in time: the run then goes no further.
+bool preparePlayer(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step,
+                   const std::string& sourceId) {
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing stop command");
+  step.command(sequence.host, "stop");
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing clear command");
+  step.command(sequence.host, "clear");
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Setting 'generation' message");
+  std::string fileName(monitor::baseName(sourceId));
+  step.message(sequence.host, "Generating playlist from:", fileName, 10);
+  return !step.timedOut(sequence.host);
+}
+
+void runGeneration(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step,
+                   const std::string& type, const std::string& sourceId) {
+  if (!preparePlayer(ctx, sequence, step, sourceId)) return;
+
+  // A source id without a share part (nothing playing, an internet stream) would
+  // match the first song of any library: it is no song to mix.
+  std::optional<std::string> match = matchName(sourceId);
+  if (!match) {
+    core::logMessage(ctx, "[generatePlaylist] Error: '%s' is no file on a share, nothing to match",
+                     sourceId.c_str());
+    tellNotMixable(ctx, sequence, step, sourceId);
+    return;
+  }
+
+  std::string resultPath = ctx.stateDir + generator::GeneratorResultFile;
+  deleteResultFile(ctx, resultPath);
+  std::string jobPath = ctx.stateDir + generator::GeneratorJobFile;
+  generator::GeneratorJob job{type, *match, ctx.settings.PlaylistOutputFilename, resultPath};
+  platform::Result written = generator::writeGeneratorJobFile(ctx.files, jobPath, job);
+  if (!written) {
+    core::logMessage(ctx, "[generatePlaylist] Error: Unable to write config file '%s': %s", jobPath.c_str(),
+                     written.reason.c_str());
+    endWithFailure(sequence, step, "Unable to write config file.");
+    return;
+  }
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Filename from AT is %s", sourceId.c_str());
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Trying to match filename %s", match->c_str());
+  runGenerator(ctx, jobPath);
+
+  std::string word;
+  platform::Result read = generator::readResultWord(ctx.files, resultPath, &word);
+  if (!read) {
+    core::logMessage(ctx, "[generatePlaylist] Error: Unable to open result file '%s': %s", resultPath.c_str(),
+                     read.reason.c_str());
+    endWithFailure(sequence, step, "Unable to open result file.");
+    return;
+  }
+  if (generator::isSuccessResult(word)) {
+    playGeneratedPlaylist(ctx, sequence, step);
+  } else {
+    tellNotMixable(ctx, sequence, step, sourceId);
+  }
 }
 
 }  // namespace
@@ -75,52 +134,9 @@ void generatePlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, c
     core::logMessage(ctx, "[generatePlaylist] ERROR - unknown playlist type %s", type.c_str());
     return;
   }
-  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing stop command");
-  atlink::ATCommand(ctx, sequence.host, "stop");
-  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing clear command");
-  atlink::ATCommand(ctx, sequence.host, "clear");
-  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Setting 'generation' message");
-  std::string fileName(monitor::baseName(sourceId));
-  atlink::ATSetMessage(ctx, sequence.host, "Generating playlist from:", fileName, 10);
-
-  // A source id without a share part (nothing playing, an internet stream) would
-  // match the first song of any library: it is no song to mix.
-  std::optional<std::string> match = matchName(sourceId);
-  if (!match) {
-    core::logMessage(ctx, "[generatePlaylist] Error: '%s' is no file on a share, nothing to match",
-                     sourceId.c_str());
-    tellNotMixable(ctx, sequence, sourceId);
-    return;
-  }
-
-  std::string resultPath = ctx.stateDir + generator::GeneratorResultFile;
-  deleteResultFile(ctx, resultPath);
-  std::string jobPath = ctx.stateDir + generator::GeneratorJobFile;
-  generator::GeneratorJob job{type, *match, ctx.settings.PlaylistOutputFilename, resultPath};
-  platform::Result written = generator::writeGeneratorJobFile(ctx.files, jobPath, job);
-  if (!written) {
-    core::logMessage(ctx, "[generatePlaylist] Error: Unable to write config file '%s': %s", jobPath.c_str(),
-                     written.reason.c_str());
-    endWithFailure(ctx, sequence, "Unable to write config file.");
-    return;
-  }
-  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Filename from AT is %s", sourceId.c_str());
-  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Trying to match filename %s", match->c_str());
-  runGenerator(ctx, jobPath);
-
-  std::string word;
-  platform::Result read = generator::readResultWord(ctx.files, resultPath, &word);
-  if (!read) {
-    core::logMessage(ctx, "[generatePlaylist] Error: Unable to open result file '%s': %s", resultPath.c_str(),
-                     read.reason.c_str());
-    endWithFailure(ctx, sequence, "Unable to open result file.");
-    return;
-  }
-  if (generator::isSuccessResult(word)) {
-    playGeneratedPlaylist(ctx, sequence);
-  } else {
-    tellNotMixable(ctx, sequence, sourceId);
-  }
+  PlayerStep step(ctx, "generatePlaylist");
+  runGeneration(ctx, sequence, step, type, sourceId);
+  endIfPlayerHung(ctx, sequence, step, "generatePlaylist");
 }
 
 }  // namespace sequence

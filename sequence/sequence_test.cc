@@ -150,6 +150,71 @@ TEST(Trigger, SamePlayerAgainDoesNothingAnotherGetsTheBusyAnswer) {
   EXPECT_EQ(100000u, w.seq.startTick);
 }
 
+// A player that takes the request and never answers: each call to it runs out
+// of time. Wherever that happens, the step's further calls to it are skipped
+// (said once) and its sequence ends (said once).
+TEST(HungPlayer, CostsOneCallPerStepAndEndsItsSequence) {
+  const std::string hung = std::string(kKitchen);
+  const std::string skipped = "Warning: " + hung +
+                              " did not answer within 5000 ms; the calls to it that were to follow are not made";
+  const std::string ended = "Playlist generation: Sequence for " + hung +
+                            " ended, the player did not answer within 5000 ms";
+  struct Case {
+    const char* name;
+    std::function<void(Watcher&)> act;  // what happens before the player hangs, then the step
+    std::string call;                    // the one request the step makes
+    std::string tag;
+    int skipLines;  // a step whose one call was its last skips nothing
+  } cases[] = {
+      {"trigger", [](Watcher& w) { w.network.hosts[kKitchen].receiveErrorAfterPieces = 0;
+                                    sequence::logAccessTrigger(w.ctx, w.seq, kTrigger); },
+       kStop, "logAccess", 1},
+      {"song check", [](Watcher& w) { w.startFor(kKitchen);
+                                       w.network.hosts[kKitchen].receiveErrorAfterPieces = 0;
+                                       w.tickAfter(5001); },
+       "/apigetstatus.asp", "handlePlaylistUI", 0},
+      {"generation run", [](Watcher& w) { w.startFor(kKitchen);
+                                           w.network.hosts[kKitchen].receiveErrorAfterPieces = 0;
+                                           sequence::generatePlaylist(w.ctx, w.seq, "song", "\\\\pc\\music\\a.mp3"); },
+       kStop, "generatePlaylist", 1},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watcher w;
+    w.network.hosts[kKitchen].receiveErrorIsTimeout = true;
+    w.network.hosts[kKitchen].reply = statusWith("\\\\pc\\music\\a.mp3");
+    c.act(w);
+    EXPECT_EQ(std::vector<std::string>{hung + " " + c.call}, w.paths());
+    EXPECT_EQ(0, w.seq.active);
+    EXPECT_TRUE(w.processes.starts.empty());
+    std::vector<std::string> lines = w.logLines();
+    EXPECT_EQ(c.skipLines, std::count(lines.begin(), lines.end(), "[" + c.tag + "] " + skipped));
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "[" + c.tag + "] " + ended));
+  }
+}
+
+TEST(HungPlayer, AnotherPlayerThatHangsOnItsBusyAnswerLeavesTheSequenceAlone) {
+  Watcher w;
+  w.startFor(kKitchen);
+  w.network.hosts["Den"].receiveErrorAfterPieces = 0;
+  w.network.hosts["Den"].receiveErrorIsTimeout = true;
+  sequence::logAccessTrigger(w.ctx, w.seq, "/srv/ATCommand/Den/!Generate Playlist Based on Song.m3u");
+  EXPECT_EQ(1u, w.paths().size());
+  EXPECT_EQ(1, w.seq.active);
+  EXPECT_EQ(kKitchen, w.seq.host);
+}
+
+TEST(SongChoice, TheUserTimeoutIsLoggedWithTheHost) {
+  Watcher w;
+  w.ctx.settings.UserTimeout = 3000;
+  w.startFor(kKitchen);
+  w.tickAfter(3001);
+  EXPECT_EQ(0, w.seq.active);
+  EXPECT_EQ(std::vector<std::string>{"[handlePlaylistUI] Playlist generation: No song chosen on 127.0.0.2 within "
+                                     "3000 ms, sequence ended"},
+            w.logLines());
+}
+
 TEST(SongChoice, TimeoutComesFirstAndOnlyPastTheLimit) {
   Watcher w;
   w.ctx.settings.UserTimeout = 10000;

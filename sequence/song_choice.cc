@@ -5,6 +5,7 @@
 #include "monitor/base_name.h"
 #include "platform/clock.h"
 #include "sequence/generation_sequence.h"
+#include "sequence/player_step.h"
 
 namespace sequence {
 namespace {
@@ -25,10 +26,10 @@ bool songCheckDue(const core::Settings& s, const GenerationSequence& sequence, s
   return sinceCheck < 0 || sinceCheck > s.SongCheckInterval;
 }
 
-void checkSongChoice(core::WatcherContext& ctx, GenerationSequence& sequence) {
+void checkSongChoice(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step) {
   core::logMessage(ctx, "[handlePlaylistUI] Playlist generation: Checking to see if user chose a song yet");
   std::vector<char> reply(kStatusReplySize);
-  if (atlink::ATGetStatus(ctx, sequence.host, reply.data(), kStatusReplySize) != 0) return;
+  if (step.status(sequence.host, reply.data(), kStatusReplySize) != 0) return;
   std::optional<std::string> sourceId = sourceIdOf(reply.data());
   if (!sourceId) return;
   std::string playing(monitor::baseName(*sourceId));
@@ -61,11 +62,15 @@ void handlePlaylistUI(core::WatcherContext& ctx, GenerationSequence& sequence) {
   if (elapsed > s.UserTimeout) {
     sequence.active = 0;
     atlink::ATSetMessage(ctx, sequence.host, s.MsgLine1Timeout, s.MsgLine2Timeout, s.MsgDelayTimeout);
+    core::logMessage(ctx, "[handlePlaylistUI] Playlist generation: No song chosen on %s within %d ms, sequence ended",
+                     sequence.host.c_str(), s.UserTimeout);
     return;
   }
   if (elapsed <= s.DelayBeforeSongCheck) return;
   if (!songCheckDue(s, sequence, now)) return;
-  checkSongChoice(ctx, sequence);
+  PlayerStep step(ctx, "handlePlaylistUI");
+  checkSongChoice(ctx, sequence, step);
+  endIfPlayerHung(ctx, sequence, step, "handlePlaylistUI");
   // Read anew: the status request and a generation run may have taken long.
   sequence.lastSongCheckTick = ctx.clock.ticks();
   sequence.songChecked = true;

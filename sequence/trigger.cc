@@ -1,9 +1,9 @@
-#include "atlink/at_commands.h"
 #include "core/ascii.h"
 #include "monitor/base_name.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "sequence/generation_sequence.h"
+#include "sequence/player_step.h"
 
 namespace sequence {
 
@@ -32,12 +32,14 @@ void startSequence(core::WatcherContext& ctx, GenerationSequence& sequence, cons
   sequence.active = 1;
   sequence.startTick = ctx.clock.ticks();
   sequence.failedSourceId.reset();
+  PlayerStep step(ctx, "logAccess");
   core::logMessage(ctx, "[logAccess] Playlist generation: Issuing stop command");
-  atlink::ATCommand(ctx, sequence.host, "stop");
+  step.command(sequence.host, "stop");
   core::logMessage(ctx, "[logAccess] Playlist generation: Issuing clear command");
-  atlink::ATCommand(ctx, sequence.host, "clear");
+  step.command(sequence.host, "clear");
   core::logMessage(ctx, "[logAccess] Playlist generation: Setting 'choose' message");
-  atlink::ATSetMessage(ctx, sequence.host, s.MsgLine1ChooseSong, s.MsgLine2ChooseSong, s.MsgDelayChooseSong);
+  step.message(sequence.host, s.MsgLine1ChooseSong, s.MsgLine2ChooseSong, s.MsgDelayChooseSong);
+  endIfPlayerHung(ctx, sequence, step, "logAccess");
 }
 
 }  // namespace
@@ -52,7 +54,7 @@ void logAccessTrigger(core::WatcherContext& ctx, GenerationSequence& sequence, c
   }
   if (sequence.active == 1) {
     if (core::equalsIgnoringAsciiCase(*host, sequence.host)) return;
-    atlink::ATSetMessage(ctx, *host, s.MsgLine1Busy, s.MsgLine2Busy, s.MsgDelayBusy);
+    PlayerStep(ctx, "logAccess").message(*host, s.MsgLine1Busy, s.MsgLine2Busy, s.MsgDelayBusy);
     return;
   }
   startSequence(ctx, sequence, *host);

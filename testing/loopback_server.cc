@@ -117,6 +117,10 @@ void LoopbackServer::serve() {
   }
   for (std::size_t i = 0; i < script_.pieces.size(); ++i) {
     const std::string& piece = script_.pieces[i];
+    if (script_.pauseMs > 0) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (changed_.wait_for(lock, std::chrono::milliseconds(script_.pauseMs), [&] { return ending_; })) return;
+    }
     if (connection->send(piece.data(), piece.size(), 5000).bytes != piece.size()) return;
     if (!awaitReceives(i + 1)) return;
   }

@@ -19,6 +19,8 @@ struct ServerScript {
   /// Sends nothing and keeps the connection open until the client has given up
   /// waiting for a reply.
   bool silent = false;
+  /// Pause before each piece, in milliseconds: a player that answers slowly.
+  std::uint32_t pauseMs = 0;
   /// Leaves the last byte of the request unread and closes after the pieces, so
   /// the client's next receive meets a reset connection.
   bool resetAfterPieces = false;

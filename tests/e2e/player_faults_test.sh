@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Players that misbehave, each with a watcher of its own, all at once: during one
+# short UserTimeout the player receives a bounded number of requests, the
+# generator runs only for a newly chosen song, and the log says what went wrong
+# without flooding.
+set -u
+source "$(dirname "$0")/common.sh"
+e2e_require_port80 127.0.15.2
+
+mkdir -p "$WORK/music/Rock"
+e2e_song "$WORK/music/Rock/Song.mp3" 2 rock "Song" "Someone" "Album" Rock 2000
+e2e_install
+# The generator as installed, counting its runs.
+printf '#!/bin/sh\necho run >>"$(dirname "$0")/generator-runs"\nexec "$(dirname "$0")/Vorblend" "$@"\n' \
+  >"$WORK/sentrel/counting-generator"
+chmod +x "$WORK/sentrel/counting-generator"
+printf 'HTTP/1.0 200 OK\r\n\r\n[Status]\r\nState=Stopped\r\nSourceID=\r\n[End Status]\r\n' >"$WORK/idle.reply"
+printf 'HTTP/1.0 200 OK\r\n\r\n[Status]\r\nState=Playing\r\nSourceID=\\\\PC\\music\\Rock\\Unknown.mp3\r\n' \
+  >"$WORK/unknown-song.reply"
+printf 'HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm="AudioTron"\r\n\r\n' >"$WORK/refused.reply"
+
+# name, address, how the player answers
+ROWS=(
+  "idle       127.0.15.2 --reply $WORK/idle.reply"
+  "failed     127.0.15.3 --reply $WORK/unknown-song.reply"
+  "hung       127.0.15.4 --hang"
+  "trickle    127.0.15.5 --trickle 1000"
+  "flood      127.0.15.6 --flood 10000000"
+  "refused    127.0.15.7 --reply $WORK/refused.reply"
+)
+
+start_row() {
+  local name=$1 address=$2; shift 2
+  local dir="$WORK/$name"
+  mkdir -p "$dir/ATCommand/$address"
+  cp -r "$WORK/sentrel" "$dir/sentrel"
+  printf 'please wait.wav\r\n' >"$dir/ATCommand/$address/$TRIGGER"
+  printf '%s\n' "BaseMonitorDir=$dir/ATCommand" "PlaylistOutputFilename=$dir/ATCommand/Mix.m3u" \
+    "${FAST_SETTINGS[@]}" UserTimeout=4000 PlaylistGeneratorFilename=counting-generator ATPassword=wrong \
+    >"$dir/sentrel/sentrel.cfg"
+  "$BIN/scripted_player" --address "$address" --requests "$dir/requests" --ready-file "$dir/ready" "$@" \
+    2>"$dir/player.err" &
+  PIDS+=($!)
+  "$dir/sentrel/sentrel" </dev/null >"$dir/sentrel.out" 2>&1 &
+  PIDS+=($!)
+}
+
+row_log() { cat "$WORK/$1/sentrel/sentrel.log" 2>/dev/null; }
+row_logged() { row_log "$1" | grep -qF -- "$2"; }
+row_count() { row_log "$1" | grep -cF -- "$2"; }
+row_requests() { grep -c -- "$2" "$WORK/$1/requests" 2>/dev/null; }
+row_runs() { cat "$WORK/$1/sentrel/generator-runs" 2>/dev/null | wc -l; }
+
+for row in "${ROWS[@]}"; do start_row $row; done
+for row in "${ROWS[@]}"; do
+  set -- $row
+  e2e_wait 10 test -s "$WORK/$1/ready" && e2e_wait 10 row_logged "$1" '[monitorFiles] Entering monitoring loop' \
+    || { echo "FAIL: $1 did not start"; exit 1; }
+done
+sleep 1.2  # access times count in whole seconds
+# Each player opens its trigger playlist.
+for row in "${ROWS[@]}"; do set -- $row; cat "$WORK/$1/ATCommand/$2/$TRIGGER" >/dev/null; done
+start=$SECONDS
+# Each request ends on the user timeout or when its player stops answering.
+for row in "${ROWS[@]}"; do
+  set -- $row
+  e2e_wait 15 bash -c "grep -qE 'No song chosen on|Sequence for .* ended' '$WORK/$1/sentrel/sentrel.log'"
+done
+echo "all requests ended after $((SECONDS - start)) s"
+
+# An idle player (nothing playing) is no choice.
+check "idle: one stop, no run" test "$(row_requests idle cmd=stop)" = 1 -a "$(row_runs idle)" = 0
+check "idle: songs checked ($(row_requests idle apigetstatus) times)" test "$(row_requests idle apigetstatus)" -ge 3
+check "idle: the user timeout ends it, logged with the host" row_logged idle \
+  'No song chosen on 127.0.15.2 within 4000 ms, sequence ended'
+
+# A song the library does not know: one run, and no new one while it still plays.
+check "failed: one run ($(row_runs failed))" test "$(row_runs failed)" = 1
+check "failed: stopped twice, at the start and for the run" test "$(row_requests failed cmd=stop)" = 2
+check "failed: the failure message once" test "$(row_requests failed 'line1=Sorry')" = 1
+
+# A player that never answers, and one that answers a byte a second: one call,
+# then its request ends.
+for name in hung trickle; do
+  check "$name: one request only ($(row_requests $name GET))" test "$(row_requests $name GET)" = 1
+  check "$name: the time-out is logged with the host" row_logged $name 'timed out: the reply did not end within 5000 ms.'
+  check "$name: the skipped calls are logged once" test \
+    "$(row_count $name 'the calls to it that were to follow are not made')" = 1
+  check "$name: its request ends with a line" row_logged $name ', the player did not answer within 5000 ms'
+  check "$name: no run" test "$(row_runs $name)" = 0
+done
+
+# A player that floods every reply with 10 MB: one warning per reply.
+requests=$(row_requests flood GET)
+log_bytes=$(row_log flood | wc -c)
+check "flood: the requests go on ($requests)" test "$requests" -ge 5
+check "flood: one warning per reply with the bytes left out" test \
+  "$(row_count flood 'bytes from 127.0.15.6 did not fit)')" = "$requests"
+check "flood: the log stays small ($log_bytes bytes)" test "$log_bytes" -lt 20000
+
+# A player that refuses the password: each refusal is logged, naming ATPassword.
+requests=$(row_requests refused GET)
+check "refused: the 401 line once per call ($requests calls)" test \
+  "$(row_count refused "127.0.15.7 answered HTTP/1.0 401 Unauthorized: ATPassword does not match")" = "$requests"
+check "refused: no run" test "$(row_runs refused)" = 0
+
+if [ "$FAILURES" -ne 0 ]; then
+  for row in "${ROWS[@]}"; do set -- $row; echo "--- $1"; cat "$WORK/$1/requests"; row_log "$1" | tail -30; done
+fi
+done_testing
