@@ -1,51 +1,41 @@
 #pragma once
 
-#include <complex>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace songlib::analysis {
 
-/// Radix-2 fast Fourier transform of real frames of one power-of-two length, computed
-/// as a complex transform of half the length. Tables are built in the constructor.
-/// Not thread-safe (it keeps scratch space): use one object per thread.
+/// Magnitude spectrum of real frames of one length, by libavutil's real-to-complex
+/// transform (av_tx). Not thread-safe (it keeps its own buffers): one object per
+/// thread.
 class RealFft {
  public:
-  /// size: a power of two, at least 4.
+  /// size: a power of two, at least 16.
   explicit RealFft(std::size_t size);
+  ~RealFft();
+  RealFft(const RealFft&) = delete;
+  RealFft& operator=(const RealFft&) = delete;
 
   std::size_t size() const { return size_; }
 
-  /// The first size/2+1 bins of the discrete Fourier transform of input (size values,
-  /// unscaled: a bin holds the plain sum over n of x[n]·e^(-2πi·k·n/size)).
-  void transform(const float* input, std::complex<float>* output);
+  /// False when the library could not set up the transform (out of memory, or a size
+  /// it does not support); magnitudes() then gives zeros.
+  bool ok() const { return transform_ != nullptr; }
 
-  /// The magnitudes of the size/2+1 bins of transform(), scaled by `scale`.
-  void magnitudes(const float* input, float scale, float* output);
+  /// The buffer of size values that magnitudes() transforms: fill it first. Its
+  /// content is undefined afterwards (the library uses it as scratch space).
+  float* frame();
+
+  /// The magnitudes of the size/2+1 bins of the discrete Fourier transform of frame()
+  /// (bin k is |sum over n of x[n]·e^(-2πi·k·n/size)|), times scale.
+  void magnitudes(float scale, float* output);
 
  private:
-  void complexTransform(const float* input);
-  /// One radix-2 stage merging sub-transforms of length/2 into length.
-  void singleStage(std::size_t length);
-  /// The stages of length and 2·length in one pass.
-  void combinedStages(std::size_t length);
-  /// Where the twiddles of the stage of this length start: after those of the
-  /// stages 2, 4, ..., length/2, which hold 1 + 2 + ... + length/4 values.
-  static std::size_t twiddleOffset(std::size_t length) { return length / 2 - 1; }
-  /// Splits the half-length transform into bin k of the real transform.
-  void realBin(std::size_t k, float& re, float& im) const;
-
+  struct Transform;
   std::size_t size_;
-  std::size_t half_;
-  std::vector<std::size_t> bitReversed_;
-  // Twiddles e^(-2πi·j/length) of every stage, stage after stage, each stage's run
-  // contiguous so the butterflies read them in order.
-  std::vector<float> stageCos_;
-  std::vector<float> stageSin_;
-  std::vector<float> realCos_;  // e^(-2πi·k/size), k <= half
-  std::vector<float> realSin_;
-  std::vector<float> re_;
-  std::vector<float> im_;
+  std::unique_ptr<Transform> transform_;
+  std::vector<float> spare_;
 };
 
 }  // namespace songlib::analysis

@@ -13,8 +13,7 @@ double binFrequency(std::size_t bin, int sampleRate) {
 double frameRate(int sampleRate) { return static_cast<double>(sampleRate) / kHopSize; }
 
 SpectrogramStream::SpectrogramStream(SpectrumVisitor visit)
-    : visit_(std::move(visit)), window_(kFrameSize), fft_(kFrameSize), windowed_(kFrameSize),
-      magnitudes_(kBinCount) {
+    : visit_(std::move(visit)), window_(kFrameSize), fft_(kFrameSize), magnitudes_(kBinCount) {
   double windowSum = 0;
   for (std::size_t n = 0; n < kFrameSize; ++n) {
     window_[n] = static_cast<float>(0.5 - 0.5 * std::cos(2 * 3.14159265358979323846 * n / kFrameSize));
@@ -29,8 +28,9 @@ void SpectrogramStream::add(const float* samples, std::size_t count) {
   std::size_t start = 0;
   for (; start + kFrameSize <= pending_.size(); start += kHopSize) {
     const float* frame = pending_.data() + start;
-    for (std::size_t n = 0; n < kFrameSize; ++n) windowed_[n] = frame[n] * window_[n];
-    fft_.magnitudes(windowed_.data(), scale_, magnitudes_.data());
+    float* windowed = fft_.frame();
+    for (std::size_t n = 0; n < kFrameSize; ++n) windowed[n] = frame[n] * window_[n];
+    fft_.magnitudes(scale_, magnitudes_.data());
     visit_(SpectrumFrame{frames_++, frame, magnitudes_.data()});
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(start));

@@ -49,7 +49,6 @@ class SpectrogramStream {
   float scale_ = 0;
   RealFft fft_;
   std::vector<float> pending_;  // samples from the start of the next frame on
-  std::vector<float> windowed_;
   std::vector<float> magnitudes_;
   std::size_t frames_ = 0;
 };
