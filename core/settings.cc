@@ -6,6 +6,7 @@
 
 #include "core/ascii.h"
 #include "core/context.h"
+#include "core/settings_defaults.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 
@@ -14,9 +15,9 @@ namespace core {
 const char kSettingsFileName[] = "sentrel.cfg";
 
 Settings::Settings()
-    : BaseMonitorDir(platform::kDefaultBaseMonitorDir),
-      PlaylistOutputFilename(platform::kDefaultPlaylistOutputFilename),
-      PlaylistGeneratorFilename(platform::kDefaultPlaylistGeneratorFilename) {}
+    : BaseMonitorDir(kDefaultBaseMonitorDir),
+      PlaylistOutputFilename(BaseMonitorDir + platform::kPathSeparator + PlaylistOutputBaseFilename),
+      PlaylistGeneratorFilename(kDefaultPlaylistGeneratorFilename) {}
 
 namespace {
 

@@ -6,9 +6,4 @@ namespace platform {
 /// paths (SourceID, queued files, playlist entries) always use '\\'.
 extern const char kPathSeparator;
 
-/// Defaults of the settings that name local places.
-extern const char kDefaultBaseMonitorDir[];
-extern const char kDefaultPlaylistOutputFilename[];
-extern const char kDefaultPlaylistGeneratorFilename[];
-
 }  // namespace platform
