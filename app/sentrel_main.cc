@@ -75,7 +75,6 @@ int main(int argc, char** argv) {
 
   shell::HeadlessMainWindow window(*loop);
   core::WatcherUi ui(ctx, window, *loop);
-  std::unique_ptr<platform::InstanceLock> instanceLock;
 
   core::WatcherStartup startup;
   startup.executablePath = platform::executablePath();
@@ -84,9 +83,8 @@ int main(int argc, char** argv) {
   startup.configPath = options.configPath;
   startup.stateDir = options.stateDir;
   startup.logFilePath = options.logFilePath;
-  startup.takeInstanceLock = [&instanceLock](const std::string& stateDir) {
-    instanceLock = platform::acquireInstanceLock(stateDir, "sentrel");
-    return instanceLock != nullptr;
+  startup.takeInstanceLock = [](const std::string& stateDir) {
+    return platform::acquireInstanceLock(stateDir, "sentrel");
   };
   startup.startSockets = [&network] { return network.startup(); };
   startup.stopSockets = [&network] { network.cleanup(); };

@@ -53,8 +53,16 @@ int runWatcher(WatcherUi& ui, const WatcherStartup& startup, MonitoringThread& t
   std::string programDir = programDirOf(startup.executablePath);
   std::string stateDir = startup.stateDir.empty() ? programDir : withTrailingSeparator(startup.stateDir);
   // Before the log is touched, so that a running watcher's log stays as it is.
-  if (startup.takeInstanceLock && !startup.takeInstanceLock(stateDir)) {
+  platform::LockAttempt lock;
+  if (startup.takeInstanceLock) lock = startup.takeInstanceLock(stateDir);
+  if (lock.heldElsewhere) {
     ui.window.showErrorBox("Another instance of sentrel is already running!", "No multiple instances allowed");
+    return 1;
+  }
+  if (!lock.result) {
+    ui.window.showErrorBox("Unable to open the lock file " + lock.path + ": " + lock.result.reason +
+                               ". Run sentrel as a user who may write that folder, or name another with --state-dir.",
+                           "Initialization error");
     return 1;
   }
   ctx.programDir = programDir;

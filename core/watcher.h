@@ -8,6 +8,7 @@
 #include "core/main_window.h"
 #include "core/monitoring_thread.h"
 #include "platform/event_loop.h"
+#include "platform/program.h"
 
 namespace core {
 
@@ -41,8 +42,8 @@ struct WatcherStartup {
   std::string stateDir;     ///< lock, job and result files, and the log
   std::string logFilePath;  ///< the log; empty: sentrel.log in the state folder
   /// Takes the single-instance lock for the state folder (ending with its
-  /// separator); false when another watcher holds it.
-  std::function<bool(const std::string& stateDir)> takeInstanceLock;
+  /// separator); the watcher holds what it gives until it ends.
+  std::function<platform::LockAttempt(const std::string& stateDir)> takeInstanceLock;
   /// Starts the socket library: 0, or the library's error code.
   std::function<int()> startSockets;
   std::function<void()> stopSockets;
@@ -58,7 +59,8 @@ std::string programDirOf(const std::string& executablePath);
 std::string withTrailingSeparator(const std::string& folder);
 
 /// Start-up, event loop and end of the watcher. Returns the exit code: 1 when
-/// another instance runs or the window class is not registered, 0 otherwise.
+/// another instance runs, the lock file cannot be made or the window class is
+/// not registered, 0 otherwise.
 int runWatcher(WatcherUi& ui, const WatcherStartup& startup, MonitoringThread& thread);
 
 /// Handler of the start request: starts the monitoring thread.

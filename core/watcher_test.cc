@@ -109,7 +109,11 @@ core::WatcherStartup startupFor(bool lockFree) {
   s.executablePath = "/prog/sentrel";
   s.buildDate = "Jul 17 2003";
   s.buildTime = "12:08:18";
-  s.takeInstanceLock = [lockFree](const std::string&) { return lockFree; };
+  s.takeInstanceLock = [lockFree](const std::string&) {
+    platform::LockAttempt attempt;
+    attempt.heldElsewhere = !lockFree;
+    return attempt;
+  };
   s.monitoringThreadMain = [] { return 0; };
   return s;
 }
@@ -145,7 +149,7 @@ TEST(RunWatcher, NamedPlacesHoldSettingsLogAndLock) {
   std::string lockedDir;
   startup.takeInstanceLock = [&lockedDir](const std::string& dir) {
     lockedDir = dir;
-    return true;
+    return platform::LockAttempt();
   };
   core::MonitoringThread thread;
   w.loop.post(Request::kClose);
@@ -167,6 +171,24 @@ TEST(RunWatcher, FailuresOfStartupGiveTheirBoxesAndExitCodes) {
     core::MonitoringThread thread;
     EXPECT_EQ(1, core::runWatcher(w.ui, startupFor(false), thread));
     EXPECT_EQ(std::vector<std::string>{"No multiple instances allowed: Another instance of sentrel is already running!"},
+              w.window.boxes);
+    EXPECT_EQ("first watcher's log\n", w.files.files["/prog/sentrel.log"]);
+  }
+  {
+    Watcher w;
+    w.files.files["/prog/sentrel.log"] = "first watcher's log\n";
+    core::WatcherStartup startup = startupFor(true);
+    startup.takeInstanceLock = [](const std::string& dir) {
+      platform::LockAttempt attempt;
+      attempt.path = dir + ".sentrel.lock";
+      attempt.result = platform::Result::failure(platform::Outcome::kFailed, "Permission denied");
+      return attempt;
+    };
+    core::MonitoringThread thread;
+    EXPECT_EQ(1, core::runWatcher(w.ui, startup, thread));
+    EXPECT_EQ(std::vector<std::string>{"Initialization error: Unable to open the lock file /prog/.sentrel.lock: "
+                                       "Permission denied. Run sentrel as a user who may write that folder, or name "
+                                       "another with --state-dir."},
               w.window.boxes);
     EXPECT_EQ("first watcher's log\n", w.files.files["/prog/sentrel.log"]);
   }

@@ -2,7 +2,10 @@
 #include <sys/file.h>  // flock()
 #include <unistd.h>    // readlink(), close()
 
+#include <cerrno>
+
 #include "platform/program.h"
+#include "platform/system_error.h"
 
 namespace platform {
 namespace {
@@ -25,18 +28,28 @@ std::string executablePath() {
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-std::unique_ptr<InstanceLock> acquireInstanceLock(const std::string& programDir,
-                                                  const std::string& name) {
-  // A lock file beside the program: the lock belongs to one program directory and
-  // the kernel drops it when the process ends, however it ends.
-  std::string path = programDir + "." + name + ".lock";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return nullptr;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return nullptr;
+LockAttempt acquireInstanceLock(const std::string& dir, const std::string& name) {
+  // A lock file in the folder: the lock belongs to one folder and the kernel
+  // drops it when the process ends, however it ends.
+  LockAttempt attempt;
+  attempt.path = dir + "." + name + ".lock";
+  int fd = open(attempt.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    attempt.result = systemErrorResult(errno);
+    return attempt;
   }
-  return std::make_unique<FlockInstanceLock>(fd);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    close(fd);
+    if (error == EWOULDBLOCK) {
+      attempt.heldElsewhere = true;
+    } else {
+      attempt.result = systemErrorResult(error);
+    }
+    return attempt;
+  }
+  attempt.lock = std::make_unique<FlockInstanceLock>(fd);
+  return attempt;
 }
 
 }  // namespace platform
