@@ -15,6 +15,9 @@ const char kMixMinutesKey[] = "mix.minutes";
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+// SQLite's numbers of a database that cannot be written or its journal not made.
+constexpr std::int32_t kSqliteReadOnly = 8;
+constexpr std::int32_t kSqliteCannotOpen = 14;
 
 // Schema steps, applied in order; the catalog records how many it has. A later
 // step adds tables (audio features keyed by song id, mix history) without
@@ -128,6 +131,24 @@ Status Catalog::open(const std::string& path, bool create, std::unique_ptr<Catal
   std::unique_ptr<Catalog> opened(new Catalog(std::move(db)));
   status = opened->migrate();
   if (status.ok) *catalog = std::move(opened);
+  return status;
+}
+
+Status Catalog::openToRead(const std::string& path, std::unique_ptr<Catalog>* catalog) {
+  Status status = open(path, false, catalog);
+  if (status.ok || (status.number != kSqliteReadOnly && status.number != kSqliteCannotOpen)) return status;
+  std::unique_ptr<Database> db;
+  status = Database::openToRead(path, kBusyTimeoutMs, &db);
+  if (status.ok) status = db->exec("PRAGMA mmap_size = 1073741824");
+  int version = 0;
+  if (status.ok) status = schemaVersion(*db, &version);
+  if (status.ok && version != kSchemaVersion) {
+    return Status::failure(kErrorOtherSchema, version > kSchemaVersion
+                                                  ? "The catalog was made by a newer songlib"
+                                                  : "The catalog is from an older songlib; its owner brings it up to "
+                                                    "date with any songlib command");
+  }
+  if (status.ok) catalog->reset(new Catalog(std::move(db)));
   return status;
 }
 

@@ -131,6 +131,10 @@ class Catalog {
   /// Opens the catalog at path and brings its schema up to date. create: make a
   /// new catalog when none exists (otherwise a missing file is an error).
   static Status open(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog);
+  /// Opens an existing catalog for reading: as open does where the user may
+  /// write it, read-only otherwise (then every write fails, and a catalog of an
+  /// older schema cannot be read until its owner runs songlib once).
+  static Status openToRead(const std::string& path, std::unique_ptr<Catalog>* catalog);
 
   Database& database() { return *db_; }
 

@@ -8,8 +8,11 @@
 #include "core/command_line.h"
 #include "generator/song_search.h"
 #include "songlib/catalog.h"
+#include "platform/clock.h"
 #include "songlib/library_analysis.h"
+#include "songlib/progress_line.h"
 #include "songlib/scanner.h"
+#include "songlib/song_listing.h"
 #include "songlib/songlib_mixer_system.h"
 
 namespace songlib {
@@ -19,6 +22,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = core::kExitUsage;
 constexpr int kMaxJobs = 256;
+// SQLite's number of a write to a database that may only be read.
+constexpr std::int32_t kSqliteReadOnly = 8;
 
 struct Command {
   const char* name;
@@ -68,6 +73,25 @@ const Command kCommands[] = {
      "  mix.size     number of songs of a mix, the seed included (default 20)\n"
      "  mix.minutes  length of a mix in minutes instead; 0 (default): by mix.size\n",
      {}},
+    {"list", "list [--json] [QUERY]",
+     "Lists the songs whose entry path contains QUERY, ignoring case (/ may stand\n"
+     "for \\), or every song, sorted by entry path. One line a song, its fields\n"
+     "separated by tabs: path, artist, title, album, genre, year, duration,\n"
+     "analysis, mixable (yes or no). --json prints a JSON array of objects with the\n"
+     "fields path, file, title, artist, album, genre, year, track, duration_ms,\n"
+     "analysis, mixable and mixable_by instead.\n",
+     {"json"}},
+    {"search", "search [--json] WORD...",
+     "Lists the songs whose title, artist, album or genre holds every WORD,\n"
+     "ignoring case, as list does.\n",
+     {"json"}},
+    {"show", "show [--json] PATH-OR-SUFFIX",
+     "Shows one song, named as for mix (the first song whose entry path ends with\n"
+     "it is the one the generator would take): its file, tags, duration, analysis,\n"
+     "and whether it can be mixed, and if not, why. One field a line: its name, a\n"
+     "tab, its value. --json prints a JSON object with the fields of list --json\n"
+     "and why_not_mixable.\n",
+     {"json"}},
     {"stats", "stats", "Shows the figures of the library.\n", {}},
     {"help", "help [COMMAND]", "Shows how to use songlib or one of its commands.\n", {}},
 };
@@ -125,10 +149,18 @@ class Cli {
 
  private:
   bool failed(const Status& status) {
-    if (!status.ok) env_.err << "songlib: " << status.description << " (error " << status.number << ")\n";
-    return !status.ok;
+    if (status.ok) return false;
+    env_.err << "songlib: " << status.description << " (error " << status.number << ")";
+    if (status.number == kSqliteReadOnly) {
+      env_.err << ": only a user who may write " << catalogPath_
+               << " and its folder can change the library (for the service: sudo -u sentrel songlib ...)";
+    }
+    env_.err << "\n";
+    return true;
   }
-  bool openCatalog(bool create);
+  /// Opens the catalog: to change it (create: a new one where none is), or
+  /// only to read it, which also works where the user may not write it.
+  bool openCatalog(bool create, bool write = true);
   int usage(const char* command) {
     printCommandHelp(env_.err, *findCommand(command));
     return kExitUsage;
@@ -144,25 +176,32 @@ class Cli {
   std::string matchNameFor(const std::string& song);
   int set(const std::vector<std::string>& args);
   int stats();
+  int list(const std::vector<std::string>& args, bool byWords);
+  /// Redraws the progress bar's line on err, timed from its first drawing.
+  void drawProgress(std::size_t done, std::size_t total, const char* unit);
+  int show(const std::vector<std::string>& args);
 
   const CliEnvironment& env_;
   std::string catalogPath_;
   const core::CommandLine& line_;
   std::unique_ptr<Catalog> catalog_;
+  bool progressStarted_ = false;
+  std::uint32_t progressStart_ = 0;
 };
 
-bool Cli::openCatalog(bool create) {
+bool Cli::openCatalog(bool create, bool write) {
   if (!create && !std::filesystem::exists(catalogPath_)) {
     env_.err << "songlib: there is no library at " << catalogPath_
              << "; begin with: songlib root add FOLDER PREFIX\n";
     return false;
   }
+  if (!write) return !failed(Catalog::openToRead(catalogPath_, &catalog_));
   return !failed(Catalog::open(catalogPath_, create, &catalog_));
 }
 
 int Cli::root(const std::vector<std::string>& args) {
   std::string action = args.empty() ? "" : args[0];
-  if (action == "list" && args.size() == 1) return openCatalog(false) ? listRoots() : kExitFailed;
+  if (action == "list" && args.size() == 1) return openCatalog(false, false) ? listRoots() : kExitFailed;
   if (action == "add" && args.size() == 3) {
     std::int64_t id = 0;
     if (!openCatalog(true) || failed(catalog_->addRoot(args[1], args[2], &id))) return kExitFailed;
@@ -191,11 +230,11 @@ int Cli::listRoots() {
   return kExitOk;
 }
 
-void drawProgress(std::ostream& err, const ScanProgress& progress, const char* unit = "files") {
-  constexpr int kWidth = 40;
-  std::size_t filled = progress.total ? progress.done * kWidth / progress.total : kWidth;
-  err << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] " << progress.done << "/"
-      << progress.total << " " << unit << std::flush;
+void Cli::drawProgress(std::size_t done, std::size_t total, const char* unit) {
+  std::uint32_t now = env_.clock ? env_.clock->ticks() : 0;
+  if (!progressStarted_) progressStart_ = now;
+  progressStarted_ = true;
+  env_.err << "\r" << progressLine(done, total, now - progressStart_, unit) << "\033[K" << std::flush;
 }
 
 int Cli::scan() {
@@ -203,7 +242,7 @@ int Cli::scan() {
   std::unique_ptr<TagReader> reader = createTagLibReader();
   ScanSummary summary;
   std::function<void(const ScanProgress&)> progress;
-  if (env_.progressBar) progress = [this](const ScanProgress& at) { drawProgress(env_.err, at); };
+  if (env_.progressBar) progress = [this](const ScanProgress& at) { drawProgress(at.done, at.total, "files"); };
   Status status = scanLibrary(*catalog_, *reader, progress, &summary);
   if (env_.progressBar) env_.err << "\n";
   for (const std::string& problem : summary.problems) env_.err << "skipped: " << problem << "\n";
@@ -237,7 +276,7 @@ int Cli::analyse(const std::vector<std::string>& args) {
   bool barShown = false;
   if (env_.progressBar) {
     options.onProgress = [this, &barShown](const AnalysisProgress& at) {
-      drawProgress(env_.err, {at.done, at.total}, "songs");
+      drawProgress(at.done, at.total, "songs");
       barShown = true;
     };
   }
@@ -281,7 +320,7 @@ std::string Cli::matchNameFor(const std::string& song) {
 int Cli::mix(const std::vector<std::string>& args) {
   bool record = line_.has("record");
   if (args.size() != 1) return usage("mix");
-  if (!openCatalog(false)) return kExitFailed;
+  if (!openCatalog(false, record)) return kExitFailed;
   std::string matchName = matchNameFor(args.back());
   SonglibMixerSystem system(catalogPath_, record);
   std::unique_ptr<generator::Mixer> mixer;
@@ -314,7 +353,7 @@ int Cli::mix(const std::vector<std::string>& args) {
 int Cli::set(const std::vector<std::string>& args) {
   bool known = !args.empty() && (args[0] == kMixSizeKey || args[0] == kMixMinutesKey);
   if (args.size() > 2 || (!args.empty() && !known)) return usage("set");
-  if (!openCatalog(args.size() == 2)) return kExitFailed;
+  if (!openCatalog(args.size() == 2, args.size() == 2)) return kExitFailed;
   if (args.size() == 2) {
     bool size = args[0] == kMixSizeKey;
     int low = size ? 1 : 0, high = size ? kMaxMixSize : kMaxMixMinutes;
@@ -333,7 +372,7 @@ int Cli::set(const std::vector<std::string>& args) {
 
 int Cli::stats() {
   CatalogStats stats;
-  if (!openCatalog(false) || failed(catalog_->stats(&stats))) return kExitFailed;
+  if (!openCatalog(false, false) || failed(catalog_->stats(&stats))) return kExitFailed;
   std::int64_t minutes = stats.totalDurationMs / 60000;
   env_.out << "Songs:     " << stats.songs << " (" << stats.mixable << " mixable)\n"
            << "Artists:   " << stats.artists << "\nAlbums:    " << stats.albums << "\nGenres:    " << stats.genres
@@ -345,6 +384,33 @@ int Cli::stats() {
   return kExitOk;
 }
 
+int Cli::list(const std::vector<std::string>& args, bool byWords) {
+  if (byWords ? args.empty() : args.size() > 1) return usage(byWords ? "search" : "list");
+  std::vector<SongListing> songs;
+  if (!openCatalog(false, false) || failed(loadSongListings(*catalog_, &songs))) return kExitFailed;
+  songs = byWords ? songsByWords(songs, args) : songsByPath(songs, args.empty() ? "" : args[0]);
+  env_.out << (line_.has("json") ? songsJson(songs) : songLines(songs));
+  return kExitOk;
+}
+
+int Cli::show(const std::vector<std::string>& args) {
+  if (args.size() != 1) return usage("show");
+  std::vector<SongListing> songs;
+  if (!openCatalog(false, false) || failed(loadSongListings(*catalog_, &songs))) return kExitFailed;
+  std::string matchName = matchNameFor(args[0]);
+  std::vector<SongListing> found = songsEndingWith(songs, matchName);
+  if (found.empty()) {
+    env_.err << "songlib: " << matchName << ": not found\n";
+    return kExitFailed;
+  }
+  if (found.size() > 1) {
+    env_.err << "songlib: " << found.size() - 1 << " more song" << (found.size() > 2 ? "s end" : " ends")
+             << " with " << matchName << "; this is the first, the one the generator takes\n";
+  }
+  env_.out << (line_.has("json") ? songJson(found.front()) : songFields(found.front()));
+  return kExitOk;
+}
+
 int Cli::run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "root") return root(args);
   if (command == "scan" && args.empty()) return scan();
@@ -352,6 +418,8 @@ int Cli::run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "mix") return mix(args);
   if (command == "set") return set(args);
   if (command == "stats" && args.empty()) return stats();
+  if (command == "list" || command == "search") return list(args, command == "search");
+  if (command == "show") return show(args);
   return usage(command.c_str());
 }
 

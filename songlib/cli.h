@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class Clock;
+}
+
 namespace songlib {
 
 /// Where the command line writes and what it knows of its surroundings.
@@ -12,6 +16,7 @@ struct CliEnvironment {
   std::ostream& err;
   std::string defaultCatalog;  ///< the catalog used without --db
   bool progressBar = false;    ///< draw the scan's progress bar on err (a terminal)
+  platform::Clock* clock = nullptr;  ///< times the progress bar's rate; null: no rate
 };
 
 /// Runs one songlib command line (the arguments after the program name).

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "songlib/catalog.h"
 #include "testing/test_music.h"
@@ -122,6 +125,54 @@ TEST_F(SonglibCliTest, AnalysesTheLibraryAndMixesBySound) {
   EXPECT_EQ("mix.minutes = 60\n", out_.str());
   EXPECT_EQ(2, run({"analyse", "--jobs", "0"}));
   EXPECT_NE(std::string::npos, err_.str().find("--jobs must be a number")) << err_.str();
+}
+
+TEST_F(SonglibCliTest, ListsSearchesAndShowsSongs) {
+  ASSERT_TRUE(makeMusicFile(music("Rock/Song.mp3"), {"The Band", "Rock", "First", "Song", 1999}));
+  ASSERT_TRUE(makeMusicFile(music("Pop/Song.mp3"), {"Pop Star", "Pop", "", "Song", 2005}));
+  ASSERT_TRUE(makeMusicFile(music("short.wav"), {}, 3));
+  ASSERT_EQ(0, run({"root", "add", music(), "\\\\PC\\music"}));
+  ASSERT_EQ(0, run({"scan"}));
+  ASSERT_EQ(0, run({"analyse", "--jobs=1"})) << err_.str();
+
+  ASSERT_EQ(0, run({"list"}));
+  EXPECT_EQ("\\\\PC\\music\\Pop\\Song.mp3\tPop Star\tSong\t\tPop\t2005\t0:00\ttoo short\tyes\n"
+            "\\\\PC\\music\\Rock\\Song.mp3\tThe Band\tSong\tFirst\tRock\t1999\t0:00\ttoo short\tyes\n"
+            "\\\\PC\\music\\short.wav\t\t\t\t\t\t0:03\ttoo short\tno\n",
+            out_.str());
+  ASSERT_EQ(0, run({"list", "ROCK/", "--json"}));
+  nlohmann::json songs = nlohmann::json::parse(out_.str());
+  ASSERT_EQ(1u, songs.size());
+  const char* kFields[] = {"path", "file", "title", "artist", "album", "genre", "year", "track", "duration_ms",
+                           "analysis", "mixable", "mixable_by"};
+  for (const char* name : kFields) EXPECT_TRUE(songs[0].contains(name)) << name;
+  EXPECT_EQ("\\\\PC\\music\\Rock\\Song.mp3", songs[0]["path"]);
+  EXPECT_EQ(music("Rock/Song.mp3"), songs[0]["file"]);
+  EXPECT_EQ(1999, songs[0]["year"]);
+  EXPECT_EQ("tags", songs[0]["mixable_by"]);
+
+  ASSERT_EQ(0, run({"search", "band", "ROCK"}));
+  EXPECT_EQ(0u, out_.str().find("\\\\PC\\music\\Rock\\Song.mp3\t")) << out_.str();
+  std::string found = out_.str();
+  EXPECT_EQ(1, std::count(found.begin(), found.end(), '\n'));
+  ASSERT_EQ(0, run({"search", "--json", "jazz"}));
+  EXPECT_EQ("[]\n", out_.str());
+
+  ASSERT_EQ(0, run({"show", "short.wav"}));
+  EXPECT_NE(std::string::npos, out_.str().find("analysis\ttoo short\n")) << out_.str();
+  EXPECT_NE(std::string::npos,
+            out_.str().find("mixable\tno: it has no artist or genre tag, and it is shorter than 10 s\n"));
+  ASSERT_EQ(0, run({"show", "--json", music("short.wav")}));
+  nlohmann::json song = nlohmann::json::parse(out_.str());
+  EXPECT_EQ(false, song["mixable"]);
+  EXPECT_EQ("it has no artist or genre tag, and it is shorter than 10 s", song["why_not_mixable"]);
+  // Two songs end with Song.mp3: the first in the library (scanned first) is the
+  // generator's.
+  ASSERT_EQ(0, run({"show", "song.mp3"}));
+  EXPECT_EQ(0u, out_.str().find("path\t\\\\PC\\music\\Pop\\Song.mp3\n")) << out_.str();
+  EXPECT_NE(std::string::npos, err_.str().find("1 more song ends with song.mp3")) << err_.str();
+  EXPECT_EQ(1, run({"show", "Jazz/Song.mp3"}));
+  EXPECT_EQ("songlib: Jazz\\Song.mp3: not found\n", err_.str());
 }
 
 TEST_F(SonglibCliTest, AnswersHelpAndWrongUsage) {

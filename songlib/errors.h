@@ -16,5 +16,6 @@ constexpr std::int32_t kErrorNoSelection = 1007;
 constexpr std::int32_t kErrorIdRange = 1008;
 constexpr std::int32_t kErrorUnreadableFile = 1009;
 constexpr std::int32_t kErrorUnknownMixer = 1010;
+constexpr std::int32_t kErrorOtherSchema = 1011;
 
 }  // namespace songlib

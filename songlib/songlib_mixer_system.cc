@@ -20,6 +20,8 @@ class CatalogSession {
   Status openCatalog(bool existingOnly) {
     if (catalog_) return Status::success();
     if (path_.empty()) return Status::failure(kErrorNotOpen, "The catalog's place is unknown");
+    // Mixes that are only shown read the catalog, also one the user may not write.
+    if (existingOnly && !recordHistory_) return Catalog::openToRead(path_, &catalog_);
     return Catalog::open(path_, !existingOnly, &catalog_);
   }
   Status loadWalk() {

@@ -31,6 +31,52 @@ Status Database::open(const std::string& path, bool create, int busyTimeoutMs,
   return Status::success();
 }
 
+namespace {
+
+// The path as an SQLite URI with a parameter: characters that mean something in
+// a URI are escaped.
+std::string uriOf(const std::string& path, const char* parameter) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[static_cast<unsigned char>(c) & 15];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + parameter;
+}
+
+}  // namespace
+
+Status Database::openToRead(const std::string& path, int busyTimeoutMs, std::unique_ptr<Database>* db) {
+  Status status = Status::success();
+  for (bool immutable : {false, true}) {
+    std::string name = immutable ? uriOf(path, "immutable=1") : path;
+    sqlite3* handle = nullptr;
+    int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (immutable ? SQLITE_OPEN_URI : 0);
+    int code = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
+    if (code != SQLITE_OK) {
+      status = Status::failure(code, std::string(sqlite3_errstr(code)) + " (" + path + ")");
+      sqlite3_close_v2(handle);
+      return status;
+    }
+    sqlite3_busy_timeout(handle, busyTimeoutMs);
+    sqlite3_extended_result_codes(handle, 0);
+    std::unique_ptr<Database> opened(new Database(handle));
+    // The first read finds out whether the WAL index can be had.
+    status = opened->exec("SELECT count(*) FROM sqlite_master");
+    if (status.ok) {
+      *db = std::move(opened);
+      return status;
+    }
+  }
+  return status;
+}
+
 Status Database::exec(const char* sql) {
   return statusOf(handle_, sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr));
 }

@@ -27,6 +27,11 @@ class Database {
   /// lock held by another connection before it reports the database busy.
   static Status open(const std::string& path, bool create, int busyTimeoutMs,
                      std::unique_ptr<Database>* db);
+  /// Opens an existing database file only to read it, also where the user may
+  /// not write the file or its folder. A WAL database whose shared-memory file
+  /// cannot be made there is then read as it is on disk (immutable), which
+  /// misses what a writer has not yet checkpointed.
+  static Status openToRead(const std::string& path, int busyTimeoutMs, std::unique_ptr<Database>* db);
 
   /// Runs one or more statements without parameters.
   Status exec(const char* sql);

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The read commands of songlib on a catalog that the user may not write (the
+# service's catalog, read by anyone): they answer, write nothing, and the write
+# commands say who may change the library.
+#   read_only_catalog_test.sh SONGLIB
+set -u
+songlib="$1"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+chmod 755 "$dir"
+mkdir -p "$dir/music/Rock" "$dir/lib"
+sox -q -n -r 22050 -c 1 "$dir/song.wav" synth 1 sine 440
+lame --quiet --ta "The Band" --tg Rock "$dir/song.wav" "$dir/music/Rock/Song.mp3"
+"$songlib" --db "$dir/lib/songlib.db" root add "$dir/music" '\\PC\music' >/dev/null || exit 1
+"$songlib" --db "$dir/lib/songlib.db" scan >/dev/null || exit 1
+chmod 555 "$dir/lib"
+chmod 444 "$dir/lib/songlib.db"
+# As root the permissions do not hold: run as nobody.
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  command -v setpriv >/dev/null || { echo "SKIP: needs setpriv to drop root"; exit 77; }
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+failures=0
+check() {
+  local what=$1; shift
+  if "${as_user[@]}" "$songlib" --db "$dir/lib/songlib.db" "$@" >"$dir/out" 2>"$dir/err"; then
+    echo "ok   $what"
+  else
+    echo "FAIL $what: $(cat "$dir/err")"; failures=$((failures + 1))
+  fi
+}
+check "stats" stats
+check "root list" root list
+check "list" list
+check "show" show --json Rock/Song.mp3
+check "search" search rock
+check "set" set
+check "mix" mix Song.mp3
+if "${as_user[@]}" "$songlib" --db "$dir/lib/songlib.db" scan >"$dir/out" 2>"$dir/err"; then
+  echo "FAIL scan changed a catalog it may not write"; failures=$((failures + 1))
+elif grep -q "only a user who may write $dir/lib/songlib.db" "$dir/err"; then
+  echo "ok   scan says who may change the library"
+else
+  echo "FAIL scan: $(cat "$dir/err")"; failures=$((failures + 1))
+fi
+[ "$(ls -A "$dir/lib")" = songlib.db ] || { echo "FAIL files made: $(ls -A "$dir/lib")"; failures=$((failures + 1)); }
+[ "$failures" = 0 ] && echo PASS && exit 0
+exit 1

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "songlib/catalog.h"
+
+namespace songlib {
+
+/// Where a song's audio analysis stands.
+enum class SongAnalysis {
+  kPending,       ///< never analysed
+  kOutdated,      ///< changed since its analysis, or analysed by another songlib
+  kAnalysed,      ///< analysed: mixable by its sound
+  kCannotDecode,  ///< the analysis failed: the file cannot be decoded
+  kSilent,        ///< the analysis failed: the song is silent
+  kTooShort,      ///< the analysis failed: shorter than the analysis needs
+};
+
+/// What songlib list, show and search tell of a song.
+struct SongListing {
+  std::int64_t id = 0;
+  std::string entryPath;  ///< as the players and playlists name it
+  std::string filePath;   ///< the local file
+  SongTags tags;
+  bool mixableByTags = false;
+  SongAnalysis analysis = SongAnalysis::kPending;
+
+  bool mixable() const { return analysis == SongAnalysis::kAnalysed || mixableByTags; }
+};
+
+/// Every song of the catalog, in position order (by id).
+Status loadSongListings(Catalog& catalog, std::vector<SongListing>* songs);
+
+/// The songs whose entry path contains query, ignoring the case of A-Z, with '/'
+/// read as '\'; all songs for an empty query. Sorted by entry path.
+std::vector<SongListing> songsByPath(const std::vector<SongListing>& songs, const std::string& query);
+/// The songs whose title, artist, album or genre holds each of words, ignoring
+/// the case of A-Z. Sorted by entry path.
+std::vector<SongListing> songsByWords(const std::vector<SongListing>& songs, const std::vector<std::string>& words);
+/// The songs whose entry path ends with matchName, ignoring the case of A-Z, in
+/// position order: the first is the song the generator would take.
+std::vector<SongListing> songsEndingWith(const std::vector<SongListing>& songs, const std::string& matchName);
+
+/// The word for an analysis state: "analysed", "not analysed", "outdated",
+/// "cannot decode", "silent", "too short".
+const char* analysisWord(SongAnalysis analysis);
+/// Why the song cannot be mixed, in one line; empty when it can.
+std::string whyNotMixable(const SongListing& song);
+/// "yes, by its sound", "yes, by its tags", or "no: " and why not.
+std::string mixableText(const SongListing& song);
+
+/// One line per song, its fields separated by tabs: path, artist, title, album,
+/// genre, year, duration (m:ss), analysis, mixable (yes or no). Tabs and line
+/// breaks inside a field become blanks.
+std::string songLines(const std::vector<SongListing>& songs);
+/// One line per field of the song: its name, a tab, its value.
+std::string songFields(const SongListing& song);
+/// The songs as a JSON array of objects, one line and a line feed.
+std::string songsJson(const std::vector<SongListing>& songs);
+/// The song as a JSON object, indented, and a line feed.
+std::string songJson(const SongListing& song);
+
+}  // namespace songlib
