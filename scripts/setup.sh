@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds, tests and demonstrates with,
 # when any is missing. Needs root (or sudo).
+#   scripts/setup.sh [--checks]   (--checks adds clang, its sanitizers and libFuzzer)
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   sox libsox-fmt-all lame id3v2 flac vorbis-tools
   curl
 )
+[ "${1:-}" = "--checks" ] && packages+=(clang libclang-rt-14-dev libfuzzer-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,55 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. Fails when a test fails.
+#   scripts/test.sh                      the GCC build in build/
+#   scripts/test.sh --sanitize[=WHICH]   the same tests in the sanitizer builds, WHICH
+#                                        being address (clang with ASan and UBSan, in
+#                                        build-asan/), thread (GCC with TSan, in
+#                                        build-tsan/) or both (the default)
+# In a sanitizer build, every report of any program the tests run (the end-to-end
+# tests' watcher, generator and players included) fails the run and is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
+
+case "${1:-}" in
+  "")
+    bash scripts/build.sh
+    exec ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
+    ;;
+  --sanitize | --sanitize=both) trees=(asan tsan) ;;
+  --sanitize=address) trees=(asan) ;;
+  --sanitize=thread) trees=(tsan) ;;
+  *)
+    echo "usage: scripts/test.sh [--sanitize[=address|thread|both]]" >&2
+    exit 2
+    ;;
+esac
+
+# Reports go to files, one per process, so that those of programs that the tests
+# start in the background are seen too.
+run_sanitized() {
+  local tree=build-$1 reports
+  reports=$PWD/$tree/sanitizer-reports
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  local status=0
+  ASAN_OPTIONS="log_path=$reports/asan:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1" \
+    UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1" \
+    TSAN_OPTIONS="log_path=$reports/tsan:second_deadlock_stack=1" \
+    ctest --test-dir "$tree" --output-on-failure -j "$(nproc)" --timeout 600 || status=1
+  if [ -n "$(ls -A "$reports")" ]; then
+    for report in "$reports"/*; do
+      echo "=== $report"
+      cat "$report"
+    done
+    echo "$tree: $(ls "$reports" | wc -l) sanitizer report(s), in $reports" >&2
+    status=1
+  fi
+  return $status
+}
+
+status=0
+for tree in "${trees[@]}"; do
+  bash scripts/build.sh "$tree"
+  run_sanitized "$tree" || status=1
+done
+exit $status

@@ -147,7 +147,9 @@ TEST_F(FeatureMixerTest, FollowsTheMixRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     build(line(c.songs));
-    if (!c.recent.empty()) ASSERT_TRUE(catalog_->recordMixHistory(c.recent).ok);
+    if (!c.recent.empty()) {
+      ASSERT_TRUE(catalog_->recordMixHistory(c.recent).ok);
+    }
     std::vector<MixChoice> choices = mix(c.request);
     EXPECT_EQ(c.expected, idsOf(choices));
     for (const MixChoice& choice : choices) {
@@ -162,7 +164,7 @@ TEST_F(FeatureMixerTest, TheSameLibraryAndSettingsGiveTheSameMix) {
   for (int i = 0; i < 300; ++i) {
     // A scatter with many equal distances, so that ties have to be settled.
     songs.push_back({"Artist " + std::to_string(i % 7), "Album " + std::to_string(i % 60), "T" + std::to_string(i),
-                     100 + (i * 37) % 23, -10 - (i * 13) % 5});
+                     100.0 + (i * 37) % 23, -10.0 - (i * 13) % 5});
   }
   build(songs);
   std::vector<MixChoice> first = mix({17, 40, 0});

@@ -1,6 +1,7 @@
-#include <pthread.h>  // pthread_sigmask()
+#include <pthread.h>  // pthread_kill(), pthread_sigmask()
 #include <signal.h>   // sigwait()
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -20,7 +21,16 @@ class PosixEventLoop : public EventLoop {
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
-    std::thread([this] { takeSignals(); }).detach();
+    signalThread_ = std::thread([this] { takeSignals(); });
+  }
+
+  // Ends the signal thread before the loop goes: a SIGTERM aimed at that thread
+  // alone wakes its wait. The signals stay blocked, so one that comes later, while
+  // the process ends, stays pending and does nothing.
+  ~PosixEventLoop() override {
+    ending_ = true;
+    pthread_kill(signalThread_.native_handle(), SIGTERM);
+    signalThread_.join();
   }
 
   void post(Request request) override {
@@ -49,12 +59,13 @@ class PosixEventLoop : public EventLoop {
     return request;
   }
 
-  // The loop object lives until the process ends (the program's main owns it), so
-  // this detached thread never outlives it in a way that matters.
+  // Runs on the signal thread until the loop is destroyed.
   void takeSignals() {
     for (;;) {
       int signal = 0;
-      if (sigwait(&signals_, &signal) == 0) post(Request::kClose);
+      if (sigwait(&signals_, &signal) != 0) continue;
+      if (ending_) return;
+      post(Request::kClose);
     }
   }
 
@@ -64,6 +75,8 @@ class PosixEventLoop : public EventLoop {
   std::deque<Request> queue_;
   bool running_ = false;
   int code_ = 0;
+  std::atomic<bool> ending_{false};
+  std::thread signalThread_;
 };
 
 }  // namespace

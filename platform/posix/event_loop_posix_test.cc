@@ -4,6 +4,7 @@
 #include <signal.h>  // kill()
 #include <unistd.h>  // getpid()
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -36,6 +37,28 @@ TEST(SystemEventLoop, TerminationSignalsArriveAsCloseRequests) {
     }
   });
   EXPECT_EQ(2, closes);
+}
+
+int threadsOfThisProcess() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+// A loop that leaves its signal thread behind lets a late signal post into freed
+// memory; the loop's end must take that thread with it.
+TEST(SystemEventLoop, EndsItsSignalThreadWhenDestroyed) {
+  // A sanitizer may start a thread of its own with the first thread of the test.
+  platform::createEventLoop();
+  int before = threadsOfThisProcess();
+  for (int i = 0; i < 3; ++i) {
+    auto loop = platform::createEventLoop();
+    EXPECT_EQ(before + 1, threadsOfThisProcess());
+  }
+  EXPECT_EQ(before, threadsOfThisProcess());
 }
 
 }  // namespace

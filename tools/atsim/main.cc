@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,19 +45,43 @@ bool listenOn(platform::Network& network, atsim::HttpServer& server, const std::
   return false;
 }
 
-// Serves the control commands of standard input until its end; a closed or
-// empty input (/dev/null) simply ends the thread.
-void readStandardInput(atsim::Control& control) {
-  std::thread([&control] {
+// Serves the control commands of standard input on a thread of its own until the
+// input ends; a closed or empty input (/dev/null) simply ends the thread. The thread
+// may still wait for a line when the player stops, so it reaches the control only
+// through this reader, which forgets the control when it goes: a later line is dropped.
+class StandardInputReader {
+ public:
+  explicit StandardInputReader(atsim::Control& control) : shared_(std::make_shared<Shared>()) {
+    shared_->control = &control;
+    std::thread([shared = shared_] { serve(*shared); }).detach();
+  }
+  ~StandardInputReader() {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->control = nullptr;
+  }
+  StandardInputReader(const StandardInputReader&) = delete;
+  StandardInputReader& operator=(const StandardInputReader&) = delete;
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    atsim::Control* control = nullptr;
+  };
+
+  static void serve(Shared& shared) {
     std::string line;
     while (std::getline(std::cin, line)) {
-      std::string output = control.runLine(line);
-      std::lock_guard<std::mutex> lock(logMutex);
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      if (shared.control == nullptr) return;
+      std::string output = shared.control->runLine(line);
+      std::lock_guard<std::mutex> logLock(logMutex);
       std::fputs(output.c_str(), stdout);
       std::fflush(stdout);
     }
-  }).detach();
-}
+  }
+
+  std::shared_ptr<Shared> shared_;
+};
 
 int run(const atsim::Options& options, platform::EventLoop& loop) {
   platform::Network& network = platform::systemNetwork();
@@ -82,7 +107,7 @@ int run(const atsim::Options& options, platform::EventLoop& loop) {
   if (!options.readyFile.empty())
     files.writeFile(options.readyFile, "api=" + std::to_string(apiServer.port()) + "\ncontrol=" +
                                            std::to_string(controlled ? controlServer.port() : 0) + "\n");
-  readStandardInput(control);
+  StandardInputReader input(control);
 
   loop.run([&loop](platform::Request request) {
     if (request == platform::Request::kClose) loop.quit(0);
