@@ -6,9 +6,10 @@
 namespace platform {
 namespace {
 
-// strerror_r comes in two forms; each overload takes what one of them returns.
-const char* errorTextOf(int /*rc*/, const char* buffer) { return buffer; }
-const char* errorTextOf(const char* text, const char* /*buffer*/) { return text; }
+// strerror_r comes in two forms; each overload takes what one of them returns, so
+// one of the two is always unused.
+[[maybe_unused]] const char* errorTextOf(int /*rc*/, const char* buffer) { return buffer; }
+[[maybe_unused]] const char* errorTextOf(const char* text, const char* /*buffer*/) { return text; }
 
 }  // namespace
 
