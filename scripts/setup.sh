@@ -10,6 +10,8 @@ packages=(
   libsqlite3-dev libtag1-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libebur128-dev
   sox libsox-fmt-all lame id3v2 flac vorbis-tools
+  # the ffmpeg command line makes the tests' Opus, M4A, WMA, AIFF and WavPack files
+  ffmpeg
   curl
 )
 [ "${1:-}" = "--checks" ] && packages+=(clang libclang-rt-14-dev libfuzzer-14-dev)

@@ -67,6 +67,8 @@ const char* const kMigrations[] = {
        CREATE TABLE mix_history(
          seq INTEGER PRIMARY KEY AUTOINCREMENT,
          song_id INTEGER NOT NULL);)",
+    // Why an analysis failed (status 4: the file could not be read, tried again).
+    R"(ALTER TABLE features ADD COLUMN error TEXT NOT NULL DEFAULT '';)",
 };
 constexpr int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 
@@ -394,7 +396,8 @@ Status Catalog::stats(CatalogStats* stats) {
       case 0: stats->analysed += count; break;
       case 1: stats->cannotDecode += count; break;
       case 2: stats->silent += count; break;
-      default: stats->tooShort += count; break;
+      case 3: stats->tooShort += count; break;
+      default: stats->unreadable += count; break;
     }
   }
   stats->pendingAnalysis = stats->songs - done;

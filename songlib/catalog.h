@@ -88,6 +88,12 @@ struct PendingAnalysis {
   FileStamp stamp;   ///< as scanned; a result for a file changed since is not kept
 };
 
+/// A song whose analysis failed, and why.
+struct StoredFailure {
+  std::string path;    ///< the local file
+  std::string reason;  ///< the analysis's error text
+};
+
 /// What the feature mixer needs of an analysed song.
 struct FeatureSong {
   std::int32_t id = 0;
@@ -111,6 +117,7 @@ struct CatalogStats {
   std::int64_t cannotDecode = 0;  ///< analysis failed: the file cannot be decoded
   std::int64_t silent = 0;        ///< analysis failed: the song is silent
   std::int64_t tooShort = 0;      ///< analysis failed: shorter than the analysis needs
+  std::int64_t unreadable = 0;    ///< the file could not be read (permission, lock, gone): tried again
   std::int64_t pendingAnalysis = 0;  ///< not yet analysed by the current analysis
   std::vector<std::pair<std::string, std::int64_t>> songsPerRoot;  ///< UNC prefix, count
 };
@@ -172,13 +179,19 @@ class Catalog {
   // its feature row both carry the current analysis::kAnalysisVersion; a scan that
   // sees a changed file resets analysis_version, so the song is analysed again.
 
-  /// The songs whose analysis is missing or stale, in id order.
+  /// The songs whose analysis is missing or stale, or whose file could not be read
+  /// last time, in id order.
   Status songsToAnalyse(std::vector<PendingAnalysis>* songs);
   /// Stores the result of one song's analysis in its own transaction; features is
   /// read only when status is ok. stored is false when the song is gone or its file
   /// was scanned as changed meanwhile (the result is then dropped).
+  /// reason: why the analysis failed, kept with a failure (ignored when ok).
   Status storeAnalysis(const PendingAnalysis& song, analysis::AnalysisStatus status,
-                       const analysis::FeatureVector& features, bool* stored);
+                       const analysis::FeatureVector& features, bool* stored,
+                       const std::string& reason = std::string());
+  /// The songs whose current analysis ended as kind, with the reason stored, in id
+  /// order. Unreadable songs are also among songsToAnalyse(): they are tried again.
+  Status analysisFailures(analysis::AnalysisStatus kind, std::vector<StoredFailure>* failures);
   /// The feature vectors of every song analysed without failure.
   Status loadFeatureVectors(std::vector<analysis::FeatureVector>* vectors);
   /// Replaces the library statistics of the current analysis version.

@@ -23,6 +23,7 @@ std::int64_t statusCode(AnalysisStatus status) {
     case AnalysisStatus::cannotDecode: return 1;
     case AnalysisStatus::silent: return 2;
     case AnalysisStatus::tooShort: return 3;
+    case AnalysisStatus::unreadable: return 4;
   }
   return 1;
 }
@@ -61,7 +62,7 @@ Status Catalog::songsToAnalyse(std::vector<PendingAnalysis>* songs) {
   Status status = db_->prepare(
       "SELECT s.id, r.local_path, s.rel_path, s.size, s.mtime FROM songs s JOIN roots r ON r.id = s.root_id "
       "LEFT JOIN features f ON f.song_id = s.id WHERE s.analysis_version != ?1 OR f.version IS NOT ?1 "
-      "ORDER BY s.id", &read);
+      "OR f.status = 4 ORDER BY s.id", &read);
   if (status.ok) read.bind(1, std::int64_t{kAnalysisVersion});
   while (status.ok && read.step(&status)) {
     PendingAnalysis song;
@@ -74,7 +75,7 @@ Status Catalog::songsToAnalyse(std::vector<PendingAnalysis>* songs) {
 }
 
 Status Catalog::storeAnalysis(const PendingAnalysis& song, AnalysisStatus result, const FeatureVector& features,
-                              bool* stored) {
+                              bool* stored, const std::string& reason) {
   *stored = false;
   Transaction transaction(*db_);
   Status status = transaction.status();
@@ -89,14 +90,30 @@ Status Catalog::storeAnalysis(const PendingAnalysis& song, AnalysisStatus result
   }
   if (!status.ok || db_->changes() == 0) return status;  // gone or changed: the rollback keeps the catalog as it was
   Statement write;
-  status = db_->prepare("INSERT OR REPLACE INTO features(song_id, version, status, vector) VALUES(?, ?, ?, ?)", &write);
+  status = db_->prepare(
+      "INSERT OR REPLACE INTO features(song_id, version, status, vector, error) VALUES(?, ?, ?, ?, ?)", &write);
   if (status.ok) {
     write.bind(1, song.id).bind(2, std::int64_t{kAnalysisVersion}).bind(3, statusCode(result));
     write.bindBlob(4, result == AnalysisStatus::ok ? analysis::encodeFeatures(features) : std::string());
+    write.bind(5, result == AnalysisStatus::ok ? std::string() : reason);
     status = write.run();
   }
   if (status.ok) status = transaction.commit();
   *stored = status.ok;
+  return status;
+}
+
+Status Catalog::analysisFailures(AnalysisStatus kind, std::vector<StoredFailure>* failures) {
+  failures->clear();
+  Statement read;
+  Status status = db_->prepare(
+      "SELECT r.local_path, s.rel_path, f.error FROM songs s JOIN roots r ON r.id = s.root_id "
+      "JOIN features f ON f.song_id = s.id WHERE s.analysis_version = ?1 AND f.version = ?1 AND f.status = ?2 "
+      "ORDER BY s.id", &read);
+  if (status.ok) read.bind(1, std::int64_t{kAnalysisVersion}).bind(2, statusCode(kind));
+  while (status.ok && read.step(&status)) {
+    failures->push_back({(std::filesystem::path(read.text(0)) / read.text(1)).string(), read.text(2)});
+  }
   return status;
 }
 

@@ -49,7 +49,8 @@ const Command kCommands[] = {
      {}},
     {"scan", "scan",
      "Walks the roots and brings the library up to date: reads the tags and the\n"
-     "duration of new and changed files (MP3, WMA, WAV, FLAC, Ogg, M4A), removes\n"
+     "duration of new and changed files (MP3, WMA, WAV, FLAC, Ogg, Opus, M4A, AIFF,\n"
+     "WavPack, Monkey's Audio, Musepack, TTA), removes\n"
      "songs whose files are gone. Unreadable files are reported and skipped.\n",
      {}},
     {"analyse", "analyse [--jobs N]",
@@ -58,7 +59,9 @@ const Command kCommands[] = {
      "since their analysis, or analysed by an older songlib are analysed; each\n"
      "result is stored as it comes, so an interrupted run can simply be run again.\n"
      "Songs that cannot be decoded, are silent or last under 10 s are reported and\n"
-     "kept as failed. Analysed songs are mixed by their sound.\n",
+     "kept as failed; files that cannot be read now (permission, lock, gone) are\n"
+     "reported and tried again at the next run. Analysed songs are mixed by their\n"
+     "sound.\n",
      {"jobs"}},
     {"mix", "mix [--record] PATH-OR-SUFFIX",
      "Prints the playlist the generator would write for a song, given as a file\n"
@@ -176,6 +179,7 @@ class Cli {
   std::string matchNameFor(const std::string& song);
   int set(const std::vector<std::string>& args);
   int stats();
+  void printUnreadable(std::int64_t count);
   int list(const std::vector<std::string>& args, bool byWords);
   /// Redraws the progress bar's line on err, timed from its first drawing.
   void drawProgress(std::size_t done, std::size_t total, const char* unit);
@@ -258,6 +262,7 @@ const char* failureName(analysis::AnalysisStatus status) {
     case analysis::AnalysisStatus::cannotDecode: return "cannot decode";
     case analysis::AnalysisStatus::silent: return "silent";
     case analysis::AnalysisStatus::tooShort: return "shorter than 10 s";
+    case analysis::AnalysisStatus::unreadable: return "cannot be read now, tried again at the next analyse";
   }
   return "failed";
 }
@@ -290,8 +295,9 @@ int Cli::analyse(const std::vector<std::string>& args) {
   Status status = analyseLibrary(*catalog_, options, &summary);
   if (barShown) env_.err << "\n";
   if (failed(status)) return kExitFailed;
-  env_.out << "Analysed " << summary.analysed + summary.failed << " of " << summary.pending << " songs to analyse on "
+  env_.out << "Analysed " << summary.analysed + summary.failed + summary.unreadable << " of " << summary.pending << " songs to analyse on "
            << summary.workers << " workers: " << summary.analysed << " analysed, " << summary.failed << " failed";
+  if (summary.unreadable) env_.out << ", " << summary.unreadable << " not readable now (tried again next time)";
   if (summary.dropped) env_.out << ", " << summary.dropped << " changed meanwhile (scan again)";
   env_.out << "; " << summary.songs - summary.pending << " were analysed before.\n";
   return kExitOk;
@@ -380,8 +386,20 @@ int Cli::stats() {
            << "Analysed:  " << stats.analysed << " (failed " << stats.cannotDecode + stats.silent + stats.tooShort
            << ": " << stats.cannotDecode << " cannot decode, " << stats.silent << " silent, " << stats.tooShort
            << " too short; pending " << stats.pendingAnalysis << ")\n";
+  if (stats.unreadable > 0) printUnreadable(stats.unreadable);
   for (const auto& root : stats.songsPerRoot) env_.out << "Root " << root.first << ": " << root.second << " songs\n";
   return kExitOk;
+}
+
+// The songs whose files could not be read at the last analysis, with the reason;
+// the first few, as the reason is mostly the same for many.
+void Cli::printUnreadable(std::int64_t count) {
+  constexpr std::size_t kShown = 10;
+  std::vector<StoredFailure> failures;
+  if (failed(catalog_->analysisFailures(analysis::AnalysisStatus::unreadable, &failures))) return;
+  env_.out << "Unreadable: " << count << " (tried again at the next analyse)\n";
+  for (std::size_t i = 0; i < failures.size() && i < kShown; ++i) env_.out << "  " << failures[i].reason << "\n";
+  if (failures.size() > kShown) env_.out << "  and " << failures.size() - kShown << " more\n";
 }
 
 int Cli::list(const std::vector<std::string>& args, bool byWords) {

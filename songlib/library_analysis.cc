@@ -30,7 +30,7 @@ Status analyseLibrary(Catalog& catalog, const LibraryAnalysisOptions& options, L
                                           const analysis::AnalysisResult& result) {
     if (!status.ok) return;
     bool stored = false;
-    status = catalog.storeAnalysis(songs[index], result.status, result.features, &stored);
+    status = catalog.storeAnalysis(songs[index], result.status, result.features, &stored, result.error);
     if (!status.ok) {
       stop = true;
       return;
@@ -40,7 +40,7 @@ Status analyseLibrary(Catalog& catalog, const LibraryAnalysisOptions& options, L
     } else if (result.status == analysis::AnalysisStatus::ok) {
       ++summary->analysed;
     } else {
-      ++summary->failed;
+      ++(result.status == analysis::AnalysisStatus::unreadable ? summary->unreadable : summary->failed);
       if (options.onFailure) options.onFailure({path, result.status, result.error});
     }
     ++progress.done;

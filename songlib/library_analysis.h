@@ -17,8 +17,9 @@ struct AnalysisProgress {
   std::size_t total = 0;
 };
 
-/// A song whose analysis failed: kept as failed, not analysed again until its file
-/// changes or the analysis does.
+/// A song whose analysis failed: kept as failed with its reason, not analysed again
+/// until its file changes or the analysis does; a file that could not be read
+/// (unreadable) is tried again at every run.
 struct AnalysisFailure {
   std::string path;
   analysis::AnalysisStatus status = analysis::AnalysisStatus::cannotDecode;
@@ -42,6 +43,7 @@ struct LibraryAnalysisSummary {
   std::size_t pending = 0;   ///< songs that needed analysis when the run began
   std::size_t analysed = 0;  ///< analysed and stored with features
   std::size_t failed = 0;    ///< stored as failed (cannot decode, silent, too short)
+  std::size_t unreadable = 0;  ///< could not be read now (permission, lock, gone): tried again next run
   std::size_t dropped = 0;   ///< results not kept: the song was removed or changed meanwhile
   unsigned workers = 0;
 };
@@ -49,7 +51,8 @@ struct LibraryAnalysisSummary {
 /// Analyses the songs whose analysis is missing or stale, on worker threads, and
 /// stores each result in the catalog as it arrives, so an interrupted run keeps
 /// what it finished and the next run does only the rest. A song that fails is
-/// stored as failed and reported through onFailure; the run goes on. At the end the
+/// stored as failed with its reason and reported through onFailure; the run goes
+/// on. At the end the
 /// library statistics are computed again from every analysed song. Stops at the
 /// first catalog failure.
 Status analyseLibrary(Catalog& catalog, const LibraryAnalysisOptions& options, LibraryAnalysisSummary* summary);

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
+#include "songlib/scanner.h"
 #include "songlib/songlib_mixer_system.h"
 #include "testing/test_music.h"
 #include "testing/temp_dir.h"
@@ -131,6 +133,74 @@ TEST_F(LibraryAnalysisTest, AnalysesOnlyNewChangedAndStaleSongs) {
   EXPECT_EQ(6u, summary.pending);
   EXPECT_EQ(3u, summary.analysed);
   EXPECT_EQ(0u, analyse().pending);
+}
+
+TEST_F(LibraryAnalysisTest, AFileThatCannotBeReadKeepsItsReasonAndIsTriedAgainAtEveryRun) {
+  addLibrary();
+  const std::string pad = dir_.file("music/pad.flac");
+  std::filesystem::rename(pad, dir_.file("away.flac"));  // gone since the scan
+  LibraryAnalysisSummary summary = analyse();
+  EXPECT_EQ(1u, summary.unreadable);
+  EXPECT_EQ(3u, summary.failed);
+  EXPECT_EQ(AnalysisStatus::unreadable, failures_["pad.flac"]);
+  CatalogStats stats;
+  ASSERT_TRUE(catalog_->stats(&stats).ok);
+  EXPECT_EQ(1, stats.unreadable);
+  std::vector<StoredFailure> stored;
+  ASSERT_TRUE(catalog_->analysisFailures(AnalysisStatus::unreadable, &stored).ok);
+  ASSERT_EQ(1u, stored.size());
+  EXPECT_EQ(pad, stored[0].path);
+  EXPECT_NE(std::string::npos, stored[0].reason.find(pad)) << stored[0].reason;
+  EXPECT_NE(std::string::npos, stored[0].reason.find("No such file")) << stored[0].reason;
+  // A failure of the audio itself keeps its reason too, and is not tried again.
+  ASSERT_TRUE(catalog_->analysisFailures(AnalysisStatus::cannotDecode, &stored).ok);
+  ASSERT_EQ(1u, stored.size());
+  EXPECT_NE(std::string::npos, stored[0].reason.find("broken.mp3")) << stored[0].reason;
+
+  EXPECT_EQ(1u, analyse().pending);  // still gone: tried again, nothing else
+  std::filesystem::rename(dir_.file("away.flac"), pad);
+  summary = analyse();
+  EXPECT_EQ(1u, summary.pending);
+  EXPECT_EQ(1u, summary.analysed);
+  ASSERT_TRUE(catalog_->stats(&stats).ok);
+  EXPECT_EQ(0, stats.unreadable);
+  EXPECT_EQ(3, stats.analysed);
+  EXPECT_EQ(0u, analyse().pending);
+}
+
+TEST_F(LibraryAnalysisTest, EveryFormatIsScannedWithItsTagsAndAnalysed) {
+  const struct {
+    const char* name;
+    const char* encoder;
+  } formats[] = {{"song.mp3", ""}, {"song.flac", ""}, {"song.ogg", ""},  {"song.opus", ""},
+                 {"song.m4a", ""}, {"alac.m4a", "alac"}, {"song.wma", ""}, {"song.aiff", ""},
+                 {"song.wv", ""}};
+  for (const auto& format : formats) {
+    ASSERT_TRUE(makeMusicFile(dir_.file(std::string("music/") + format.name),
+                              {"Band of " + std::string(format.name), "Rock", "Album", "Title", 0}, 11,
+                              "sine 330 sine 440 tremolo 4 50", format.encoder))
+        << format.name;
+  }
+  std::unique_ptr<TagReader> reader = createTagLibReader();
+  ScanSummary scanned;
+  ASSERT_TRUE(scanLibrary(*catalog_, *reader, nullptr, &scanned).ok);
+  EXPECT_EQ(std::vector<std::string>{}, scanned.problems);
+  EXPECT_EQ(std::size(formats), scanned.added);
+  Statement read;
+  ASSERT_TRUE(catalog_->database().prepare("SELECT rel_path, artist, genre, title, duration_ms FROM songs", &read).ok);
+  Status status;
+  std::size_t rows = 0;
+  while (read.step(&status)) {
+    ++rows;
+    EXPECT_EQ("Band of " + read.text(0), read.text(1));
+    EXPECT_EQ("Rock", read.text(2)) << read.text(0);
+    EXPECT_EQ("Title", read.text(3)) << read.text(0);
+    EXPECT_NEAR(11000, read.integer(4), 100) << read.text(0);
+  }
+  EXPECT_EQ(std::size(formats), rows);
+  LibraryAnalysisSummary summary = analyse();
+  EXPECT_EQ(std::size(formats), summary.analysed);
+  EXPECT_EQ((std::map<std::string, AnalysisStatus>{}), failures_);
 }
 
 TEST_F(LibraryAnalysisTest, AResultForAFileChangedMeanwhileIsDropped) {

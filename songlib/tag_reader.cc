@@ -5,13 +5,48 @@
 #include <taglib/tag.h>
 #include <taglib/tdebuglistener.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
 #include "core/ascii.h"
 #include "songlib/errors.h"
 
 namespace songlib {
 namespace {
 
-const char* const kMusicExtensions[] = {".mp3", ".wma", ".wav", ".flac", ".ogg", ".m4a"};
+// The audio formats the scanner takes, when the linked TagLib reads them: MP3, WMA
+// (ASF), WAV, FLAC, Ogg (Vorbis, Opus, FLAC, Speex), MP4 audio (AAC, ALAC), AIFF,
+// WavPack, Monkey's Audio, Musepack and TTA. Video containers and tracker modules,
+// which TagLib also reads, are no songs for the players.
+const char* const kAudioExtensions[] = {"mp3", "wma", "asf", "wav", "flac", "ogg", "oga", "opus", "spx",
+                                        "m4a", "m4b", "m4r", "mp4", "aif", "aiff", "aifc", "wv", "ape",
+                                        "mpc", "tta"};
+
+// The extensions, lower case without the dot, of the audio formats TagLib reads.
+const std::set<std::string>& musicExtensions() {
+  static const std::set<std::string> extensions = [] {
+    std::set<std::string> known;
+    for (const TagLib::String& extension : TagLib::FileRef::defaultFileExtensions()) {
+      known.insert(core::asciiLowered(extension.to8Bit(true)));
+    }
+    std::set<std::string> taken;
+    for (const char* extension : kAudioExtensions) {
+      if (known.count(extension)) taken.insert(extension);
+    }
+    return taken;
+  }();
+  return extensions;
+}
+
+// Why a file TagLib would not read cannot be read, in the system's words, or "".
+std::string openProblem(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::strerror(errno);
+  std::fclose(file);
+  return {};
+}
 
 // TagLib reports damaged files on standard error; the scanner reports them itself.
 class QuietDebugListener : public TagLib::DebugListener {
@@ -33,7 +68,9 @@ class TagLibReader : public TagReader {
     TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Average);
     // A file without a single audio frame still opens; it has no sample rate.
     if (file.isNull() || file.audioProperties() == nullptr || file.audioProperties()->sampleRate() <= 0) {
-      return Status::failure(kErrorUnreadableFile, "not a readable music file");
+      std::string problem = file.isNull() ? openProblem(path) : std::string();
+      return Status::failure(kErrorUnreadableFile,
+                             problem.empty() ? "not a readable music file" : "cannot be read: " + problem);
     }
     if (const TagLib::Tag* tag = file.tag()) {
       tags->title = utf8(tag->title());
@@ -53,12 +90,13 @@ class TagLibReader : public TagReader {
 std::unique_ptr<TagReader> createTagLibReader() { return std::make_unique<TagLibReader>(); }
 
 bool isMusicFileName(const std::string& name) {
-  std::string lower = core::asciiLowered(name);
-  for (const char* extension : kMusicExtensions) {
-    std::string ext(extension);
-    if (lower.size() > ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) return true;
-  }
-  return false;
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  return musicExtensions().count(core::asciiLowered(name.substr(dot + 1))) > 0;
+}
+
+std::vector<std::string> musicFileExtensions() {
+  return {musicExtensions().begin(), musicExtensions().end()};
 }
 
 }  // namespace songlib

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "songlib/catalog.h"
 
@@ -15,12 +17,18 @@ class TagReader {
   virtual Status read(const std::string& path, SongTags* tags) = 0;
 };
 
-/// The reader for MP3, WMA, WAV, FLAC, Ogg Vorbis and M4A files. Tag texts come
-/// out as UTF-8. Thread-compatible: one reader per thread.
+/// The reader for every format of musicFileExtensions(). Tag texts come out as
+/// UTF-8. A file that cannot be opened says why in the system's words. Thread-
+/// compatible: one reader per thread.
 std::unique_ptr<TagReader> createTagLibReader();
 
-/// true when the file name ends with the extension of a music file the scanner
-/// reads (.mp3, .wma, .wav, .flac, .ogg, .m4a, in any case).
+/// The extensions (lower case, without the dot) of the music files the scanner reads:
+/// the audio formats among those the linked TagLib reads (mp3, wma, wav, flac, ogg,
+/// opus, m4a, aiff, wv, ... ; no video containers, no tracker modules).
+std::vector<std::string> musicFileExtensions();
+
+/// true when the file name ends with a dot and one of musicFileExtensions(), in any
+/// case.
 bool isMusicFileName(const std::string& name);
 
 }  // namespace songlib

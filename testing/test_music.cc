@@ -57,9 +57,49 @@ bool encode(const std::string& wav, const std::string& path, const TestTags& t) 
   return false;
 }
 
+// The formats made by the ffmpeg command line: the encoder for each extension, and
+// what the format needs besides.
+struct FfmpegFormat {
+  const char* extension;
+  const char* encoder;
+  std::vector<std::string> options;
+};
+
+const FfmpegFormat kFfmpegFormats[] = {
+    {".opus", "libopus", {"-ar", "48000"}},
+    {".m4a", "aac", {}},
+    {".wma", "wmav2", {}},
+    {".aiff", "pcm_s16be", {"-write_id3v2", "1"}},
+    {".aif", "pcm_s16be", {"-write_id3v2", "1"}},
+    {".wv", "wavpack", {}},
+};
+
+const FfmpegFormat* ffmpegFormatOf(const std::string& path) {
+  for (const FfmpegFormat& format : kFfmpegFormats) {
+    if (extensionOf(path) == format.extension) return &format;
+  }
+  return nullptr;
+}
+
+bool encodeWithFfmpeg(const std::string& wav, const std::string& path, const TestTags& t, const FfmpegFormat& format,
+                      const std::string& encoder) {
+  std::vector<std::string> args = {"-nostdin", "-loglevel", "error", "-y", "-i", wav, "-c:a",
+                                   encoder.empty() ? format.encoder : encoder};
+  args.insert(args.end(), format.options.begin(), format.options.end());
+  const std::pair<const char*, std::string> tags[] = {
+      {"artist", t.artist}, {"genre", t.genre}, {"album", t.album}, {"title", t.title},
+      {"date", t.year ? std::to_string(t.year) : ""}};
+  for (const auto& tag : tags) {
+    if (!tag.second.empty()) args.insert(args.end(), {"-metadata", std::string(tag.first) + "=" + tag.second});
+  }
+  args.push_back(path);
+  return runTool("/usr/bin/ffmpeg", args);
+}
+
 }  // namespace
 
-bool makeMusicFile(const std::string& path, const TestTags& tags, double seconds, const std::string& sound) {
+bool makeMusicFile(const std::string& path, const TestTags& tags, double seconds, const std::string& sound,
+                   const std::string& encoder) {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
   bool isWav = extensionOf(path) == ".wav";
@@ -70,7 +110,8 @@ bool makeMusicFile(const std::string& path, const TestTags& tags, double seconds
   for (std::string word; words >> word;) args.push_back(word);
   if (!runTool("/usr/bin/sox", args)) return false;
   if (isWav) return true;
-  bool ok = encode(wav, path, tags);
+  const FfmpegFormat* format = ffmpegFormatOf(path);
+  bool ok = format ? encodeWithFfmpeg(wav, path, tags, *format, encoder) : encode(wav, path, tags);
   std::filesystem::remove(wav, error);
   return ok;
 }

@@ -99,6 +99,7 @@ const char* analysisStatusName(AnalysisStatus status) {
     case AnalysisStatus::cannotDecode: return "cannotDecode";
     case AnalysisStatus::silent: return "silent";
     case AnalysisStatus::tooShort: return "tooShort";
+    case AnalysisStatus::unreadable: return "unreadable";
   }
   return "cannotDecode";
 }
@@ -114,7 +115,9 @@ AnalysisResult analyseFile(const std::string& path, const AnalysisOptions& optio
   SongAnalyser analyser;
   const DecodeOutcome decoded = streamAudioFile(
       path, options.maxSeconds, [&](const float* samples, std::size_t count) { analyser.add(samples, count); });
-  if (!decoded.ok) return refused(AnalysisStatus::cannotDecode, 0, decoded.error);
+  if (!decoded.ok) {
+    return refused(decoded.passing ? AnalysisStatus::unreadable : AnalysisStatus::cannotDecode, 0, decoded.error);
+  }
   return analyser.finish(decoded.durationSeconds, path);
 }
 

@@ -17,9 +17,12 @@ constexpr double kSilenceLufs = -60;
 /// bounds the time of one analysis (the memory does not grow with the length).
 constexpr double kDefaultAnalysedSeconds = 300;
 
-enum class AnalysisStatus { ok, cannotDecode, silent, tooShort };
+/// How an analysis ended. unreadable: the file could not be reached (no permission,
+/// locked by another program, gone, a read error of the disk or share), which says
+/// nothing about its audio and may pass; the others are the audio's own.
+enum class AnalysisStatus { ok, cannotDecode, silent, tooShort, unreadable };
 
-/// "ok", "cannotDecode", "silent" or "tooShort".
+/// "ok", "cannotDecode", "silent", "tooShort" or "unreadable".
 const char* analysisStatusName(AnalysisStatus status);
 
 struct AnalysisResult {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "songlib/analysis/decoder.h"
 #include "testing/test_audio.h"
@@ -92,9 +94,14 @@ TEST(AnalyserTest, SongsThatCannotBeAnalysedSayWhy) {
       {synthesise(dir, "short.wav", "synth 0.5 sine 440 vol 0.5"), AnalysisStatus::tooShort},
       {synthesise(dir, "almost.wav", "synth 9.8 sine 440 vol 0.5"), AnalysisStatus::tooShort},
       {dir.write("random.mp3", garbage), AnalysisStatus::cannotDecode},
-      {dir.file("missing.ogg"), AnalysisStatus::cannotDecode},
+      // A file that is gone or cannot be opened says nothing about its audio.
+      {dir.file("missing.ogg"), AnalysisStatus::unreadable},
+      {synthesise(dir, "locked.wav", "synth 12 sine 440"), AnalysisStatus::unreadable},
   };
+  std::filesystem::permissions(dir.file("locked.wav"), std::filesystem::perms::none);
+  const bool readsEverything = std::ifstream(dir.file("locked.wav")).is_open();
   for (const auto& c : cases) {
+    if (readsEverything && c.path == dir.file("locked.wav")) continue;  // this user reads it all the same
     ASSERT_FALSE(c.path.empty());
     const AnalysisResult result = analyseFile(c.path);
     EXPECT_EQ(result.status, c.expected) << c.path << ": " << result.error;

@@ -1,5 +1,6 @@
 #include "songlib/analysis/decoder.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,23 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerCloser>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
 using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
 
+/// Whether a failure code of the library is one of the system's errors in reaching a
+/// file (no permission, locked, gone, out of handles or memory, an I/O error), which
+/// may pass, rather than anything about the file's content.
+bool isAccessError(int code) {
+  const int passing[] = {EACCES, EPERM, ENOENT, EBUSY, EAGAIN, EIO, EMFILE, ENFILE, ENOMEM, ENXIO, EINTR};
+  for (int error : passing) {
+    if (code == AVERROR(error)) return true;
+  }
+  return false;
+}
+
+/// Whether a failure of reading an opened file is the system's (the disk, the share,
+/// a lock on a region), not the file's content.
+bool isReadError(int code) {
+  return code == AVERROR(EIO) || code == AVERROR(ENXIO) || code == AVERROR(EACCES) || code == AVERROR(EPERM);
+}
+
 std::string errorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
@@ -57,6 +75,9 @@ struct Session {
   CodecPtr codec;
   ResamplerPtr resampler;
   int stream = -1;
+  // The code of the last system call of the container's reader that failed (opening
+  // the file, reading it), 0 for none.
+  int systemError = 0;
   // What the resampler was set up for.
   int inChannels = 0;
   int inFormat = -1;
@@ -66,6 +87,7 @@ struct Session {
 std::string openSession(const std::string& path, Session& session) {
   AVFormatContext* format = nullptr;
   int code = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+  session.systemError = code;
   if (code < 0) return errorText(code);
   session.format.reset(format);
   code = avformat_find_stream_info(format, nullptr);
@@ -213,7 +235,18 @@ std::string decodePackets(Session& session, SampleSink& sink, DecodeCounts& coun
   PacketPtr packet(av_packet_alloc());
   FramePtr frame(av_frame_alloc());
   if (!packet || !frame) return "out of memory";
-  while (!sink.full() && av_read_frame(session.format.get(), packet.get()) >= 0) {
+  for (;;) {
+    if (sink.full()) break;
+    const int read = av_read_frame(session.format.get(), packet.get());
+    if (read < 0) {
+      // The end of the file, or a damaged tail (which ends the song as players end
+      // it); a failing disk or share fails the decode instead of giving half a song.
+      if (isReadError(read)) {
+        session.systemError = read;
+        return errorText(read);
+      }
+      break;
+    }
     const bool ours = packet->stream_index == session.stream;
     // A damaged packet is skipped, as players do; the share of them decides later
     // whether the file was audio at all.
@@ -241,9 +274,10 @@ double containerSeconds(const Session& session) {
   return 0;
 }
 
-DecodeOutcome failure(const std::string& path, const std::string& reason) {
+DecodeOutcome failure(const std::string& path, const std::string& reason, bool passing = false) {
   DecodeOutcome outcome;
   outcome.error = "decode(" + path + "): " + reason;
+  outcome.passing = passing;
   return outcome;
 }
 
@@ -254,14 +288,14 @@ DecodeOutcome streamAudioFile(const std::string& path, double maxSeconds, const 
   Session session;
   std::string error = openSession(path, session);
   if (error.empty()) error = openResampler(session);
-  if (!error.empty()) return failure(path, error);
+  if (!error.empty()) return failure(path, error, isAccessError(session.systemError));
 
   const std::size_t limit =
       maxSeconds > 0 ? static_cast<std::size_t>(maxSeconds * kAnalysisSampleRate) : 0;
   SampleSink sink(visit, limit);
   DecodeCounts counts;
   error = decodePackets(session, sink, counts);
-  if (!error.empty()) return failure(path, error);
+  if (!error.empty()) return failure(path, error, isAccessError(session.systemError));
   if (sink.handed() == 0) return failure(path, "no audio decoded");
   if (counts.badPackets > counts.goodPackets) return failure(path, "mostly undecodable data");
 

@@ -32,6 +32,10 @@ struct DecodeOutcome {
   bool ok = false;
   /// Why decoding failed, "decode(" + path + "): " + reason; empty when ok.
   std::string error;
+  /// True when the failure lay in reaching the file (no permission, locked by
+  /// another program, gone, a read error of the disk or share), not in its audio: the
+  /// same file may decode later.
+  bool passing = false;
   /// Samples handed to the visitor.
   std::size_t sampleCount = 0;
   /// As in DecodedAudio.
