@@ -106,12 +106,55 @@ bool settingValue(const std::string& raw, std::string* value) {
   return true;
 }
 
+// The key without the blanks and tabs around it.
+std::string trimmedKey(const std::string& key) {
+  std::size_t first = key.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return key.substr(first, key.find_last_not_of(" \t") - first + 1);
+}
+
+// A key that is one of ours once the blanks around it are gone matches nothing as
+// written: say which, so that the user sees why the setting did not take.
+void reportBlanksAroundKey(WatcherContext& ctx, const std::string& key) {
+  std::string trimmed = trimmedKey(key);
+  if (trimmed == key) return;
+  for (const SettingKey& k : kKeys) {
+    if (!equalsIgnoringAsciiCase(k.name, trimmed)) continue;
+    logMessage(ctx, "[readConfigFile] Warning: key %s is written with a blank or tab before '=', the line is not read",
+               k.name);
+    return;
+  }
+}
+
 void offerSetting(WatcherContext& ctx, const std::string& key, const std::string& value) {
   for (const SettingKey& k : kKeys) {
     int missed = k.integer != nullptr ? setIntSetting(ctx, k.name, key, value, ctx.settings.*k.integer)
                                       : setStringSetting(ctx, k.name, key, value, ctx.settings.*k.text, k.most);
     if (missed == 0) return;
   }
+  reportBlanksAroundKey(ctx, key);
+}
+
+// A line break or another control character in a value would end up in the job
+// file or a player's request, where it splits a line: such a value is not taken.
+bool refusedForControlCharacters(WatcherContext& ctx, const char* function, const char* keyName,
+                                 const std::string& value) {
+  for (char c : value) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) continue;
+    logMessage(ctx, "[%s] Warning: value of %s holds a line break or another control character, the line is skipped",
+               function, keyName);
+    return true;
+  }
+  return false;
+}
+
+// A value that gives no digits reads as 0: say which key, so that 0 is no surprise.
+bool startsWithNumber(const std::string& value) {
+  std::size_t i = 0;
+  while (i < value.size() && std::isspace(static_cast<unsigned char>(value[i]))) ++i;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) ++i;
+  return i < value.size() && value[i] >= '0' && value[i] <= '9';
 }
 
 void readSettingLine(WatcherContext& ctx, std::string line) {
@@ -148,6 +191,7 @@ std::int32_t readSettingInteger(const std::string& value, bool* saturated) {
 int setStringSetting(WatcherContext& ctx, const char* keyName, const std::string& key,
                      const std::string& value, std::string& field, std::size_t most) {
   if (!equalsIgnoringAsciiCase(keyName, key)) return 1;
+  if (refusedForControlCharacters(ctx, "setStringSetting", keyName, value)) return 0;
   field = value.substr(0, most);
   if (value.size() > most) {
     logMessage(ctx, "[setStringSetting] Warning: value of %s cut to %zu characters", keyName, most);
@@ -158,9 +202,11 @@ int setStringSetting(WatcherContext& ctx, const char* keyName, const std::string
 int setIntSetting(WatcherContext& ctx, const char* keyName, const std::string& key,
                   const std::string& value, std::int32_t& field) {
   if (!equalsIgnoringAsciiCase(keyName, key)) return 1;
+  if (refusedForControlCharacters(ctx, "setIntSetting", keyName, value)) return 0;
   bool saturated = false;
   field = readSettingInteger(value, &saturated);
   if (saturated) logMessage(ctx, "[setIntSetting] Warning: value of %s out of range, %d used", keyName, field);
+  if (!startsWithNumber(value)) logMessage(ctx, "[setIntSetting] Warning: value of %s is not a number, 0 used", keyName);
   return 0;
 }
 

@@ -53,18 +53,24 @@ extern const char kSettingsFileName[];
 
 /// Reads ctx.configPath (empty: programDir + "sentrel.cfg") into ctx.settings. 0 when the file was read to
 /// its end, 1 when it cannot be opened (every field keeps its value). Logs through
-/// ctx. User-interface thread, before the monitoring thread exists.
+/// ctx; a line whose key is one of ours but for a blank or tab around it is not
+/// read, and the log names that key. User-interface thread, before the
+/// monitoring thread exists.
 int readConfigFile(WatcherContext& ctx);
 
 /// When key equals keyName ignoring the case of A-Z: copies value into field, cut
 /// to most characters (a cut is logged with the key's name, never the value), and
-/// returns 0. Otherwise returns 1 and changes nothing.
+/// returns 0; a value holding a control character (CR, LF, tab, ...) is not
+/// copied, and a line naming the key says so. Otherwise returns 1 and changes
+/// nothing.
 int setStringSetting(WatcherContext& ctx, const char* keyName, const std::string& key,
                      const std::string& value, std::string& field, std::size_t most);
 
 /// When key equals keyName ignoring the case of A-Z: stores the integer reading of
-/// value (saturated to the signed 32-bit range, with a log line naming the key)
-/// and returns 0. Otherwise returns 1 and changes nothing.
+/// value (saturated to the signed 32-bit range) and returns 0; a value beyond
+/// that range, or without digits (read as 0), is logged with the key's name, and
+/// one holding a control character is not stored (logged too). Otherwise returns
+/// 1 and changes nothing.
 int setIntSetting(WatcherContext& ctx, const char* keyName, const std::string& key,
                   const std::string& value, std::int32_t& field);
 

@@ -127,6 +127,54 @@ TEST(ReadConfigFile, LogsProcessedFileAndCutsWithoutShowingTheValue) {
   EXPECT_NE(std::string::npos, log.find("[readConfigFile] Processed config file /prog/sentrel.cfg\n"));
 }
 
+TEST(ReadConfigFile, ValuesNotReadAsWrittenAreNamedByKeyNeverByValue) {
+  struct Case {
+    const char* file;
+    std::string core::Settings::*text;  // or
+    std::int32_t core::Settings::*integer;
+    std::string textExpected;
+    std::int32_t intExpected;
+    const char* line;  // the one line logged before the processed line; null: none
+  } cases[] = {
+      {"PlaylistOutputFilename=/o/Ax\rzz.m3u\n", &core::Settings::PlaylistOutputFilename, nullptr,
+       core::Settings().PlaylistOutputFilename, 0,
+       "[setStringSetting] Warning: value of PlaylistOutputFilename holds a line break or another control character, "
+       "the line is skipped"},
+      {"ATPassword=zz\x01zz\n", &core::Settings::ATPassword, nullptr, "", 0,
+       "[setStringSetting] Warning: value of ATPassword holds a line break or another control character, the line is "
+       "skipped"},
+      {"MsgLine1Busy=\"zz\tzz\"\n", &core::Settings::MsgLine1Busy, nullptr, "Someone is currently making a playlist",
+       0, "[setStringSetting] Warning: value of MsgLine1Busy holds a line break or another control character, the line "
+       "is skipped"},
+      {"UserTimeout=5000\r\r\n", nullptr, &core::Settings::UserTimeout, "", 120000,
+       "[setIntSetting] Warning: value of UserTimeout holds a line break or another control character, the line is "
+       "skipped"},
+      {"AccessTimePollInterval=fast\n", nullptr, &core::Settings::AccessTimePollInterval, "", 0,
+       "[setIntSetting] Warning: value of AccessTimePollInterval is not a number, 0 used"},
+      {"AccessTimePollInterval= -\n", nullptr, &core::Settings::AccessTimePollInterval, "", 0,
+       "[setIntSetting] Warning: value of AccessTimePollInterval is not a number, 0 used"},
+      {"SongCheckInterval=250ms\n", nullptr, &core::Settings::SongCheckInterval, "", 250, nullptr},
+      {"SongCheckInterval= +25\n", nullptr, &core::Settings::SongCheckInterval, "", 25, nullptr},
+      {"UserTimeout =5000\n", nullptr, &core::Settings::UserTimeout, "", 120000,
+       "[readConfigFile] Warning: key UserTimeout is written with a blank or tab before '=', the line is not read"},
+      {"\tusertimeout\t=5000\n", nullptr, &core::Settings::UserTimeout, "", 120000,
+       "[readConfigFile] Warning: key UserTimeout is written with a blank or tab before '=', the line is not read"},
+      {"UserTimeouts =5000\nColour=zz\n", nullptr, &core::Settings::UserTimeout, "", 120000, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Watcher w;
+    EXPECT_EQ(0, w.read(c.file));
+    if (c.text != nullptr) {
+      EXPECT_EQ(c.textExpected, w.ctx.settings.*c.text);
+    } else {
+      EXPECT_EQ(c.intExpected, w.ctx.settings.*c.integer);
+    }
+    std::string expected = c.line != nullptr ? "[0] " + std::string(c.line) + "\n" : "";
+    EXPECT_EQ(expected + "[0] [readConfigFile] Processed config file /prog/sentrel.cfg\n", w.logText());
+  }
+}
+
 TEST(Settings, DefaultsOnThisPlatform) {
   core::Settings s;
   EXPECT_EQ("/srv/ATCommand", s.BaseMonitorDir);

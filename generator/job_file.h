@@ -28,14 +28,15 @@ struct GeneratorJob {
 /// The job file's text: each field followed by CR LF, nothing else.
 std::string formatGeneratorJob(const GeneratorJob& job);
 
-/// Reads four lines from text into job. A line ends at a CR, which consumes an LF
-/// directly after it, or at the end of the text; a lone LF stays in the line. Text
+/// Reads four lines from text into job. A line ends at a CR LF, a CR, an LF or the
+/// end of the text, so a job typed by hand with LF line ends reads the same. Text
 /// that ends before the fourth line begins is an error (kErrorPastEndOfFile).
 /// Lines after the fourth are ignored.
 Status parseGeneratorJob(const std::string& text, GeneratorJob* job);
 
 /// Creates or truncates the job file at path and writes the job; fails, with
-/// the system's reason, when the file cannot be written.
+/// the system's reason, when the file cannot be written, and without writing
+/// when a field holds a CR or an LF (it would split the lines).
 platform::Result writeGeneratorJobFile(platform::FileSystem& files, const std::string& path,
                                        const GeneratorJob& job);
 

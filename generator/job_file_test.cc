@@ -24,15 +24,16 @@ TEST(GeneratorJobFile, ReadsFourLinesByTheCarriageReturnRule) {
        {"song", "A.mp3", "out.m3u", "res.txt"}},
       {"CR alone ends a line", "song\rA.mp3\rout.m3u\rres.txt\r", true,
        {"song", "A.mp3", "out.m3u", "res.txt"}},
-      {"lone LF stays in the text", "song\r\na\nb.mp3\r\nout\n.m3u\r\nres.txt\r\n", true,
-       {"song", "a\nb.mp3", "out\n.m3u", "res.txt"}},
+      {"LF alone ends a line", "song\nA.mp3\nout.m3u\nres.txt\n", true, {"song", "A.mp3", "out.m3u", "res.txt"}},
+      {"line ends mixed", "song\nA.mp3\r\nout.m3u\rres.txt", true, {"song", "A.mp3", "out.m3u", "res.txt"}},
+      {"LF CR is two line ends", "song\n\rA.mp3\r\nout.m3u\r\n", true, {"song", "", "A.mp3", "out.m3u"}},
       {"extra lines are not read", "song\r\nA.mp3\r\nout.m3u\r\nres.txt\r\nmore\r\nstuff", true,
        {"song", "A.mp3", "out.m3u", "res.txt"}},
       {"empty fields", "\r\n\r\n\r\n\r\n", true, {"", "", "", ""}},
       {"blanks kept whole", " song \r\n A.mp3\r\nout.m3u \r\nres.txt\r\n", true,
        {" song ", " A.mp3", "out.m3u ", "res.txt"}},
       {"three lines", "song\r\nA.mp3\r\nout.m3u\r\n", false, {}},
-      {"LF only is one line", "song\nA.mp3\nout.m3u\nres.txt\n", false, {}},
+      {"three lines with LF", "song\nA.mp3\nout.m3u\n", false, {}},
       {"empty file", "", false, {}},
   };
   for (const auto& c : cases) {
@@ -67,6 +68,17 @@ TEST(GeneratorJobFile, WritesFourLinesWithCrLfAndReadsThemBack) {
   EXPECT_EQ(job.matchName, back.matchName);
   EXPECT_EQ(job.resultPath, back.resultPath);
   EXPECT_FALSE(writeGeneratorJobFile(files, dir.file("missing/pl.txt"), job));
+}
+
+TEST(GeneratorJobFile, RefusesAFieldWithALineBreakAndWritesNothing) {
+  testing_support::FakeFileSystem files;
+  for (const char* path : {"/o/A\ro.m3u", "/o/A\no.m3u"}) {
+    GeneratorJob job{"song", "Rock\\Song.mp3", path, "/opt/sentrel/plresult.txt"};
+    platform::Result written = writeGeneratorJobFile(files, "/opt/sentrel/pl.txt", job);
+    EXPECT_FALSE(written);
+    EXPECT_EQ("its playlist path holds a line break, which would split its lines", written.reason);
+    EXPECT_EQ(0u, files.files.count("/opt/sentrel/pl.txt"));
+  }
 }
 
 TEST(GeneratorJobFile, ReportsFilesThatCannotBeRead) {

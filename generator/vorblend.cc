@@ -46,7 +46,7 @@ class GeneratorRun {
   bool readJob();
   bool openMixerSystem();
   void releaseMixerSystem();
-  Status collectPlaylist(std::string* text);
+  Status collectPlaylist(std::string* text, std::size_t* kept);
   Status writePlaylist(const std::string& text);
   bool generate(std::string* word);
 
@@ -78,11 +78,18 @@ void GeneratorRun::releaseMixerSystem() {
   library_.reset();
 }
 
-Status GeneratorRun::collectPlaylist(std::string* text) {
+Status GeneratorRun::collectPlaylist(std::string* text, std::size_t* kept) {
   std::vector<std::string> entries;
   Status status = readMixEntries(*mixer_, &entries);
   *text = std::string(kPlaylistHeader) + "\r\n";
-  for (const std::string& entry : entries) *text += entry + "\r\n";
+  *kept = 0;
+  for (const std::string& entry : entries) {
+    // One entry a line: a path with a line break in it would become two broken
+    // entries, so it is left out.
+    if (entry.find_first_of("\r\n") != std::string::npos) continue;
+    *text += entry + "\r\n";
+    ++*kept;
+  }
   return status;
 }
 
@@ -124,7 +131,12 @@ bool GeneratorRun::generate(std::string* word) {
     return true;
   }
   std::string text;
-  status = collectPlaylist(&text);
+  std::size_t kept = 0;
+  status = collectPlaylist(&text, &kept);
+  if (status.ok && kept == 0) {
+    *word = kResultNotMixable;  // no entry a playlist can carry: nothing to play
+    return true;
+  }
   if (status.ok) status = writePlaylist(text);
   if (!status.ok) {
     showError("Error opening output file '" + job_.playlistPath + "':" + errorLines(status));

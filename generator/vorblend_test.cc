@@ -158,6 +158,24 @@ TEST_F(VorblendTest, AnEmptyMixIsNotASuccessAndKeepsTheOldPlaylist) {
   EXPECT_TRUE(boxes_.shown.empty());
 }
 
+TEST_F(VorblendTest, EntriesWithALineBreakAreLeftOutOfThePlaylist) {
+  mixers_.songs = {{1, "\\\\pc\\music\\Song.mp3", true}};
+  mixers_.mixEntries = {"\\\\pc\\music\\Song.mp3", "\\\\pc\\music\\two\nlines.mp3", "\\\\pc\\music\\cr\r.mp3",
+                        "\\\\pc\\music\\Next.mp3"};
+  writeJob("song", "Song.mp3");
+  run();
+  EXPECT_EQ("#M3U\r\n\\\\pc\\music\\Song.mp3\r\n\\\\pc\\music\\Next.mp3\r\n", files_.files[kPlaylist]);
+  EXPECT_EQ("success\r\n", result());
+
+  // Nothing left to play: no playlist, and no success.
+  files_.files.clear();
+  mixers_.mixEntries = {"\\\\pc\\music\\two\nlines.mp3"};
+  writeJob("song", "Song.mp3");
+  run();
+  EXPECT_EQ("not mixable\r\n", result());
+  EXPECT_EQ(0u, files_.files.count(kPlaylist));
+}
+
 TEST_F(VorblendTest, RefusesABasisOtherThanSong) {
   for (const char* basis : {"Song", "SONG", "song ", "artist"}) {
     boxes_.shown.clear();

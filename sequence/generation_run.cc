@@ -39,13 +39,15 @@ void runGenerator(core::WatcherContext& ctx, const std::string& jobPath) {
 }
 
 // A result file that is there but cannot be removed may still hold the word of
-// an earlier run.
-void deleteResultFile(core::WatcherContext& ctx, const std::string& resultPath) {
+// an earlier run, which would be read as this run's: false (logged) then.
+bool deleteResultFile(core::WatcherContext& ctx, const std::string& resultPath) {
   platform::Result deleted = ctx.files.deleteFile(resultPath);
-  if (!deleted && deleted.outcome != platform::Outcome::kNotFound) {
-    core::logMessage(ctx, "[generatePlaylist] Warning: Unable to delete result file '%s': %s", resultPath.c_str(),
-                     deleted.reason.c_str());
-  }
+  if (deleted || deleted.outcome == platform::Outcome::kNotFound) return true;
+  core::logMessage(ctx,
+                   "[generatePlaylist] Error: Unable to delete result file '%s': %s; the generator is not started, "
+                   "so that an old result is not taken for a new one",
+                   resultPath.c_str(), deleted.reason.c_str());
+  return false;
 }
 
 void playGeneratedPlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step) {
@@ -88,7 +90,10 @@ void runGeneration(core::WatcherContext& ctx, GenerationSequence& sequence, Play
   }
 
   std::string resultPath = ctx.stateDir + generator::GeneratorResultFile;
-  deleteResultFile(ctx, resultPath);
+  if (!deleteResultFile(ctx, resultPath)) {
+    endWithFailure(sequence, step, "Unable to open result file.");
+    return;
+  }
   std::string jobPath = ctx.stateDir + generator::GeneratorJobFile;
   generator::GeneratorJob job{type, *match, ctx.settings.PlaylistOutputFilename, resultPath};
   platform::Result written = generator::writeGeneratorJobFile(ctx.files, jobPath, job);

@@ -411,6 +411,22 @@ TEST(GenerationRun, HardFailuresEndTheSequence) {
             missing.paths().back());
   EXPECT_EQ(0, missing.seq.active);
 
+  // A result file that cannot be removed may hold an old "success": the run is
+  // not started.
+  Watcher stale;
+  stale.generatorAnswers("not found");
+  stale.files.files["/var/lib/sentrel/plresult.txt"] = "success\r\n";
+  stale.files.unwritable.insert("/var/lib/sentrel/plresult.txt");
+  stale.startFor(kKitchen);
+  stale.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Song.mp3");
+  stale.tickAfter(5001);
+  EXPECT_EQ(std::string(kKitchen) +
+                " /apimsg.asp?line1=Playlist+generation+failed%3A&line2=Unable+to+open+result+file%2E&timeout=5",
+            stale.paths().back());
+  EXPECT_EQ(0, stale.seq.active);
+  EXPECT_TRUE(stale.processes.starts.empty());
+  EXPECT_EQ(0u, stale.files.files.count("/var/lib/sentrel/pl.txt"));
+
   Watcher unwritable;
   unwritable.files.unwritable.insert("/var/lib/sentrel/pl.txt");
   unwritable.startFor(kKitchen);
@@ -442,7 +458,11 @@ TEST(GenerationRun, FailedOperationsLogTheSystemsReason) {
          w.files.files["/var/lib/sentrel/plresult.txt"] = "not found\r\n";
          w.files.unwritable.insert("/var/lib/sentrel/plresult.txt");
        },
-       "[generatePlaylist] Warning: Unable to delete result file '/var/lib/sentrel/plresult.txt': Permission denied"},
+       "[generatePlaylist] Error: Unable to delete result file '/var/lib/sentrel/plresult.txt': Permission denied; "
+       "the generator is not started, so that an old result is not taken for a new one"},
+      {"line break in the playlist path", [](Watcher& w) { w.ctx.settings.PlaylistOutputFilename = "/o/A\ro.m3u"; },
+       "[generatePlaylist] Error: Unable to write config file '/var/lib/sentrel/pl.txt': its playlist path holds a "
+       "line break, which would split its lines"},
   };
   for (const Case& c : cases) {
     Watcher w;

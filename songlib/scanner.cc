@@ -23,6 +23,17 @@ struct RootPlan {
   std::vector<std::int64_t> toRemove;
 };
 
+// A playlist holds one path per line: a file whose path holds a line break cannot
+// be one of its entries.
+bool holdsLineBreak(const std::string& path) { return path.find_first_of("\r\n") != std::string::npos; }
+
+// path with its line breaks shown as \r and \n, so that a report stays one line.
+std::string onOneLine(const std::string& path) {
+  std::string text;
+  for (char c : path) text += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  return text;
+}
+
 // Lists the music files below root; false when the listing was not complete.
 bool listMusicFiles(const Root& root, std::vector<FoundFile>* files, std::vector<std::string>* problems) {
   std::error_code error;
@@ -39,6 +50,11 @@ bool listMusicFiles(const Root& root, std::vector<FoundFile>* files, std::vector
       break;
     }
     if (!it->is_regular_file(error) || !isMusicFileName(it->path().filename().string())) continue;
+    if (holdsLineBreak(it->path().string())) {
+      problems->push_back(onOneLine(it->path().string()) +
+                          ": its name holds a line break, which no playlist can carry; left out of mixes");
+      continue;
+    }
     std::error_code statError;
     auto size = it->file_size(statError);
     auto time = it->last_write_time(statError);

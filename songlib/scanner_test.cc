@@ -107,6 +107,27 @@ TEST_F(ScannerTest, RescansIncrementally) {
   EXPECT_EQ(0u, songs.count("\\\\PC\\music\\b.mp3"));
 }
 
+TEST_F(ScannerTest, FilesWhoseNameHoldsALineBreakAreLeftOutAndReported) {
+  ASSERT_TRUE(makeMusicFile(music("Two Lines.mp3"), {"A", "Rock", "", "", 0}));
+  ASSERT_TRUE(makeMusicFile(music("Odd\rFolder/b.mp3"), {"B", "Rock", "", "", 0}));
+  ASSERT_TRUE(makeMusicFile(music("c.mp3"), {"C", "Rock", "", "", 0}));
+  ScanSummary first = scan();
+  EXPECT_EQ(2u, first.added);
+  ASSERT_EQ(1u, first.problems.size());
+  EXPECT_EQ(music("Odd\\rFolder/b.mp3") +
+                ": its name holds a line break, which no playlist can carry; left out of mixes",
+            first.problems[0]);
+
+  // A song renamed so that its name holds a line break leaves the catalog.
+  std::filesystem::rename(music("Two Lines.mp3"), music("Two\nLines.mp3"));
+  ScanSummary second = scan();
+  EXPECT_EQ(1u, second.removed);
+  EXPECT_EQ(2u, second.problems.size());
+  auto songs = walk();
+  EXPECT_EQ(1u, songs.size());
+  EXPECT_EQ(1u, songs.count("\\\\PC\\music\\c.mp3"));
+}
+
 TEST_F(ScannerTest, AMissingRootKeepsItsSongs) {
   ASSERT_TRUE(makeMusicFile(music("a.mp3"), {"A", "Rock", "", "", 0}));
   EXPECT_EQ(1u, scan().added);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A job file that cannot be written, a result file that cannot be removed (the
+# A result file that cannot be removed, a job file that cannot be written (the
 # program folder made read-only) and a generator that is not there: each is
-# logged with the system's reason after the line's own text.
+# logged with the system's reason after the line's own text, and an old result
+# is never taken for a new run's.
 set -u
 source "$(dirname "$0")/common.sh"
 P=127.0.18.2
@@ -32,19 +33,39 @@ request() {
   e2e_wait 15 e2e_logged "$2"
 }
 
-# The folder read-only, with a result file of an earlier run in it.
+# A result file of an earlier run that the watcher may not remove, in a folder it
+# may write (another user's file in a sticky folder; without root, a read-only
+# folder): it could be taken for this run's, so the run is not started.
 printf 'success\r\n' >"$WORK/sentrel/plresult.txt"
+if [ "$(id -u)" -eq 0 ]; then
+  chown 0:0 "$WORK/sentrel" "$WORK/sentrel/plresult.txt"
+  chmod 1777 "$WORK/sentrel"
+  denied="Operation not permitted"
+else
+  chmod 555 "$WORK/sentrel"
+  denied="Permission denied"
+fi
+check "the run ends at the old result file" request 1 "Unable to delete result file"
+check "the result file's reason" e2e_logged \
+  "[generatePlaylist] Error: Unable to delete result file '$WORK/sentrel/plresult.txt': $denied; the generator is not started, so that an old result is not taken for a new one"
+check_wait "the player is told" 5 e2e_requests_have $P \
+  'GET /apimsg.asp?line1=Playlist+generation+failed%3A&line2=Unable+to+open+result+file%2E&timeout=5'
+nothing_queued() { ! e2e_requests $P | grep -q apiqfile; }
+check "the old success is not taken" nothing_queued
+
+# A read-only folder, without the old result: the job file cannot be written.
+rm -f "$WORK/sentrel/plresult.txt" "$WORK/sentrel/pl.txt"
 chmod 555 "$WORK/sentrel"
-check "the run ends at the job file" request 1 "Unable to write config file"
+sleep 1.2
+check "the run ends at the job file" request 2 "Unable to write config file"
 check "the job file's reason" e2e_logged \
   "[generatePlaylist] Error: Unable to write config file '$WORK/sentrel/pl.txt': Permission denied"
-check "the result file's reason" e2e_logged \
-  "[generatePlaylist] Warning: Unable to delete result file '$WORK/sentrel/plresult.txt': Permission denied"
 
 # The folder writable again: the old result goes, the generator is missing.
+[ "$(id -u)" -eq 0 ] && chown 65534:65534 "$WORK/sentrel"
 chmod 755 "$WORK/sentrel"
 sleep 1.2
-check "the second run ends at the result file" request 2 "Unable to open result file"
+check "the third run ends at the result file" request 3 "Unable to open result file"
 check "the generator's reason" e2e_logged \
   "[generatePlaylist] Error: Unable to start $WORK/sentrel/NoSuchGenerator: No such file or directory"
 check "no result file, and why" e2e_logged \
