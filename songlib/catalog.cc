@@ -5,6 +5,7 @@
 
 #include "core/ascii.h"
 #include "songlib/errors.h"
+#include "songlib/utf8_path.h"
 
 namespace songlib {
 
@@ -81,8 +82,8 @@ std::string trimmed(const std::string& text) {
 
 std::string normalFolder(const std::string& path) {
   std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  std::string text = (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+  std::filesystem::path absolute = std::filesystem::absolute(utf8Path(path), error);
+  std::string text = utf8Text((error ? utf8Path(path) : absolute).lexically_normal());
   while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
   return text;
 }
@@ -104,7 +105,19 @@ Status schemaVersion(Database& db, int* version) {
   return status;
 }
 
+// The whole second of a file time, rounded down: libstdc++'s file clock counts
+// from 2174, so today's times are negative.
+std::int64_t fileTimeSecond(std::int64_t nanoseconds) {
+  constexpr std::int64_t kPerSecond = 1000000000;
+  std::int64_t second = nanoseconds / kPerSecond;
+  return nanoseconds % kPerSecond < 0 ? second - 1 : second;
+}
+
 }  // namespace
+
+bool FileStamp::sameFileAs(const FileStamp& other) const {
+  return size == other.size && fileTimeSecond(mtime) == fileTimeSecond(other.mtime);
+}
 
 bool isMixableByTags(const SongTags& tags) {
   return !tagKey(tags.artist).empty() || !tagKey(tags.genre).empty();

@@ -48,8 +48,13 @@ struct SongTags {
 /// Size and modification time: a file whose stamp is unchanged is not read again.
 struct FileStamp {
   std::int64_t size = 0;
-  std::int64_t mtime = 0;  ///< in the file system's own time unit
+  std::int64_t mtime = 0;  ///< std::filesystem's file time, in nanoseconds of its clock
   bool operator==(const FileStamp& other) const { return size == other.size && mtime == other.mtime; }
+  /// The same file as both systems can tell: the same size, and modification
+  /// times in the same whole second (Windows gives whole seconds, Linux
+  /// nanoseconds), so that a catalog scanned on one system is not read again on
+  /// the other.
+  bool sameFileAs(const FileStamp& other) const;
 };
 
 /// A song as the catalog holds it.

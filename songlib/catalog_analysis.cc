@@ -6,6 +6,7 @@
 
 #include "songlib/catalog.h"
 #include "songlib/errors.h"
+#include "songlib/utf8_path.h"
 
 namespace songlib {
 
@@ -67,7 +68,7 @@ Status Catalog::songsToAnalyse(std::vector<PendingAnalysis>* songs) {
   while (status.ok && read.step(&status)) {
     PendingAnalysis song;
     song.id = read.integer(0);
-    song.path = (std::filesystem::path(read.text(1)) / read.text(2)).string();
+    song.path = utf8Join(read.text(1), read.text(2));
     song.stamp = {read.integer(3), read.integer(4)};
     songs->push_back(std::move(song));
   }

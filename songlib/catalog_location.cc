@@ -5,6 +5,7 @@
 
 #include "platform/program.h"
 #include "songlib/catalog.h"
+#include "songlib/utf8_path.h"
 
 namespace songlib {
 
@@ -24,7 +25,7 @@ std::string chooseCatalogPath(const CatalogPlaces& places, const std::function<b
   if (!places.dbOption.empty()) return places.dbOption;
   if (!places.environment.empty()) return places.environment;
   std::string beside;
-  if (!places.programDir.empty()) beside = (std::filesystem::path(places.programDir) / kCatalogFileName).string();
+  if (!places.programDir.empty()) beside = utf8Join(places.programDir, kCatalogFileName);
   if (!beside.empty() && exists(beside)) return beside;
   if (exists(kPackagedCatalogPath)) return kPackagedCatalogPath;
   return places.packagedProgram || beside.empty() ? kPackagedCatalogPath : beside;
@@ -36,13 +37,13 @@ std::string catalogPathFor(const std::string& dbOption) {
   if (const char* environment = std::getenv("SONGLIB_DB")) places.environment = environment;
   std::string exe = platform::executablePath();
   if (!exe.empty()) {
-    std::filesystem::path dir = std::filesystem::path(exe).parent_path();
-    places.programDir = dir.string();
+    std::filesystem::path dir = utf8Path(exe).parent_path();
+    places.programDir = utf8Text(dir);
     places.packagedProgram = isPackagedProgramDir(dir);
   }
   return chooseCatalogPath(places, [](const std::string& path) {
     std::error_code ignored;
-    return std::filesystem::exists(path, ignored);
+    return std::filesystem::exists(utf8Path(path), ignored);
   });
 }
 

@@ -14,6 +14,7 @@
 #include "songlib/scanner.h"
 #include "songlib/song_listing.h"
 #include "songlib/songlib_mixer_system.h"
+#include "songlib/utf8_path.h"
 
 namespace songlib {
 namespace {
@@ -194,7 +195,7 @@ class Cli {
 };
 
 bool Cli::openCatalog(bool create, bool write) {
-  if (!create && !std::filesystem::exists(catalogPath_)) {
+  if (!create && !std::filesystem::exists(utf8Path(catalogPath_))) {
     env_.err << "songlib: there is no library at " << catalogPath_
              << "; begin with: songlib root add FOLDER PREFIX\n";
     return false;
@@ -307,12 +308,12 @@ int Cli::analyse(const std::vector<std::string>& args) {
 // (the end of) an entry path, with '/' read as '\'.
 std::string Cli::matchNameFor(const std::string& song) {
   std::error_code error;
-  if (std::filesystem::is_regular_file(song, error)) {
-    std::filesystem::path file = std::filesystem::absolute(song, error).lexically_normal();
+  if (std::filesystem::is_regular_file(utf8Path(song), error)) {
+    std::filesystem::path file = std::filesystem::absolute(utf8Path(song), error).lexically_normal();
     std::vector<Root> roots;
     catalog_->roots(&roots);
     for (const Root& root : roots) {
-      std::string rel = file.lexically_relative(root.localPath).generic_string();
+      std::string rel = utf8GenericText(file.lexically_relative(utf8Path(root.localPath)));
       if (!rel.empty() && rel.compare(0, 2, "..") != 0) return entryPathOf(root.uncPrefix, rel);
     }
   }

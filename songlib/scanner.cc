@@ -1,4 +1,5 @@
 #include "songlib/scanner.h"
+#include "songlib/utf8_path.h"
 
 #include <filesystem>
 #include <map>
@@ -37,7 +38,7 @@ std::string onOneLine(const std::string& path) {
 // Lists the music files below root; false when the listing was not complete.
 bool listMusicFiles(const Root& root, std::vector<FoundFile>* files, std::vector<std::string>* problems) {
   std::error_code error;
-  fs::recursive_directory_iterator it(root.localPath, fs::directory_options::skip_permission_denied, error);
+  fs::recursive_directory_iterator it(utf8Path(root.localPath), fs::directory_options::skip_permission_denied, error);
   if (error) {
     problems->push_back(root.localPath + ": " + error.message() + " (its songs are kept)");
     return false;
@@ -49,9 +50,9 @@ bool listMusicFiles(const Root& root, std::vector<FoundFile>* files, std::vector
       complete = false;
       break;
     }
-    if (!it->is_regular_file(error) || !isMusicFileName(it->path().filename().string())) continue;
-    if (holdsLineBreak(it->path().string())) {
-      problems->push_back(onOneLine(it->path().string()) +
+    if (!it->is_regular_file(error) || !isMusicFileName(utf8Text(it->path().filename()))) continue;
+    if (holdsLineBreak(utf8Text(it->path()))) {
+      problems->push_back(onOneLine(utf8Text(it->path())) +
                           ": its name holds a line break, which no playlist can carry; left out of mixes");
       continue;
     }
@@ -59,10 +60,10 @@ bool listMusicFiles(const Root& root, std::vector<FoundFile>* files, std::vector
     auto size = it->file_size(statError);
     auto time = it->last_write_time(statError);
     if (statError) {
-      problems->push_back(it->path().string() + ": " + statError.message());
+      problems->push_back(utf8Text(it->path()) + ": " + statError.message());
       continue;
     }
-    files->push_back({it->path().lexically_relative(root.localPath).generic_string(),
+    files->push_back({utf8GenericText(it->path().lexically_relative(utf8Path(root.localPath))),
                       {static_cast<std::int64_t>(size), static_cast<std::int64_t>(time.time_since_epoch().count())}});
   }
   return complete;
@@ -80,7 +81,7 @@ Status planRoot(Catalog& catalog, const Root& root, RootPlan* plan, ScanSummary*
   for (const FoundFile& file : files) {
     seen.insert(file.relPath);
     auto old = known.find(file.relPath);
-    if (old != known.end() && old->second.stamp == file.stamp) {
+    if (old != known.end() && old->second.stamp.sameFileAs(file.stamp)) {
       ++summary->unchanged;
       continue;
     }
@@ -120,7 +121,7 @@ Status readAndSave(Catalog& catalog, TagReader& reader, std::vector<RootPlan>& p
   Status status;
   for (RootPlan& plan : plans) {
     for (SongRecord& song : plan.toRead) {
-      std::string path = (fs::path(plan.root.localPath) / song.relPath).string();
+      std::string path = utf8Join(plan.root.localPath, song.relPath);
       Status read = reader.read(path, &song.tags);
       if (read.ok) batch.push_back(song);
       if (!read.ok) summary->problems.push_back(path + ": " + read.description);

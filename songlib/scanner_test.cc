@@ -128,6 +128,31 @@ TEST_F(ScannerTest, FilesWhoseNameHoldsALineBreakAreLeftOutAndReported) {
   EXPECT_EQ(1u, songs.count("\\\\PC\\music\\c.mp3"));
 }
 
+// Windows gives modification times in whole seconds, Linux in nanoseconds: a
+// catalog scanned on the other system reads only the files changed since.
+TEST_F(ScannerTest, TimesAreComparedInWholeSeconds) {
+  ASSERT_TRUE(makeMusicFile(music("a.mp3"), {"A", "Rock", "", "", 0}));
+  namespace fs = std::filesystem;
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  fs::file_time_type second = std::chrono::floor<seconds>(fs::last_write_time(music("a.mp3")));
+  fs::last_write_time(music("a.mp3"), second + milliseconds(750));
+  EXPECT_EQ(1u, scan().added);
+
+  struct Case {
+    fs::file_time_type stored;
+    bool readAgain;
+  } cases[] = {{second, false}, {second + milliseconds(999), false}, {second - milliseconds(1), true},
+               {second + seconds(1), true}};
+  for (const Case& c : cases) {
+    std::string sql = "UPDATE songs SET mtime = " + std::to_string(c.stored.time_since_epoch().count());
+    Status status = catalog_->database().exec(sql.c_str());
+    ASSERT_TRUE(status.ok) << status.description;
+    ScanSummary summary = scan();
+    EXPECT_EQ(c.readAgain ? 1u : 0u, summary.updated) << (c.stored - second).count();
+  }
+}
+
 TEST_F(ScannerTest, AMissingRootKeepsItsSongs) {
   ASSERT_TRUE(makeMusicFile(music("a.mp3"), {"A", "Rock", "", "", 0}));
   EXPECT_EQ(1u, scan().added);

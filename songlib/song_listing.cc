@@ -7,6 +7,7 @@
 
 #include "core/ascii.h"
 #include "songlib/analysis/feature_vector.h"
+#include "songlib/utf8_path.h"
 
 namespace songlib {
 namespace {
@@ -88,7 +89,7 @@ Status loadSongListings(Catalog& catalog, std::vector<SongListing>* songs) {
     SongListing song;
     song.id = read.integer(0);
     song.entryPath = read.text(1);
-    song.filePath = (std::filesystem::path(read.text(2)) / read.text(3)).string();
+    song.filePath = utf8Join(read.text(2), read.text(3));
     song.tags = {read.text(4), read.text(5), read.text(6), read.text(7), static_cast<int>(read.integer(8)),
                  static_cast<int>(read.integer(9)), static_cast<int>(read.integer(10))};
     song.mixableByTags = read.integer(11) != 0;

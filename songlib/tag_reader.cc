@@ -12,6 +12,7 @@
 
 #include "core/ascii.h"
 #include "songlib/errors.h"
+#include "songlib/utf8_path.h"
 
 namespace songlib {
 namespace {
@@ -65,7 +66,10 @@ class TagLibReader : public TagReader {
 
   Status read(const std::string& path, SongTags* tags) override {
     *tags = SongTags();
-    TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Average);
+    // The system's own form of the name: wide on Windows, where a narrow name
+    // would be read in the ANSI code page.
+    const std::filesystem::path name = utf8Path(path);
+    TagLib::FileRef file(name.c_str(), true, TagLib::AudioProperties::Average);
     // A file without a single audio frame still opens; it has no sample rate.
     if (file.isNull() || file.audioProperties() == nullptr || file.audioProperties()->sampleRate() <= 0) {
       std::string problem = file.isNull() ? openProblem(path) : std::string();
