@@ -36,6 +36,14 @@ class Mixer {
   virtual Status mixCount(std::int32_t* count) = 0;
 };
 
+class Mixer;
+
+/// The outcome of a search of the library for the job's song.
+struct SongSearch {
+  bool found = false;    ///< a song matched; it stays selected in the mixer
+  bool mixable = false;  ///< isMixable() of the last song looked at
+};
+
 /// The song library of a mixer system, walked by position.
 class SongLibrary {
  public:
@@ -47,6 +55,14 @@ class SongLibrary {
   /// The id of the song at position (1-based), one that Mixer::selectSong accepts.
   /// detail is preset to 0 by the caller and not read afterwards.
   virtual Status songIdAt(std::int32_t position, std::int32_t* detail, std::int32_t* id) = 0;
+  /// Finds the song at the lowest position whose path (entryPath(-1)) ends with
+  /// matchName, ignoring the case of A-Z and bound to no separator (an empty
+  /// matchName matches nothing), and leaves it selected in mixer both by its
+  /// negated id and by its id, with search->mixable its isMixable(). The default
+  /// walks from position 1 with five calls per song (findSong); a library that
+  /// can look the path up at once answers in one step. The first failing call's
+  /// status ends the search.
+  virtual Status findByMatchName(Mixer& mixer, const std::string& matchName, SongSearch* search);
 };
 
 /// Creates the two objects of a mixer system, not yet opened.

@@ -44,6 +44,10 @@ Status findSong(SongLibrary& library, Mixer& mixer, const std::string& matchName
   return status;
 }
 
+Status SongLibrary::findByMatchName(Mixer& mixer, const std::string& matchName, SongSearch* search) {
+  return findSong(*this, mixer, matchName, search);
+}
+
 Status mixSelectedSong(Mixer& mixer, std::int32_t* count) {
   *count = 0;
   Status status = mixer.setMixSetting1(0);

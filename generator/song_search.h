@@ -8,12 +8,6 @@
 
 namespace generator {
 
-/// The outcome of a walk of the library.
-struct SongSearch {
-  bool found = false;    ///< a song matched; it stays selected in the mixer
-  bool mixable = false;  ///< isMixable() of the last song looked at
-};
-
 /// true when path ends with matchName, ignoring the case of A-Z. The comparison
 /// is not bound to a separator (Song.mp3 matches MySong.mp3). An empty matchName
 /// matches nothing.

@@ -114,7 +114,7 @@ bool GeneratorRun::generate(std::string* word) {
   if (!openMixerSystem()) return false;
   SongSearch walk;
   std::int32_t count = 0;
-  Status status = findSong(*library_, *mixer_, job_.matchName, &walk);
+  Status status = library_->findByMatchName(*mixer_, job_.matchName, &walk);
   if (status.ok && walk.found && walk.mixable) status = mixSelectedSong(*mixer_, &count);
   if (!status.ok) {
     showError("Error generating playlist:" + errorLines(status));

@@ -8,6 +8,7 @@
 #include "testing/fake_file_system.h"
 #include "testing/fake_message_box.h"
 #include "testing/fake_mixer_system.h"
+#include "testing/song_lookup_cases.h"
 
 namespace generator {
 namespace {
@@ -76,40 +77,24 @@ TEST(VorblendArguments, OptionsFirstThenTheJobPathJoinedWithoutOnePairOfQuotes) 
   }
 }
 
+// The library's default lookup, the walk, by the cases every lookup shares. Ids
+// fall as positions rise, so that the position decides and not the id.
 TEST_F(VorblendTest, MatchesTheFirstSongWhosePathEndsWithTheName) {
-  struct Case {
-    const char* name;
-    std::vector<FakeMixerSystem::Song> songs;
-    std::string matchName;
-    std::string word;
-    std::int32_t mixedId;  // 0: no mix
-  } cases[] = {
-      {"suffix without separator", {{4, "D:\\Music\\MySong.mp3", true}}, "Song.mp3", "success", 4},
-      {"sub-directory decides",
-       {{1, "D:\\Music\\Pop\\Song.mp3", true}, {2, "D:\\Music\\Rock\\Song.mp3", true}},
-       "Rock\\Song.mp3", "success", 2},
-      {"case ignored", {{9, "D:\\Music\\Rock\\Song.mp3", true}}, "ROCK\\SONG.MP3", "success", 9},
-      {"lower position wins",
-       {{7, "\\\\pc\\music\\a\\Song.mp3", true}, {3, "\\\\pc\\music\\b\\Song.mp3", true}},
-       "Song.mp3", "success", 7},
-      {"empty library", {}, "Song.mp3", "not found", 0},
-      {"no such song", {{1, "D:\\Music\\Other.mp3", true}}, "Song.mp3", "not found", 0},
-      {"name longer than path", {{1, "g.mp3", true}}, "Rock\\g.mp3", "not found", 0},
-      {"empty name matches nothing", {{1, "D:\\Music\\Song.mp3", true}}, "", "not found", 0},
-      {"matched song not mixable",
-       {{1, "D:\\a.mp3", true}, {2, "D:\\Song.mp3", false}, {3, "D:\\c.mp3", true}},
-       "Song.mp3", "not mixable", 0},
-  };
-  for (const auto& c : cases) {
+  for (const testing_support::SongLookupCase& c : testing_support::songLookupCases()) {
     files_.files.clear();
     mixers_ = FakeMixerSystem();
-    mixers_.songs = c.songs;
+    for (std::size_t i = 0; i < c.songs.size(); ++i) {
+      mixers_.songs.push_back({static_cast<std::int32_t>(100 - i), c.songs[i].path(), c.songs[i].mixable});
+    }
     mixers_.mixEntries = {"\\\\pc\\music\\x.mp3"};
+    bool mixable = c.position != 0 && c.songs[c.position - 1].mixable;
+    std::string word = c.position == 0 ? "not found" : mixable ? "success" : "not mixable";
+    std::int32_t mixedId = mixable ? 101 - c.position : 0;
     writeJob("song", c.matchName);
     run();
-    EXPECT_EQ(c.word + "\r\n", result()) << c.name;
-    EXPECT_EQ(c.mixedId ? 1 : 0, mixers_.count("mix(" + std::to_string(c.mixedId) + ")")) << c.name;
-    EXPECT_EQ(c.mixedId != 0, files_.files.count(kPlaylist) == 1) << c.name;
+    EXPECT_EQ(word + "\r\n", result()) << c.name;
+    EXPECT_EQ(mixable ? 1 : 0, mixers_.count("mix(" + std::to_string(mixedId) + ")")) << c.name;
+    EXPECT_EQ(mixable, files_.files.count(kPlaylist) == 1) << c.name;
     EXPECT_TRUE(boxes_.shown.empty()) << c.name;
   }
 }

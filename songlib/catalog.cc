@@ -113,6 +113,19 @@ std::int64_t fileTimeSecond(std::int64_t nanoseconds) {
   return nanoseconds % kPerSecond < 0 ? second - 1 : second;
 }
 
+// The longest end of text made of ASCII characters other than LIKE's wildcards:
+// "%" + it, as a LIKE pattern, holds for every text that ends with text in any
+// case of A-Z.
+std::string plainAsciiTail(const std::string& text) {
+  std::size_t begin = text.size();
+  while (begin > 0) {
+    unsigned char c = static_cast<unsigned char>(text[begin - 1]);
+    if (c >= 0x80 || c == '%' || c == '_') break;
+    --begin;
+  }
+  return text.substr(begin);
+}
+
 }  // namespace
 
 bool FileStamp::sameFileAs(const FileStamp& other) const {
@@ -347,6 +360,28 @@ Status Catalog::loadWalk(std::vector<WalkEntry>* entries) {
   Status status = db_->prepare("SELECT id, entry_path, mixable FROM songs ORDER BY id", &read);
   while (status.ok && read.step(&status)) {
     entries->push_back({static_cast<std::int32_t>(read.integer(0)), read.text(1), read.integer(2) != 0});
+  }
+  return status;
+}
+
+Status Catalog::findByEntryPathEnding(const std::string& ending, std::int32_t* id, bool* found) {
+  *found = false;
+  Statement read;
+  // The comparison itself takes the paths as blobs, so that lengths and the cut
+  // count bytes whatever the text's encoding; lower() folds only A-Z. LIKE, which
+  // also folds only A-Z, first passes over the songs that cannot end with the
+  // name's last plain ASCII characters, at a third of the cost.
+  Status status = db_->prepare(
+      "SELECT id FROM songs WHERE ?2 > 0 AND entry_path LIKE ?3 AND length(CAST(entry_path AS BLOB)) >= ?2 "
+      "AND lower(substr(CAST(entry_path AS BLOB), -?2)) = ?1 ORDER BY id LIMIT 1",
+      &read);
+  if (!status.ok) return status;
+  read.bind(1, core::asciiLowered(ending))
+      .bind(2, static_cast<std::int64_t>(ending.size()))
+      .bind(3, "%" + plainAsciiTail(ending));
+  if (read.step(&status)) {
+    *id = static_cast<std::int32_t>(read.integer(0));
+    *found = true;
   }
   return status;
 }

@@ -175,6 +175,10 @@ class Catalog {
 
   /// Every song in position order (by id).
   Status loadWalk(std::vector<WalkEntry>* entries);
+  /// The song at the lowest position whose entry path ends with ending, byte for
+  /// byte but for the case of A-Z (bound to no separator); *found false when
+  /// none does or ending is empty. One query.
+  Status findByEntryPathEnding(const std::string& ending, std::int32_t* id, bool* found);
   /// The tag profiles of the mixable songs.
   Status loadTagProfiles(std::vector<TagProfile>* profiles);
   Status tagProfile(std::int32_t id, TagProfile* profile, bool* found);

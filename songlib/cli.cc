@@ -338,7 +338,7 @@ int Cli::mix(const std::vector<std::string>& args) {
   if (status.ok) status = mixer->open();
   if (status.ok) status = library->open();
   generator::SongSearch search;
-  if (status.ok) status = generator::findSong(*library, *mixer, matchName, &search);
+  if (status.ok) status = library->findByMatchName(*mixer, matchName, &search);
   std::int32_t count = 0;
   if (status.ok && search.found && search.mixable) status = generator::mixSelectedSong(*mixer, &count);
   std::vector<std::string> entries;

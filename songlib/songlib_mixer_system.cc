@@ -166,6 +166,21 @@ class CatalogSongLibrary : public SongLibrary {
     *id = session_->walk()[position - 1].id;
     return status;
   }
+  // One query on the stored paths instead of a walk through every song.
+  Status findByMatchName(Mixer& mixer, const std::string& matchName, generator::SongSearch* search) override {
+    *search = generator::SongSearch();
+    std::int32_t id = 0;
+    bool found = false;
+    Status status = session_->loadWalk();
+    if (status.ok) status = session_->catalog().findByEntryPathEnding(matchName, &id, &found);
+    // A song a scan added after the library opened is not in this run's library.
+    if (!status.ok || !found || !session_->find(id)) return status;
+    status = mixer.selectSong(-id);
+    if (status.ok) status = mixer.selectSong(id);
+    if (status.ok) status = mixer.isMixable(&search->mixable);
+    search->found = status.ok;
+    return status;
+  }
 
  private:
   std::shared_ptr<CatalogSession> session_;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "generator/job_file.h"
+#include "generator/song_search.h"
 #include "generator/vorblend.h"
 #include "platform/file_system.h"
 #include "songlib/catalog.h"
 #include "songlib/errors.h"
 #include "testing/fake_message_box.h"
+#include "testing/song_lookup_cases.h"
 #include "testing/temp_dir.h"
 
 namespace songlib {
@@ -87,6 +89,42 @@ TEST_F(SonglibMixerSystemTest, WalksTheCatalogInIdOrder) {
   EXPECT_EQ(kErrorBadIndex, library_->songIdAt(3, &detail, &id).number);
   EXPECT_EQ(kErrorUnknownSong, mixer_->selectSong(999).number);
   EXPECT_EQ(kErrorBadIndex, mixer_->entryPath(1, &path).number);
+}
+
+// The library's own lookup, one query, and the walk it stands in for agree with
+// the cases every lookup shares: the same song found, selected and judged.
+TEST_F(SonglibMixerSystemTest, LooksTheSongUpAsTheWalkFindsIt) {
+  int run = 0;
+  for (const testing_support::SongLookupCase& c : testing_support::songLookupCases()) {
+    std::string path = dir_.file("lookup" + std::to_string(++run) + ".db");
+    std::unique_ptr<Catalog> catalog;
+    std::int64_t root = 0;
+    ASSERT_TRUE(Catalog::open(path, true, &catalog).ok);
+    ASSERT_TRUE(catalog->addRoot(dir_.file("music" + std::to_string(run)), "\\\\PC\\music", &root).ok);
+    for (const testing_support::LookupSong& each : c.songs) {
+      SongRecord song;
+      song.rootId = root;
+      song.relPath = each.path();
+      song.entryPath = each.path();
+      song.tags.artist = each.mixable ? "A" : "";
+      ASSERT_TRUE(catalog->saveSong(&song).ok) << c.name;
+    }
+    catalog.reset();
+    SonglibMixerSystem system(path);
+    open(system);
+    generator::SongSearch walked, looked;
+    ASSERT_TRUE(generator::findSong(*library_, *mixer_, c.matchName, &walked).ok) << c.name;
+    ASSERT_TRUE(library_->findByMatchName(*mixer_, c.matchName, &looked).ok) << c.name;
+    for (const generator::SongSearch& search : {walked, looked}) {
+      EXPECT_EQ(c.position != 0, search.found) << c.name;
+    }
+    if (c.position == 0) continue;
+    EXPECT_EQ(c.songs[c.position - 1].mixable, looked.mixable) << c.name;
+    EXPECT_EQ(walked.mixable, looked.mixable) << c.name;
+    std::string selected;
+    ASSERT_TRUE(mixer_->entryPath(-1, &selected).ok) << c.name;
+    EXPECT_EQ(c.songs[c.position - 1].path(), selected) << c.name;
+  }
 }
 
 TEST_F(SonglibMixerSystemTest, OpeningAMissingCatalogFails) {

@@ -81,14 +81,19 @@ int runStages(const std::string& matchName, const std::string& catalogPath) {
   library->open();
   double open = secondsSince(at);
   at = Clock::now();
-  generator::SongSearch search;
-  generator::findSong(*library, *mixer, matchName, &search);
+  generator::SongSearch walked;
+  generator::findSong(*library, *mixer, matchName, &walked);
   double walk = secondsSince(at);
+  at = Clock::now();
+  generator::SongSearch search;
+  library->findByMatchName(*mixer, matchName, &search);
+  double lookup = secondsSince(at);
   at = Clock::now();
   std::int32_t count = 0;
   generator::mixSelectedSong(*mixer, &count);
   double mix = secondsSince(at);
-  std::fprintf(stderr, "stages %.4f %.4f %.4f %d %d\n", open, walk, mix, search.found ? 1 : 0, count);
+  std::fprintf(stderr, "stages %.4f %.4f %.4f %.4f %d %d\n", open, walk, lookup, mix,
+               walked.found && search.found ? 1 : 0, count);
   return 0;
 }
 
@@ -132,11 +137,12 @@ int main(int argc, char** argv) {
     worstMegabytes = std::max(worstMegabytes, megabytes);
   }
   platform::systemProcessRunner().runAndWait({self, {"--stages", matchName, catalogPath}, [](const std::string& line) {
-    double open = 0, walk = 0, mix = 0;
+    double open = 0, walk = 0, lookup = 0, mix = 0;
     int found = 0, count = 0;
-    if (std::sscanf(line.c_str(), "stages %lf %lf %lf %d %d", &open, &walk, &mix, &found, &count) == 5) {
-      std::printf("stages: open %.3f s, walk %.3f s (found %d), mix %.3f s (%d entries)\n", open, walk, found, mix,
-                  count);
+    if (std::sscanf(line.c_str(), "stages %lf %lf %lf %lf %d %d", &open, &walk, &lookup, &mix, &found, &count) ==
+        6) {
+      std::printf("stages: open %.3f s, walk %.4f s, lookup %.4f s (found %d; walk/lookup %.1f), mix %.3f s (%d entries)\n",
+                  open, walk, lookup, found, lookup > 0 ? walk / lookup : 0.0, mix, count);
     }
   }});
   std::printf("worst run: %.3f s = %.2f of the %.0f s target; peak %.1f MB = %.2f of the %.0f MB target\n",
