@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds, tests and demonstrates with,
-# when any is missing. Needs root (or sudo).
-#   scripts/setup.sh [--checks]   (--checks adds clang, its sanitizers and libFuzzer)
+# Installs the Debian packages the project builds, tests, packages and
+# demonstrates with, when any is missing. Needs root (or sudo); waits for
+# another package manager to finish.
+#   scripts/setup.sh [--checks] [--package-checks]
+#   (--checks adds clang, its sanitizers and libFuzzer; --package-checks the
+#   tools that check the Debian package: lintian, systemd-analyze)
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libtag1-dev
+  libsqlite3-dev libtag1-dev nlohmann-json3-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libebur128-dev
   sox libsox-fmt-all lame id3v2 flac vorbis-tools
   # the ffmpeg command line makes the tests' Opus, M4A, WMA, AIFF and WavPack files
   ffmpeg
   curl
+  help2man dpkg-dev
 )
-[ "${1:-}" = "--checks" ] && packages+=(clang libclang-rt-14-dev libfuzzer-14-dev)
+for option in "$@"; do
+  case $option in
+    --checks) packages+=(clang libclang-rt-14-dev libfuzzer-14-dev) ;;
+    --package-checks) packages+=(lintian systemd) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,5 +35,7 @@ echo "Installing: ${missing[*]}"
 as_root=()
 [ "$(id -u)" = 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt or an unattended upgrade may hold the lock: wait for it.
+wait_lock=(-o DPkg::Lock::Timeout=600)
+"${as_root[@]}" apt-get "${wait_lock[@]}" update -qq
+"${as_root[@]}" apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"

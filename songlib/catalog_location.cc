@@ -13,11 +13,8 @@ const char kPackagedCatalogPath[] = "/var/lib/sentrel/songlib.db";
 
 namespace {
 
-// The folders into which the package (or an install from the sources) puts the
-// programs.
-bool isPackagedProgramDir(const std::filesystem::path& dir) {
-  return dir == "/usr/bin" || dir == SENTREL_INSTALL_BIN_DIR;
-}
+// The folder into which the package puts the programs.
+bool isPackagedProgramDir(const std::filesystem::path& dir) { return dir == "/usr/bin"; }
 
 }  // namespace
 
