@@ -3,6 +3,9 @@
 # on loopback port 80, and ways to drive and read them.
 #
 # Set before sourcing: BIN (folder of the built programs), WORK (an empty folder).
+# The watcher is the copy in $WORK/sentrel with its files beside it, unless
+# SENTREL_PROGRAM, SENTREL_CFG, SENTREL_LOG and SENTREL_ARGS (its options) name
+# other places, as in a packaged layout.
 
 TRIGGER='!Generate Playlist Based on Song.m3u'
 PIDS=()
@@ -94,7 +97,7 @@ e2e_settings() {
     printf 'BaseMonitorDir=%s\n' "$WORK/ATCommand"
     printf 'PlaylistOutputFilename=%s\n' "$WORK/ATCommand/Auto Generated Playlist.m3u"
     printf '%s\n' "$@"
-  } >"$WORK/sentrel/sentrel.cfg"
+  } >"${SENTREL_CFG:-$WORK/sentrel/sentrel.cfg}"
 }
 
 # e2e_start_player ADDRESS [PASSWORD]: a simulated player on ADDRESS:80 with its
@@ -113,8 +116,9 @@ e2e_start_player() {
 # e2e_start_watcher: starts sentrel (through the command in WATCHER_AS, if set)
 # and waits until it polls.
 WATCHER_AS=()
+[ -n "${SENTREL_ARGS+set}" ] || SENTREL_ARGS=()
 e2e_start_watcher() {
-  "${WATCHER_AS[@]}" "$WORK/sentrel/sentrel" </dev/null >"$WORK/sentrel.out" 2>&1 &
+  "${WATCHER_AS[@]}" "${SENTREL_PROGRAM:-$WORK/sentrel/sentrel}" "${SENTREL_ARGS[@]}" </dev/null >"$WORK/sentrel.out" 2>&1 &
   WATCHER=$!
   PIDS+=($WATCHER)
   e2e_wait 10 e2e_logged '[monitorFiles] Entering monitoring loop' || { echo "FAIL: watcher did not start"; return 1; }
@@ -132,8 +136,8 @@ e2e_control() {
 # e2e_requests ADDRESS: the request lines the player received, in order.
 e2e_requests() { e2e_control "$1" requests | tr -d '\r' | grep -a '^GET '; }
 
-e2e_logged() { grep -qF -- "$1" "$WORK/sentrel/sentrel.log" 2>/dev/null; }
-e2e_log_count() { grep -cF -- "$1" "$WORK/sentrel/sentrel.log" 2>/dev/null; }
+e2e_logged() { grep -qF -- "$1" "${SENTREL_LOG:-$WORK/sentrel/sentrel.log}" 2>/dev/null; }
+e2e_log_count() { grep -cF -- "$1" "${SENTREL_LOG:-$WORK/sentrel/sentrel.log}" 2>/dev/null; }
 
 # e2e_wait SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS.
 e2e_wait() {
