@@ -5,19 +5,13 @@
 #include <functional>
 
 #include "core/context.h"
-#include "testing/fake_access_probe.h"
-#include "testing/fake_clock.h"
-#include "testing/fake_file_system.h"
-#include "testing/fake_network.h"
-#include "testing/fake_process_runner.h"
+#include "testing/test_watcher.h"
 
 namespace {
 
-using testing_support::FakeClock;
-using testing_support::FakeFileSystem;
-
-struct Watcher {
-  Watcher() : log(clock, files), ctx({clock, files, probe, network, processes}, log) {
+// A watcher over fakes whose log is the file /prog/sentrel.log.
+struct Watcher : testing_support::TestWatcher {
+  Watcher() {
     ctx.programDir = "/prog/";
     log.setFilePath("/prog/sentrel.log");
   }
@@ -26,14 +20,6 @@ struct Watcher {
     return core::readConfigFile(ctx);
   }
   std::string logText() { return files.files["/prog/sentrel.log"]; }
-
-  FakeClock clock;
-  FakeFileSystem files;
-  testing_support::FakeAccessProbe probe;
-  testing_support::FakeNetwork network;
-  testing_support::FakeProcessRunner processes;
-  core::EventLog log;
-  core::WatcherContext ctx;
 };
 
 struct TextCase {

@@ -6,21 +6,15 @@
 #include <sstream>
 #include <vector>
 
-#include "testing/fake_access_probe.h"
-#include "testing/fake_clock.h"
 #include "testing/fake_event_loop.h"
-#include "testing/fake_file_system.h"
-#include "testing/fake_network.h"
-#include "testing/fake_process_runner.h"
 #include "testing/fake_main_window.h"
+#include "testing/test_watcher.h"
 #include "testing/zone_scope.h"
 
 namespace {
 
 using platform::Request;
-using testing_support::FakeClock;
 using testing_support::FakeEventLoop;
-using testing_support::FakeFileSystem;
 using testing_support::FakeMainWindow;
 
 struct StuckThread : core::MonitoringThreadView {
@@ -28,8 +22,9 @@ struct StuckThread : core::MonitoringThreadView {
   bool ended = false;
 };
 
-struct Watcher {
-  Watcher() : log(clock, files), ctx({clock, files, probe, network, processes}, log), window(loop), ui(ctx, window, loop) {
+// A watcher over fakes whose log is the file /prog/sentrel.log, with its window.
+struct Watcher : testing_support::TestWatcher {
+  Watcher() : window(loop), ui(ctx, window, loop) {
     log.setFilePath("/prog/sentrel.log");
   }
   std::vector<std::string> lines() {
@@ -44,13 +39,6 @@ struct Watcher {
     return n;
   }
 
-  FakeClock clock;
-  FakeFileSystem files;
-  testing_support::FakeAccessProbe probe;
-  testing_support::FakeNetwork network;
-  testing_support::FakeProcessRunner processes;
-  core::EventLog log;
-  core::WatcherContext ctx;
   FakeEventLoop loop;
   FakeMainWindow window;
   core::WatcherUi ui;

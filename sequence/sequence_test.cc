@@ -6,18 +6,10 @@
 
 #include "core/context.h"
 #include "sequence/generation_sequence.h"
-#include "testing/fake_access_probe.h"
-#include "testing/fake_clock.h"
-#include "testing/fake_file_system.h"
-#include "testing/fake_network.h"
-#include "testing/fake_process_runner.h"
+#include "testing/test_watcher.h"
 
 namespace {
 
-using testing_support::FakeClock;
-using testing_support::FakeFileSystem;
-using testing_support::FakeNetwork;
-using testing_support::FakeProcessRunner;
 using testing_support::FakeProcessStart;
 
 const char kKitchen[] = "127.0.0.2";
@@ -33,8 +25,10 @@ std::string statusWith(const std::string& sourceId) {
          "\r\n[End Status]\r\n";
 }
 
-struct Watcher {
-  Watcher() : log(clock, files), ctx({clock, files, probe, network, processes}, log) {
+// A watcher over fakes whose log is a file, with its generation sequence.
+struct Watcher : testing_support::TestWatcher {
+  Watcher() {
+    clock.setTicks(100000);
     ctx.programDir = "/opt/sentrel/";
     ctx.stateDir = "/var/lib/sentrel/";
     log.setFilePath("/opt/sentrel/sentrel.log");
@@ -71,13 +65,6 @@ struct Watcher {
     sequence::handlePlaylistUI(ctx, seq);
   }
 
-  FakeClock clock{100000};
-  FakeFileSystem files;
-  testing_support::FakeAccessProbe probe;
-  FakeNetwork network;
-  FakeProcessRunner processes;
-  core::EventLog log;
-  core::WatcherContext ctx;
   sequence::GenerationSequence seq;
 };
 
