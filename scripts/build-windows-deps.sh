@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries of the 32-bit Windows programs as static i686 libraries with
 # the mingw-w64 "-posix" compilers, from the source packages of the versions this
-# Debian release ships: SQLite, TagLib, libebur128, FFmpeg, and GoogleTest (from
-# /usr/src/googletest) for the tests.
+# Debian release ships: SQLite, TagLib, libebur128, FFmpeg, nlohmann-json (headers
+# only), and GoogleTest (from /usr/src/googletest) for the tests.
 #
 #   scripts/build-windows-deps.sh [--jobs N]   builds what is missing (a warm cache
 #                                              costs nothing) and prints the prefix
@@ -16,7 +16,8 @@
 #         -DWIN_DEPS_PREFIX="$prefix" ...
 # The prefix is an ordinary install tree: include/, lib/*.a, lib/pkgconfig/*.pc
 # (static only: each .pc names everything its library links with, in Libs and
-# Requires, so plain pkg-config calls link), lib/cmake/GTest for find_package(GTest).
+# Requires, so plain pkg-config calls link), CMake packages for find_package(GTest)
+# and find_package(nlohmann_json).
 #
 # It lives in ${SENTREL_CACHE:-$HOME/.cache/sentrel}/windeps-<key>, the key made of
 # the source versions, the compiler's version and kRecipe below; change kRecipe
@@ -30,7 +31,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-kRecipe=1
+kRecipe=2
 jobs=$(nproc)
 print_only=no
 while [ $# -gt 0 ]; do
@@ -48,8 +49,9 @@ say() { echo "build-windows-deps: $*" >&2; }
 die() { say "$*"; exit 1; }
 
 # The source packages, each with the Linux library package built from it.
-sources=(sqlite3 taglib libebur128 ffmpeg)
-declare -A version_of=([sqlite3]=libsqlite3-dev [taglib]=libtag1-dev [libebur128]=libebur128-dev [ffmpeg]=libavcodec-dev)
+sources=(sqlite3 taglib libebur128 ffmpeg nlohmann-json3)
+declare -A version_of=([sqlite3]=libsqlite3-dev [taglib]=libtag1-dev [libebur128]=libebur128-dev
+  [ffmpeg]=libavcodec-dev [nlohmann-json3]=nlohmann-json3-dev)
 
 # FFmpeg as songlib uses it: decoding of the formats songlib reads from local files,
 # and resampling. Nothing is found on the build machine by itself (autodetect off).
@@ -235,6 +237,10 @@ build_ebur128() {
   cmake_build ebur128 "$(srcdir libebur128)" -DENABLE_TESTS=OFF
 }
 
+build_json() {
+  cmake_build json "$(srcdir nlohmann-json3)" -DJSON_BuildTests=OFF -DJSON_Install=ON
+}
+
 build_ffmpeg() {
   local dir out=$work/build-ffmpeg
   dir=$(srcdir ffmpeg)
@@ -275,7 +281,8 @@ check_prefix() {
     [ -f "$prefix/lib/$lib.a" ] || { echo "missing $prefix/lib/$lib.a"; return 1; }
   done
   PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig pkg-config --exists sqlite3 taglib libebur128 \
-    libavformat libavcodec libswresample libavutil
+    libavformat libavcodec libswresample libavutil &&
+    [ -f "$prefix/include/nlohmann/json.hpp" ]
 }
 
 # --- Run ---------------------------------------------------------------------------
@@ -285,7 +292,7 @@ step googletest build_googletest &
 gtest_pid=$!
 step sources fetch_sources || die "cannot fetch the Debian sources (see above)"
 pids=()
-for lib in sqlite taglib ebur128 ffmpeg; do
+for lib in ffmpeg sqlite taglib ebur128 json; do
   step "$lib" "build_$lib" &
   pids+=($!)
 done
