@@ -10,7 +10,23 @@ cd "$(dirname "$0")/.."
 interactive=no
 [ "${1:-}" = "--interactive" ] && [ -t 0 ] && interactive=yes
 
-bash scripts/build.sh >/dev/null
+A=127.0.0.2
+B=127.0.0.3
+# Before anything is built: the players need port 80.
+if [ "$(id -u)" != 0 ]; then
+  echo "The simulated players listen on port 80 of $A and $B: run the demo as root (sudo $0)." >&2
+  exit 1
+fi
+
+# On a terminal the build shows its progress; colours only there too.
+if [ -t 1 ]; then
+  echo "Building (scripts/build.sh)..."
+  bash scripts/build.sh
+  bold=$'\033[1m' plain=$'\033[0m'
+else
+  bash scripts/build.sh >/dev/null
+  bold="" plain=""
+fi
 BIN=$PWD/build/bin
 WORK=$PWD/demo-run
 rm -rf "$WORK"
@@ -18,19 +34,19 @@ mkdir -p "$WORK"
 source tests/e2e/lib.sh
 trap e2e_cleanup EXIT
 
-A=127.0.0.2
-B=127.0.0.3
-say() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
+say() { printf '\n%s== %s%s\n' "$bold" "$*" "$plain"; }
 step() {
   say "$*"
   if [ $interactive = yes ]; then read -r -p "(Enter to go on) " _; else sleep 1; fi
 }
 show() { sed 's/^/    /'; }
-
-if [ "$(id -u)" != 0 ]; then
-  echo "The simulated players listen on port 80 of $A and $B: run the demo as root (sudo $0)."
-  exit 1
-fi
+# play ADDRESS PATH: plays a file on a simulated player, as a user at the player
+# would; the player's answer "Error 0 - Success" (its way of saying done) is not shown.
+play() {
+  local answer
+  answer=$(e2e_control "$1" play "$2")
+  [ "$answer" = "Error 0 - Success" ] || printf '%s\n' "$answer" | show
+}
 
 say "Making a small music library (sox, lame, flac, oggenc): three styles, twelve songs"
 e2e_make_music "$WORK/music"
@@ -56,20 +72,20 @@ e2e_start_watcher
 tail -n 4 "$WORK/sentrel/sentrel.log" | show
 
 step "1. At player $A the user starts the playlist '$TRIGGER'"
-e2e_control $A play "\\\\PC\\ATCommand\\$A\\$TRIGGER" | show
+play $A "\\\\PC\\ATCommand\\$A\\$TRIGGER"
 e2e_wait 5 e2e_requests_have $A 'GET /apimsg.asp?line1=Choose+a+song'
 echo "  The watcher stopped and cleared the player and asks for a song. Display of $A:"
 e2e_control $A display | show
 
 step "2. Meanwhile player $B opens its trigger too"
-e2e_control $B play "\\\\PC\\ATCommand\\$B\\$TRIGGER" | show
+play $B "\\\\PC\\ATCommand\\$B\\$TRIGGER"
 e2e_wait 5 e2e_requests_have $B 'GET /apimsg.asp?line1=Someone'
 echo "  Display of $B:"
 e2e_control $B display | show
 
 song='\\PC\music\Ambient\Drift.mp3'
 step "3. At player $A the user plays a song: $song"
-e2e_control $A play "$song" | show
+play $A "$song"
 echo "  Waiting for the watcher to see the song, run the generator and start the mix..."
 e2e_wait 30 e2e_requests_have $A 'GET /apicmd.asp?cmd=play' || echo "  (no mix played; see $WORK/sentrel/sentrel.log)"
 echo "  Display of $A:"
