@@ -364,6 +364,17 @@ Status Catalog::loadWalk(std::vector<WalkEntry>* entries) {
   return status;
 }
 
+Status Catalog::walkEntry(std::int32_t id, WalkEntry* entry, bool* found) {
+  *found = false;
+  Statement read;
+  Status status = db_->prepare("SELECT id, entry_path, mixable FROM songs WHERE id = ?", &read);
+  if (status.ok && read.bind(1, static_cast<std::int64_t>(id)).step(&status)) {
+    *entry = {static_cast<std::int32_t>(read.integer(0)), read.text(1), read.integer(2) != 0};
+    *found = true;
+  }
+  return status;
+}
+
 Status Catalog::findByEntryPathEnding(const std::string& ending, std::int32_t* id, bool* found) {
   *found = false;
   Statement read;

@@ -179,6 +179,8 @@ class Catalog {
   /// byte but for the case of A-Z (bound to no separator); *found false when
   /// none does or ending is empty. One query.
   Status findByEntryPathEnding(const std::string& ending, std::int32_t* id, bool* found);
+  /// The walk entry of the song id; *found false when there is none.
+  Status walkEntry(std::int32_t id, WalkEntry* entry, bool* found);
   /// The tag profiles of the mixable songs.
   Status loadTagProfiles(std::vector<TagProfile>* profiles);
   Status tagProfile(std::int32_t id, TagProfile* profile, bool* found);

@@ -1,6 +1,7 @@
 #include "songlib/songlib_mixer_system.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "songlib/catalog.h"
@@ -12,7 +13,9 @@ namespace songlib {
 using generator::Mixer;
 using generator::SongLibrary;
 
-/// The catalog connection and the walk data shared by one system's objects.
+/// The catalog connection and the walk data shared by one system's objects. The
+/// whole walk is read only when the library is walked by position; a lookup and
+/// a mix read the songs they name, one by one.
 class CatalogSession {
  public:
   CatalogSession(std::string path, bool recordHistory) : path_(std::move(path)), recordHistory_(recordHistory) {}
@@ -30,11 +33,28 @@ class CatalogSession {
     walkLoaded_ = status.ok;
     return status;
   }
-  /// The walk entry of id; null when there is none.
-  const WalkEntry* find(std::int32_t id) const {
-    auto it = std::lower_bound(walk_.begin(), walk_.end(), id,
-                               [](const WalkEntry& entry, std::int32_t value) { return entry.id < value; });
-    return it != walk_.end() && it->id == id ? &*it : nullptr;
+  /// Sets *entry to the walk entry of id, null when there is none. The entry
+  /// stays valid as long as the session.
+  Status find(std::int32_t id, const WalkEntry** entry) {
+    *entry = nullptr;
+    Status status = openCatalog(true);
+    if (!status.ok) return status;
+    if (walkLoaded_) {
+      auto it = std::lower_bound(walk_.begin(), walk_.end(), id,
+                                 [](const WalkEntry& each, std::int32_t value) { return each.id < value; });
+      if (it != walk_.end() && it->id == id) *entry = &*it;
+      return status;
+    }
+    auto known = entries_.find(id);
+    if (known != entries_.end()) {
+      *entry = &known->second;
+      return status;
+    }
+    WalkEntry read;
+    bool found = false;
+    status = catalog_->walkEntry(id, &read, &found);
+    if (status.ok && found) *entry = &(entries_[id] = read);
+    return status;
   }
   Catalog& catalog() { return *catalog_; }
   const std::vector<WalkEntry>& walk() const { return walk_; }
@@ -48,6 +68,8 @@ class CatalogSession {
   std::unique_ptr<Catalog> catalog_;
   std::vector<WalkEntry> walk_;
   bool walkLoaded_ = false;
+  /// Entries read one by one while the walk is not loaded.
+  std::map<std::int32_t, WalkEntry> entries_;
 };
 
 namespace {
@@ -102,10 +124,10 @@ class CatalogMixer : public Mixer {
 };
 
 Status CatalogMixer::selectSong(std::int32_t id) {
-  Status status = session_->loadWalk();
-  if (!status.ok) return status;
   if (id == 0 || id == INT32_MIN) return unknownSong(id);
-  const WalkEntry* entry = session_->find(id < 0 ? -id : id);
+  const WalkEntry* entry = nullptr;
+  Status status = session_->find(id < 0 ? -id : id, &entry);
+  if (!status.ok) return status;
   if (!entry) return unknownSong(id < 0 ? -id : id);
   (id < 0 ? forPath_ : forMix_) = entry;
   return status;
@@ -134,11 +156,16 @@ Status CatalogMixer::mix() {
   std::vector<MixChoice>& choices = session_->lastMix();
   choices.clear();
   if (status.ok) status = createMixStrategy(kind_)->makeMix(session_->catalog(), request, &choices);
-  // A song added by a scan since the library opened has no walk entry yet.
-  choices.erase(std::remove_if(choices.begin(), choices.end(),
-                               [this](const MixChoice& choice) { return !session_->find(choice.id); }),
-                choices.end());
-  for (const MixChoice& choice : choices) entries_.push_back(session_->find(choice.id)->entryPath);
+  // A song added by a scan since the walk was read has no walk entry.
+  std::vector<MixChoice> kept;
+  for (const MixChoice& choice : choices) {
+    const WalkEntry* entry = nullptr;
+    if (status.ok) status = session_->find(choice.id, &entry);
+    if (!entry) continue;
+    entries_.push_back(entry->entryPath);
+    kept.push_back(choice);
+  }
+  choices.swap(kept);
   if (status.ok && session_->recordHistory() && !choices.empty()) {
     // The history only steers later mixes: a catalog too busy to take it now does
     // not cost the generator its playlist.
@@ -151,7 +178,7 @@ class CatalogSongLibrary : public SongLibrary {
  public:
   explicit CatalogSongLibrary(std::shared_ptr<CatalogSession> session) : session_(std::move(session)) {}
 
-  Status open() override { return session_->loadWalk(); }
+  Status open() override { return session_->openCatalog(true); }
   Status songCount(std::int32_t* count) override {
     Status status = session_->loadWalk();
     *count = status.ok ? static_cast<std::int32_t>(session_->walk().size()) : 0;
@@ -171,10 +198,9 @@ class CatalogSongLibrary : public SongLibrary {
     *search = generator::SongSearch();
     std::int32_t id = 0;
     bool found = false;
-    Status status = session_->loadWalk();
+    Status status = session_->openCatalog(true);
     if (status.ok) status = session_->catalog().findByEntryPathEnding(matchName, &id, &found);
-    // A song a scan added after the library opened is not in this run's library.
-    if (!status.ok || !found || !session_->find(id)) return status;
+    if (!status.ok || !found) return status;
     status = mixer.selectSong(-id);
     if (status.ok) status = mixer.selectSong(id);
     if (status.ok) status = mixer.isMixable(&search->mixable);

@@ -13,8 +13,9 @@ namespace songlib {
 class CatalogSession;
 
 /// The mixer system over a songlib catalog. The mixer and the song library it
-/// creates share one connection and one copy of what the generator's walk needs
-/// (ids, entry paths, mixable flags), loaded once when the library opens.
+/// creates share one connection and what they have read of the songs (ids, entry
+/// paths, mixable flags): the whole library once it is walked by position, else
+/// only the songs a lookup or a mix named.
 ///
 /// Its meaning of the operations: the open option true (non-zero) opens only an
 /// existing catalog, false creates an empty one where none exists; mix setting 1
