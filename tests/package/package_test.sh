@@ -46,43 +46,46 @@ sed "s|^ExecStart=/usr/bin/|ExecStart=$root/usr/bin/|" "$root/lib/systemd/system
   >"$WORK/sentrel.service"
 check "systemd-analyze verify accepts the unit" systemd-analyze verify --man=no "$WORK/sentrel.service"
 
-# The road of one request, the watcher started as the unit starts it.
+# The road of one request, the watcher started as the unit starts it: with
+# simulated players on port 80, when it can be bound.
 P=127.0.12.2
-e2e_require_port80 $P
-mkdir -p "$root/var/lib/sentrel" "$root/var/log/sentrel"
-before=$(cd "$root/usr/bin" && ls -A)
-export SONGLIB_DB="$root/var/lib/sentrel/songlib.db"
-e2e_make_music "$WORK/music"
-"$root/usr/bin/songlib" root add "$WORK/music" '\\PC\music' >/dev/null
-"$root/usr/bin/songlib" scan >"$WORK/scan.log" 2>&1
-"$root/usr/bin/songlib" analyse >"$WORK/analyse.log" 2>&1
-e2e_player_dir $P
-SENTREL_PROGRAM="$root/usr/bin/sentrel"
-SENTREL_CFG="$WORK/sentrel.cfg"
-SENTREL_LOG="$root/var/log/sentrel/sentrel.log"
-# The packaged sample with the test's base folder and quick checks added.
-cp "$root/etc/sentrel/sentrel.cfg" "$SENTREL_CFG.sample"
-e2e_settings AccessTimePollInterval=100 DelayBeforeSongCheck=1000 SongCheckInterval=500
-cat "$SENTREL_CFG.sample" "$SENTREL_CFG" >"$root/etc/sentrel/sentrel.cfg"
-SENTREL_ARGS=(--config="$root/etc/sentrel/sentrel.cfg" --state-dir="$root/var/lib/sentrel" --log-file="$SENTREL_LOG")
-e2e_start_player $P || exit 1
-e2e_start_watcher || exit 1
-e2e_control $P play "\\\\PC\\ATCommand\\$P\\$TRIGGER" >/dev/null
-check "the trigger starts a sequence" e2e_wait 5 e2e_requests_have $P 'GET /apimsg.asp?line1=Choose+a+song'
-e2e_control $P play '\\PC\music\Ambient\Drift.mp3' >/dev/null
-check "the mix is queued and played" e2e_wait 15 e2e_requests_have $P 'GET /apicmd.asp?cmd=play'
-check "the player plays the mix" \
-  test "$(e2e_control $P queue | head -1)" = '* \\PC\music\Ambient\Drift.mp3'
-check "the job and result files are in the state folder" \
-  test -f "$root/var/lib/sentrel/pl.txt" -a -f "$root/var/lib/sentrel/plresult.txt"
-check "the job names the result file there" grep -qF "$root/var/lib/sentrel/plresult.txt" "$root/var/lib/sentrel/pl.txt"
-check "the log is in the log folder" grep -qF 'Successfully created playlist' "$SENTREL_LOG"
-kill -TERM "$WATCHER"
-wait "$WATCHER"
-check "the watcher stops with exit code 0" test $? = 0
-check "nothing was written beside the programs" test "$(cd "$root/usr/bin" && ls -A)" = "$before"
-check "nothing below etc but the settings" test "$(cd "$root/etc" && find . -type f)" = ./sentrel/sentrel.cfg
+road() {
+  mkdir -p "$root/var/lib/sentrel" "$root/var/log/sentrel"
+  before=$(cd "$root/usr/bin" && ls -A)
+  export SONGLIB_DB="$root/var/lib/sentrel/songlib.db"
+  e2e_make_music "$WORK/music"
+  "$root/usr/bin/songlib" root add "$WORK/music" '\\PC\music' >/dev/null
+  "$root/usr/bin/songlib" scan >"$WORK/scan.log" 2>&1
+  "$root/usr/bin/songlib" analyse >"$WORK/analyse.log" 2>&1
+  e2e_player_dir $P
+  SENTREL_PROGRAM="$root/usr/bin/sentrel"
+  SENTREL_CFG="$WORK/sentrel.cfg"
+  SENTREL_LOG="$root/var/log/sentrel/sentrel.log"
+  # The packaged sample with the test's base folder and quick checks added.
+  cp "$root/etc/sentrel/sentrel.cfg" "$SENTREL_CFG.sample"
+  e2e_settings AccessTimePollInterval=100 DelayBeforeSongCheck=1000 SongCheckInterval=500
+  cat "$SENTREL_CFG.sample" "$SENTREL_CFG" >"$root/etc/sentrel/sentrel.cfg"
+  SENTREL_ARGS=(--config="$root/etc/sentrel/sentrel.cfg" --state-dir="$root/var/lib/sentrel" --log-file="$SENTREL_LOG")
+  e2e_start_player $P || { FAILURES=$((FAILURES + 1)); return; }
+  e2e_start_watcher || { FAILURES=$((FAILURES + 1)); return; }
+  e2e_control $P play "\\\\PC\\ATCommand\\$P\\$TRIGGER" >/dev/null
+  check "the trigger starts a sequence" e2e_wait 5 e2e_requests_have $P 'GET /apimsg.asp?line1=Choose+a+song'
+  e2e_control $P play '\\PC\music\Ambient\Drift.mp3' >/dev/null
+  check "the mix is queued and played" e2e_wait 15 e2e_requests_have $P 'GET /apicmd.asp?cmd=play'
+  check "the player plays the mix" \
+    test "$(e2e_control $P queue | head -1)" = '* \\PC\music\Ambient\Drift.mp3'
+  check "the job and result files are in the state folder" \
+    test -f "$root/var/lib/sentrel/pl.txt" -a -f "$root/var/lib/sentrel/plresult.txt"
+  check "the job names the result file there" grep -qF "$root/var/lib/sentrel/plresult.txt" "$root/var/lib/sentrel/pl.txt"
+  check "the log is in the log folder" grep -qF 'Successfully created playlist' "$SENTREL_LOG"
+  kill -TERM "$WATCHER"
+  wait "$WATCHER"
+  check "the watcher stops with exit code 0" test $? = 0
+  check "nothing was written beside the programs" test "$(cd "$root/usr/bin" && ls -A)" = "$before"
+  check "nothing below etc but the settings" test "$(cd "$root/etc" && find . -type f)" = ./sentrel/sentrel.cfg
+}
+if (e2e_require_port80 $P); then road; fi
 
 [ "$FAILURES" = 0 ] && echo PASS && exit 0
-echo "$FAILURES check(s) failed"; [ -f "$SENTREL_LOG" ] && tail -20 "$SENTREL_LOG"
+echo "$FAILURES check(s) failed"; [ -f "${SENTREL_LOG:-}" ] && tail -20 "$SENTREL_LOG"
 exit 1
