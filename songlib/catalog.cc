@@ -126,6 +126,38 @@ std::string plainAsciiTail(const std::string& text) {
   return text.substr(begin);
 }
 
+const char kInsertSong[] =
+    "INSERT INTO songs(root_id, rel_path, entry_path, size, mtime, title, artist, album, genre, "
+    "year, track, duration_ms, artist_key, album_key, genre_key, mixable) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+const char kUpdateSong[] =
+    "UPDATE songs SET root_id = ?1, rel_path = ?2, entry_path = ?3, size = ?4, mtime = ?5, "
+    "title = ?6, artist = ?7, album = ?8, genre = ?9, year = ?10, track = ?11, duration_ms = ?12, "
+    "artist_key = ?13, album_key = ?14, genre_key = ?15, mixable = ?16, analysis_version = 0 "
+    "WHERE id = ?17";
+
+// Inserts song (id 0) by insert, or updates it by update and forgets its features
+// by forget (a changed file is analysed again).
+Status writeSong(Database& db, SongRecord* song, Statement& write, Statement& forget) {
+  song->mixable = isMixableByTags(song->tags);
+  const SongTags& t = song->tags;
+  write.bind(1, song->rootId).bind(2, song->relPath).bind(3, song->entryPath);
+  write.bind(4, song->stamp.size).bind(5, song->stamp.mtime);
+  write.bind(6, t.title).bind(7, t.artist).bind(8, t.album).bind(9, t.genre);
+  write.bind(10, std::int64_t{t.year}).bind(11, std::int64_t{t.track}).bind(12, std::int64_t{t.durationMs});
+  write.bind(13, tagKey(t.artist)).bind(14, tagKey(t.album)).bind(15, tagKey(t.genre));
+  write.bind(16, std::int64_t{song->mixable ? 1 : 0});
+  const bool inserted = song->id == 0;
+  if (!inserted) write.bind(17, song->id);
+  Status status = write.run();
+  if (status.ok && inserted) song->id = db.lastInsertId();
+  if (status.ok && !inserted) status = forget.bind(1, song->id).run();
+  if (status.ok && song->id > std::numeric_limits<std::int32_t>::max()) {
+    return Status::failure(kErrorIdRange, "The catalog has run out of song ids");
+  }
+  return status;
+}
+
 }  // namespace
 
 bool FileStamp::sameFileAs(const FileStamp& other) const {
@@ -316,34 +348,22 @@ Status Catalog::songStamps(std::int64_t rootId, std::map<std::string, SongRecord
 }
 
 Status Catalog::saveSong(SongRecord* song) {
-  const char* sql = song->id == 0
-      ? "INSERT INTO songs(root_id, rel_path, entry_path, size, mtime, title, artist, album, genre, "
-        "year, track, duration_ms, artist_key, album_key, genre_key, mixable) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"
-      : "UPDATE songs SET root_id = ?1, rel_path = ?2, entry_path = ?3, size = ?4, mtime = ?5, "
-        "title = ?6, artist = ?7, album = ?8, genre = ?9, year = ?10, track = ?11, duration_ms = ?12, "
-        "artist_key = ?13, album_key = ?14, genre_key = ?15, mixable = ?16, analysis_version = 0 "
-        "WHERE id = ?17";
-  song->mixable = isMixableByTags(song->tags);
-  Statement write;
-  Status status = db_->prepare(sql, &write);
-  if (!status.ok) return status;
-  const SongTags& t = song->tags;
-  write.bind(1, song->rootId).bind(2, song->relPath).bind(3, song->entryPath);
-  write.bind(4, song->stamp.size).bind(5, song->stamp.mtime);
-  write.bind(6, t.title).bind(7, t.artist).bind(8, t.album).bind(9, t.genre);
-  write.bind(10, std::int64_t{t.year}).bind(11, std::int64_t{t.track}).bind(12, std::int64_t{t.durationMs});
-  write.bind(13, tagKey(t.artist)).bind(14, tagKey(t.album)).bind(15, tagKey(t.genre));
-  write.bind(16, std::int64_t{song->mixable ? 1 : 0});
-  if (song->id != 0) write.bind(17, song->id);
-  bool inserted = song->id == 0;
-  status = write.run();
-  if (status.ok && inserted) song->id = db_->lastInsertId();
-  Statement forget;
-  if (status.ok && !inserted) status = db_->prepare("DELETE FROM features WHERE song_id = ?", &forget);
-  if (status.ok && !inserted) status = forget.bind(1, song->id).run();
-  if (status.ok && song->id > std::numeric_limits<std::int32_t>::max()) {
-    return Status::failure(kErrorIdRange, "The catalog has run out of song ids");
+  std::vector<SongRecord> one{*song};
+  Status status = saveSongs(&one);
+  if (status.ok) *song = one.front();
+  return status;
+}
+
+Status Catalog::saveSongs(std::vector<SongRecord>* songs) {
+  // Each statement is prepared once for all the songs: parsing the SQL would
+  // otherwise cost as much as writing the rows.
+  Statement insert, update, forget;
+  Status status = db_->prepare(kInsertSong, &insert);
+  if (status.ok) status = db_->prepare(kUpdateSong, &update);
+  if (status.ok) status = db_->prepare("DELETE FROM features WHERE song_id = ?", &forget);
+  for (SongRecord& song : *songs) {
+    if (!status.ok) break;
+    status = writeSong(*db_, &song, song.id == 0 ? insert : update, forget);
   }
   return status;
 }

@@ -171,6 +171,9 @@ class Catalog {
   /// Inserts song (id 0) or updates the song of its id; a changed file loses its
   /// audio analysis.
   Status saveSong(SongRecord* song);
+  /// saveSong() for each song in turn, the statements prepared once; each song gets
+  /// its id. Call it within a Transaction, as a scan does for each batch.
+  Status saveSongs(std::vector<SongRecord>* songs);
   Status removeSong(std::int64_t id);
 
   /// Every song in position order (by id).

@@ -1,9 +1,15 @@
 #include "songlib/scanner.h"
 #include "songlib/utf8_path.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 namespace songlib {
 namespace {
@@ -102,34 +108,116 @@ Status planRoot(Catalog& catalog, const Root& root, RootPlan* plan, ScanSummary*
 Status saveBatch(Catalog& catalog, std::vector<SongRecord>* batch, ScanSummary* summary) {
   Transaction transaction(catalog.database());
   Status status = transaction.status();
-  for (SongRecord& song : *batch) {
-    if (!status.ok) break;
-    bool isNew = song.id == 0;
-    status = catalog.saveSong(&song);
-    ++(isNew ? summary->added : summary->updated);
-  }
+  for (const SongRecord& song : *batch) ++(song.id == 0 ? summary->added : summary->updated);
+  if (status.ok) status = catalog.saveSongs(batch);
   batch->clear();
   return status.ok ? transaction.commit() : status;
 }
 
+// One file to read, and what reading it gave.
+struct TagRead {
+  SongRecord* song = nullptr;
+  std::string path;
+  Status status;
+  bool done = false;
+};
+
+// Reads the tags of every file on a few threads, in any order, while the calling
+// thread takes the results in file order: reading is most of a scan's time, and the
+// catalog has one writer.
+class ParallelTagReading {
+ public:
+  ParallelTagReading(TagReader& reader, std::vector<TagRead>& reads) : reader_(reader), reads_(reads) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t readers = std::min<std::size_t>({cores, kMaxReaders, reads.size()});
+    for (std::size_t i = 1; i < readers; ++i) {
+      // Without room for another thread the calling thread's own reads still go on.
+      try {
+        threads_.emplace_back([this] { readAll(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
+  ~ParallelTagReading() {
+    stop_ = true;
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  /// Waits for read `index` (reading files itself meanwhile) and returns it.
+  TagRead& take(std::size_t index) {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (reads_[index].done) return reads_[index];
+        if (next_ >= reads_.size()) {
+          ready_.wait(lock, [&] { return reads_[index].done; });
+          return reads_[index];
+        }
+      }
+      readOne();
+    }
+  }
+
+ private:
+  static constexpr unsigned kMaxReaders = 8;
+
+  void readAll() {
+    while (!stop_ && readOne()) {
+    }
+  }
+
+  // Reads the next unread file; false when none is left.
+  bool readOne() {
+    std::size_t index;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (next_ >= reads_.size()) return false;
+      index = next_++;
+    }
+    TagRead& read = reads_[index];
+    Status status = reader_.read(read.path, &read.song->tags);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      read.status = status;
+      read.done = true;
+    }
+    ready_.notify_all();
+    return true;
+  }
+
+  TagReader& reader_;
+  std::vector<TagRead>& reads_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::size_t next_ = 0;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
 Status readAndSave(Catalog& catalog, TagReader& reader, std::vector<RootPlan>& plans,
                    const std::function<void(const ScanProgress&)>& progress, ScanSummary* summary) {
-  ScanProgress at;
-  for (const RootPlan& plan : plans) at.total += plan.toRead.size();
-  if (progress) progress(at);
-  std::vector<SongRecord> batch;
-  Status status;
+  std::vector<TagRead> reads;
   for (RootPlan& plan : plans) {
     for (SongRecord& song : plan.toRead) {
-      std::string path = utf8Join(plan.root.localPath, song.relPath);
-      Status read = reader.read(path, &song.tags);
-      if (read.ok) batch.push_back(song);
-      if (!read.ok) summary->problems.push_back(path + ": " + read.description);
-      ++at.done;
-      if (batch.size() >= kBatchSize) status = saveBatch(catalog, &batch, summary);
-      if (!status.ok) return status;
-      if (progress) progress(at);
+      reads.emplace_back();
+      reads.back().song = &song;
+      reads.back().path = utf8Join(plan.root.localPath, song.relPath);
     }
+  }
+  ScanProgress at{0, reads.size()};
+  if (progress) progress(at);
+  ParallelTagReading reading(reader, reads);
+  std::vector<SongRecord> batch;
+  Status status;
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    const TagRead& read = reading.take(i);
+    if (read.status.ok) batch.push_back(*read.song);
+    if (!read.status.ok) summary->problems.push_back(read.path + ": " + read.status.description);
+    ++at.done;
+    if (batch.size() >= kBatchSize) status = saveBatch(catalog, &batch, summary);
+    if (!status.ok) return status;
+    if (progress) progress(at);
   }
   return saveBatch(catalog, &batch, summary);
 }

@@ -29,8 +29,10 @@ struct ScanSummary {
 /// Brings the catalog in line with the music files below its roots: reads the
 /// tags of new and changed files, removes the songs whose files are gone. A file
 /// that cannot be read is reported and skipped; a root that cannot be listed is
-/// reported and keeps its songs. Writes in short transactions, so that readers of
-/// the catalog are never held up for long. progress may be null.
+/// reported and keeps its songs. Reads the files on up to eight threads (reader.read
+/// runs on them at once) and writes in the calling thread, in file order, in short
+/// transactions, so that readers of the catalog are never held up for long.
+/// progress may be null; it is called on the calling thread.
 Status scanLibrary(Catalog& catalog, TagReader& reader,
                    const std::function<void(const ScanProgress&)>& progress, ScanSummary* summary);
 

@@ -82,6 +82,37 @@ TEST_F(ScannerTest, ReadsTagsOfEachKindAndSkipsUnreadableFiles) {
   EXPECT_GT(read.integer(5), 200);
 }
 
+TEST_F(ScannerTest, FilesReadOnSeveralThreadsKeepTheirOwnTagsAndTheListingOrder) {
+  constexpr int kFiles = 40;
+  for (int i = 0; i < kFiles; ++i) {
+    ASSERT_TRUE(makeMusicFile(music("f" + std::to_string(i / 10) + "/" + std::to_string(100 + i) + ".flac"),
+                              {"Artist " + std::to_string(i), "Genre", "", "", 0}));
+  }
+  std::ofstream(music("f1/broken.flac")) << "no audio";
+  ScanSummary summary = scan();
+  EXPECT_EQ(std::size_t{kFiles}, summary.added);
+  ASSERT_EQ(1u, summary.problems.size());
+  EXPECT_NE(std::string::npos, summary.problems[0].find("broken.flac"));
+  // Progress counts up one file at a time, on the calling thread.
+  for (std::size_t i = 0; i < progress_.size(); ++i) EXPECT_EQ(i, progress_[i].done);
+  // Stored in the order the folders list them, each with its own file's tags.
+  std::vector<std::string> listed;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(music())) {
+    const std::string rel = entry.path().lexically_relative(music()).generic_string();
+    if (entry.is_regular_file() && rel.find("broken") == std::string::npos) listed.push_back(rel);
+  }
+  Statement read;
+  ASSERT_TRUE(catalog_->database().prepare("SELECT rel_path, artist FROM songs ORDER BY id", &read).ok);
+  Status status;
+  std::vector<std::string> stored;
+  while (read.step(&status)) {
+    stored.push_back(read.text(0));
+    const std::string name = stored.back().substr(stored.back().find('/') + 1);
+    EXPECT_EQ("Artist " + std::to_string(std::stoi(name) - 100), read.text(1)) << stored.back();
+  }
+  EXPECT_EQ(listed, stored);
+}
+
 TEST_F(ScannerTest, RescansIncrementally) {
   ASSERT_TRUE(makeMusicFile(music("a.mp3"), {"A", "Rock", "", "", 0}));
   ASSERT_TRUE(makeMusicFile(music("b.mp3"), {"B", "Rock", "", "", 0}));

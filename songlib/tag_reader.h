@@ -13,13 +13,14 @@ class TagReader {
  public:
   virtual ~TagReader() = default;
   /// Fills tags from the file at path; an error status when the file cannot be
-  /// opened or is not a music file the reader understands.
+  /// opened or is not a music file the reader understands. Called from several
+  /// threads at once, each time for another file.
   virtual Status read(const std::string& path, SongTags* tags) = 0;
 };
 
 /// The reader for every format of musicFileExtensions(). Tag texts come out as
-/// UTF-8. A file that cannot be opened says why in the system's words. Thread-
-/// compatible: one reader per thread.
+/// UTF-8. A file that cannot be opened says why in the system's words. Its read()
+/// may run on several threads at once.
 std::unique_ptr<TagReader> createTagLibReader();
 
 /// The extensions (lower case, without the dot) of the music files the scanner reads:
