@@ -6,8 +6,9 @@
 #include <taglib/tdebuglistener.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "core/ascii.h"
@@ -41,12 +42,13 @@ const std::set<std::string>& musicExtensions() {
   return extensions;
 }
 
-// Why a file TagLib would not read cannot be read, in the system's words, or "".
-std::string openProblem(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::strerror(errno);
-  std::fclose(file);
-  return {};
+// Why a file TagLib would not read cannot be opened, in the system's words, or ""
+// when it opens.
+std::string openProblem(const std::filesystem::path& name) {
+  errno = 0;
+  std::ifstream file(name, std::ios::binary);
+  if (file.is_open()) return {};
+  return errno != 0 ? std::strerror(errno) : "cannot be opened";
 }
 
 // TagLib reports damaged files on standard error; the scanner reports them itself.
@@ -72,7 +74,7 @@ class TagLibReader : public TagReader {
     TagLib::FileRef file(name.c_str(), true, TagLib::AudioProperties::Average);
     // A file without a single audio frame still opens; it has no sample rate.
     if (file.isNull() || file.audioProperties() == nullptr || file.audioProperties()->sampleRate() <= 0) {
-      std::string problem = file.isNull() ? openProblem(path) : std::string();
+      std::string problem = file.isNull() ? openProblem(name) : std::string();
       return Status::failure(kErrorUnreadableFile,
                              problem.empty() ? "not a readable music file" : "cannot be read: " + problem);
     }
