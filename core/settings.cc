@@ -48,6 +48,7 @@ const SettingKey kKeys[] = {
     textKey("PlaylistOutputBaseFilename", &Settings::PlaylistOutputBaseFilename, kMostPathCharacters),
     textKey("PlaylistOutputFilename", &Settings::PlaylistOutputFilename, kMostPathCharacters),
     textKey("PlaylistGeneratorFilename", &Settings::PlaylistGeneratorFilename, kMostPathCharacters),
+    intKey("PlaylistGeneratorTimeout", &Settings::PlaylistGeneratorTimeout),
     textKey("ATPassword", &Settings::ATPassword, kMostPasswordCharacters),
     textKey("MsgLine1ChooseSong", &Settings::MsgLine1ChooseSong, kMostMessageCharacters),
     textKey("MsgLine2ChooseSong", &Settings::MsgLine2ChooseSong, kMostMessageCharacters),

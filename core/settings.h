@@ -25,6 +25,8 @@ struct Settings {
   std::string PlaylistOutputBaseFilename = "Auto Generated Playlist.m3u";
   std::string PlaylistOutputFilename;
   std::string PlaylistGeneratorFilename;
+  /// Milliseconds a generator run may take before it is ended; 0 or less: no limit.
+  std::int32_t PlaylistGeneratorTimeout = 120000;
   std::string ATPassword;
   std::string MsgLine1ChooseSong = "Choose a song to generate an ";
   std::string MsgLine2ChooseSong = "instant-mix playlist from.";

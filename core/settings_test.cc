@@ -77,6 +77,8 @@ TEST(ReadConfigFile, ReadsIntegerValuesByTheGrammar) {
       {"SongCheckInterval=-99999999999\n", &core::Settings::SongCheckInterval, -2147483647 - 1},
       {"MsgDelayFailed=\"12\"\n", &core::Settings::MsgDelayFailed, 12},
       {"UserTimeout=1\nUserTimeout=2", &core::Settings::UserTimeout, 2},
+      {"\n", &core::Settings::PlaylistGeneratorTimeout, 120000},
+      {"playlistgeneratortimeout=1500\n", &core::Settings::PlaylistGeneratorTimeout, 1500},
   };
   for (const IntCase& c : cases) {
     Watcher w;

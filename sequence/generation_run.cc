@@ -1,9 +1,13 @@
+#include <atomic>
+#include <memory>
+
 #include "core/ascii.h"
 #include "generator/job_file.h"
 #include "generator/result_file.h"
 #include "monitor/base_name.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/stop_event.h"
 #include "sequence/generation_sequence.h"
 #include "sequence/player_step.h"
 
@@ -26,16 +30,36 @@ void tellNotMixable(core::WatcherContext& ctx, GenerationSequence& sequence, Pla
   step.message(sequence.host, s.MsgLine1Failed, s.MsgLine2Failed, s.MsgDelayFailed);
 }
 
-void runGenerator(core::WatcherContext& ctx, const std::string& jobPath) {
+// true when the watcher has been asked to stop.
+bool stopRequested(core::WatcherContext& ctx) {
+  std::shared_ptr<platform::StopEvent> event = std::atomic_load(&ctx.stopEvent);
+  return event && event->wait(0) == platform::WaitResult::kSignalled;
+}
+
+// Runs the generator within PlaylistGeneratorTimeout; it is ended at that limit
+// and when the watcher stops.
+platform::ProcessEnd runGenerator(core::WatcherContext& ctx, const std::string& jobPath) {
   std::string program = ctx.programDir + ctx.settings.PlaylistGeneratorFilename;
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Generating playlist via %s", program.c_str());
   // What the generator has to say (its message boxes) arrives on its standard error.
-  platform::ProcessResult run = ctx.processes.runAndWait({program, {jobPath}, [&ctx](const std::string& line) {
+  platform::ProcessRequest request{program, {jobPath}, [&ctx](const std::string& line) {
     core::logMessage(ctx, "[generatePlaylist] %s", line.c_str());
-  }});
+  }};
+  std::int32_t limit = ctx.settings.PlaylistGeneratorTimeout;
+  request.timeLimitMs = limit > 0 ? static_cast<std::uint32_t>(limit) : 0;
+  request.stopRequested = [&ctx] { return stopRequested(ctx); };
+  platform::ProcessResult run = ctx.processes.runAndWait(request);
   if (!run.started()) {
     core::logMessage(ctx, "[generatePlaylist] Error: Unable to start %s: %s", program.c_str(), run.reason.c_str());
+  } else if (run.end == platform::ProcessEnd::kTimedOut) {
+    core::logMessage(ctx,
+                     "[generatePlaylist] Error: The generator did not end within %d ms (PlaylistGeneratorTimeout) "
+                     "and was ended",
+                     limit);
+  } else if (run.end == platform::ProcessEnd::kStopped) {
+    core::logMessage(ctx, "[generatePlaylist] The watcher is stopping: the generator was ended");
   }
+  return run.end;
 }
 
 // A result file that is there but cannot be removed may still hold the word of
@@ -105,7 +129,18 @@ void runGeneration(core::WatcherContext& ctx, GenerationSequence& sequence, Play
   }
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Filename from AT is %s", sourceId.c_str());
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Trying to match filename %s", match->c_str());
-  runGenerator(ctx, jobPath);
+  platform::ProcessEnd end = runGenerator(ctx, jobPath);
+  if (end == platform::ProcessEnd::kStopped) {
+    // The watcher is going: the sequence ends without a word to the player, so
+    // that the stop is not held up by it.
+    sequence.active = 0;
+    return;
+  }
+  if (end == platform::ProcessEnd::kTimedOut) {
+    // Whatever it may have written is not trusted: the run failed.
+    endWithFailure(sequence, step, "Unable to open result file.");
+    return;
+  }
 
   std::string word;
   platform::Result read = generator::readResultWord(ctx.files, resultPath, &word);

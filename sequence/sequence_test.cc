@@ -426,6 +426,48 @@ TEST(GenerationRun, HardFailuresEndTheSequence) {
   EXPECT_TRUE(unwritable.processes.starts.empty());
 }
 
+// The generator runs within PlaylistGeneratorTimeout and can be stopped; one
+// that ran out of time fails the run as a missing result does, and one ended
+// because the watcher stops ends the sequence without a word to the player.
+TEST(GenerationRun, TheGeneratorIsBoundedByItsTimeLimitAndTheStop) {
+  const std::string generating =
+      std::string(kKitchen) + " /apimsg.asp?line1=Generating+playlist+from%3A&line2=Song%2Emp3&timeout=10";
+  const std::string failed =
+      std::string(kKitchen) +
+      " /apimsg.asp?line1=Playlist+generation+failed%3A&line2=Unable+to+open+result+file%2E&timeout=5";
+  struct Case {
+    const char* name;
+    std::int32_t setting;
+    platform::ProcessEnd end;
+    std::uint32_t limitMs;
+    std::string lastCall;
+    const char* line;
+  } cases[] = {
+      {"timed out", 120000, platform::ProcessEnd::kTimedOut, 120000, failed,
+       "[generatePlaylist] Error: The generator did not end within 120000 ms (PlaylistGeneratorTimeout) and was "
+       "ended"},
+      {"stopped", 0, platform::ProcessEnd::kStopped, 0, generating,
+       "[generatePlaylist] The watcher is stopping: the generator was ended"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watcher w;
+    w.ctx.settings.PlaylistGeneratorTimeout = c.setting;
+    w.generatorAnswers("success");  // written, but not to be trusted after a cut-short run
+    w.processes.end = c.end;
+    w.startFor(kKitchen);
+    w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Song.mp3");
+    w.tickAfter(5001);
+    ASSERT_EQ(1u, w.processes.starts.size());
+    EXPECT_EQ(c.limitMs, w.processes.starts[0].timeLimitMs);
+    EXPECT_TRUE(w.processes.starts[0].stoppable);
+    EXPECT_EQ(c.lastCall, w.paths().back());
+    EXPECT_EQ(0, w.seq.active);
+    std::vector<std::string> lines = w.logLines();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), c.line));
+  }
+}
+
 // Each failed file or program operation of a run is logged with the system's
 // reason after the line's own text.
 TEST(GenerationRun, FailedOperationsLogTheSystemsReason) {

@@ -7,14 +7,16 @@
 namespace testing_support {
 
 platform::ProcessResult FakeProcessRunner::runAndWait(const platform::ProcessRequest& request) {
-  starts.push_back({request.program, request.args});
+  starts.push_back({request.program, request.args, request.timeLimitMs, static_cast<bool>(request.stopRequested)});
   platform::ProcessResult result;
   if (std::find(installed.begin(), installed.end(), request.program) == installed.end()) {
     result.reason = fakeNotFound().reason;
     return result;
   }
-  result.end = platform::ProcessEnd::kExited;
-  result.exitCode = exitCode;
+  result.end = end;
+  result.exitCode = end == platform::ProcessEnd::kExited ? exitCode : -1;
+  if (end == platform::ProcessEnd::kTimedOut) result.reason = "still running after its time limit, ended";
+  if (end == platform::ProcessEnd::kStopped) result.reason = "ended because the caller is stopping";
   for (const std::string& line : errorLines) {
     result.errorOutput += line + "\n";
     if (request.onErrorLine) request.onErrorLine(line);

@@ -1,11 +1,13 @@
-#include <fcntl.h>     // O_CLOEXEC, O_RDONLY
-#include <signal.h>    // sigset_t
+#include <fcntl.h>     // O_CLOEXEC, O_RDONLY, fcntl()
+#include <poll.h>      // poll()
+#include <signal.h>    // sigset_t, kill()
 #include <spawn.h>     // posix_spawn()
 #include <sys/wait.h>  // waitpid()
 #include <unistd.h>    // pipe(), read(), close()
 
 #include <cerrno>
 #include <cstring>  // strsignal()
+#include <ctime>    // clock_gettime(), nanosleep()
 
 #include "platform/process.h"
 #include "platform/system_error.h"
@@ -31,36 +33,128 @@ void keepErrorOutput(const char* data, std::size_t size, std::string* kept) {
   kept->append(data, size < room ? size : room);
 }
 
-void readErrorLines(int fd, const std::function<void(const std::string&)>& onLine, std::string* kept) {
-  std::string pending;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    keepErrorOutput(buffer, static_cast<std::size_t>(n), kept);
-    pending.append(buffer, static_cast<std::size_t>(n));
-    splitLines(&pending, onLine);
-  }
-  if (!pending.empty() && onLine) onLine(pending);
+std::uint64_t monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
-void waitForEnd(pid_t pid, ProcessResult* result) {
+void sleepMs(std::uint32_t ms) {
+  timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+// The read end of the program's standard error, read without blocking: the
+// program's end, not the pipe's, ends the run.
+class ErrorReader {
+ public:
+  ErrorReader(int fd, const std::function<void(const std::string&)>& onLine, std::string* kept)
+      : fd_(fd), onLine_(onLine), kept_(kept) {
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  }
+
+  // Waits at most ms for output and takes what has come; once every writer has
+  // closed the pipe it only waits.
+  void readFor(std::uint32_t ms) {
+    if (closed_) {
+      sleepMs(ms);
+      return;
+    }
+    pollfd entry{fd_, POLLIN, 0};
+    if (poll(&entry, 1, static_cast<int>(ms)) > 0) takeAvailable();
+  }
+
+  // Takes what the pipe holds now, a bounded amount, so that a flood cannot keep
+  // the caller from looking at the program.
+  void takeAvailable() {
+    char buffer[4096];
+    for (int reads = 0; !closed_ && reads < 16; ++reads) {
+      ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) closed_ = true;
+      if (n <= 0) return;
+      keepErrorOutput(buffer, static_cast<std::size_t>(n), kept_);
+      pending_.append(buffer, static_cast<std::size_t>(n));
+      splitLines(&pending_, onLine_);
+    }
+  }
+
+  // The last, unfinished line.
+  void finish() {
+    if (!pending_.empty() && onLine_) onLine_(pending_);
+    pending_.clear();
+  }
+
+ private:
+  int fd_;
+  const std::function<void(const std::string&)>& onLine_;
+  std::string* kept_;
+  std::string pending_;
+  bool closed_ = false;
+};
+
+void setEnd(int status, ProcessResult* result) {
+  if (WIFEXITED(status)) {
+    result->end = ProcessEnd::kExited;
+    result->exitCode = WEXITSTATUS(status);
+    return;
+  }
+  result->end = ProcessEnd::kKilled;
+  int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result->reason = "ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
+
+// Asks the program and its process group to end, kills them after the grace
+// period, and reaps the program.
+void endGroup(pid_t pid) {
+  kill(-pid, SIGTERM);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
+  for (std::uint64_t until = monotonicMs() + kEndGraceMs; monotonicMs() < until;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      kill(-pid, SIGKILL);  // what it started and left behind
+      return;
+    }
+    sleepMs(10);
+  }
+  kill(-pid, SIGKILL);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Why a run was cut short, in words.
+std::string endedText(ProcessEnd end, std::uint32_t limitMs) {
+  if (end == ProcessEnd::kTimedOut) return "still running after " + std::to_string(limitMs) + " ms, ended";
+  return "ended because the caller is stopping";
+}
+
+// Follows the running program: its output, its end, its time limit and the
+// caller's stop, each looked at every kFollowStepMs.
+void followRun(pid_t pid, const ProcessRequest& request, ErrorReader& reader, ProcessResult* result) {
+  std::uint64_t start = monotonicMs();
+  for (;;) {
+    reader.readFor(kFollowStepMs);
+    int status = 0;
+    pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) {
+      reader.takeAvailable();  // what it wrote just before its end
+      setEnd(status, result);
+      return;
+    }
+    if (ended < 0 && errno != EINTR) {
       result->end = ProcessEnd::kKilled;
       result->reason = "waitpid(): " + systemErrorText(errno);
       return;
     }
-  }
-  if (WIFEXITED(status)) {
-    result->end = ProcessEnd::kExited;
-    result->exitCode = WEXITSTATUS(status);
-  } else {
-    result->end = ProcessEnd::kKilled;
-    int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result->reason = "ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    bool late = request.timeLimitMs > 0 && monotonicMs() - start >= request.timeLimitMs;
+    bool stopping = !late && request.stopRequested && request.stopRequested();
+    if (late || stopping) {
+      endGroup(pid);
+      reader.takeAvailable();
+      result->end = late ? ProcessEnd::kTimedOut : ProcessEnd::kStopped;
+      result->reason = endedText(result->end, request.timeLimitMs);
+      return;
+    }
   }
 }
 
@@ -87,7 +181,9 @@ int spawn(const ProcessRequest& request, int errorFd, pid_t* pid) {
   sigaddset(&defaults, SIGTERM);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A process group of its own, so that it can be ended with what it starts.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   int rc = posix_spawn(pid, request.program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -111,9 +207,10 @@ class PosixProcessRunner : public ProcessRunner {
       result.reason = systemErrorText(rc);
       return result;
     }
-    readErrorLines(errors[0], request.onErrorLine, &result.errorOutput);
+    ErrorReader reader(errors[0], request.onErrorLine, &result.errorOutput);
+    followRun(pid, request, reader, &result);
+    reader.finish();
     close(errors[0]);
-    waitForEnd(pid, &result);
     return result;
   }
 };

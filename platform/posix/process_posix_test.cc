@@ -5,6 +5,10 @@
 #include <signal.h>    // SIGTERM
 #include <sys/stat.h>  // chmod()
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
 #include "testing/temp_dir.h"
 
 namespace {
@@ -84,6 +88,93 @@ TEST(SystemProcessRunner, KeepsAtMostTheFirstPartOfAFloodOfErrorOutput) {
   EXPECT_EQ(0, result.exitCode);
   EXPECT_EQ(platform::kMostErrorOutput, result.errorOutput.size());
   EXPECT_EQ(200000u, handedOver);
+}
+
+// The milliseconds fn takes.
+template <typename Fn>
+std::uint32_t millisecondsOf(Fn fn) {
+  auto start = std::chrono::steady_clock::now();
+  fn();
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// Whether the process whose number pidFile holds still runs (a zombie that its
+// new parent has not yet reaped counts as ended).
+bool processExists(const std::string& pidFile) {
+  std::ifstream in(pidFile);
+  int pid = 0;
+  if (!(in >> pid) || pid <= 0 || kill(pid, 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::size_t state = line.rfind(')');
+  return state == std::string::npos || line.compare(state, 3, ") Z") != 0;
+}
+
+// The run ends with the program: a process it started and left behind, which
+// still holds its standard error, does not hold the caller.
+TEST(SystemProcessRunner, ReturnsWhenTheProgramEndsThoughItsChildHoldsTheErrorPipe) {
+  testing_support::TempDir dir;
+  std::string program = dir.write("gen", "#!/bin/sh\nsleep 5 &\necho \"$!\" >\"$(dirname \"$0\")/child\"\n"
+                                         "echo done >&2\nprintf 'no line end' >&2\nexit 4\n");
+  chmod(program.c_str(), 0755);
+  std::vector<std::string> lines;
+  platform::ProcessResult result;
+  std::uint32_t ms = millisecondsOf([&] {
+    result = platform::systemProcessRunner().runAndWait(
+        {program, {}, [&](const std::string& line) { lines.push_back(line); }});
+  });
+  EXPECT_LT(ms, 2000u);
+  EXPECT_EQ(platform::ProcessEnd::kExited, result.end);
+  EXPECT_EQ(4, result.exitCode);
+  EXPECT_EQ((std::vector<std::string>{"done", "no line end"}), lines);
+  EXPECT_TRUE(processExists(dir.path() + "/child"));  // left alone: it was not asked to end
+}
+
+// A program past its time limit, or one running when the caller stops, is ended
+// together with what it started; one that ignores the request to end is killed.
+TEST(SystemProcessRunner, EndsAProgramAtItsTimeLimitOrWhenTheCallerStops) {
+  testing_support::TempDir dir;
+  std::string endless = dir.write("endless", "#!/bin/sh\nsleep 30 &\necho \"$!\" >\"$(dirname \"$0\")/child\"\n"
+                                             "echo started >&2\nwait\n");
+  std::string stubborn = dir.write("stubborn", "#!/bin/sh\ntrap '' TERM\necho started >&2\n"
+                                               "while :; do sleep 0.05; done\n");
+  chmod(endless.c_str(), 0755);
+  chmod(stubborn.c_str(), 0755);
+  struct Case {
+    const char* name;
+    const std::string& program;
+    bool stop;  // else the time limit
+    platform::ProcessEnd end;
+    const char* reason;
+    std::uint32_t mostMs;
+  } cases[] = {
+      {"time limit", endless, false, platform::ProcessEnd::kTimedOut, "still running after 300 ms, ended", 1500},
+      {"stop", endless, true, platform::ProcessEnd::kStopped, "ended because the caller is stopping", 1500},
+      {"ignores SIGTERM", stubborn, false, platform::ProcessEnd::kTimedOut, "still running after 300 ms, ended",
+       300 + platform::kEndGraceMs + 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((dir.path() + "/child").c_str());
+    std::vector<std::string> lines;
+    platform::ProcessRequest request{c.program, {}, [&](const std::string& line) { lines.push_back(line); }};
+    auto start = std::chrono::steady_clock::now();
+    if (c.stop) {
+      request.stopRequested = [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+    } else {
+      request.timeLimitMs = 300;
+    }
+    platform::ProcessResult result;
+    std::uint32_t ms = millisecondsOf([&] { result = platform::systemProcessRunner().runAndWait(request); });
+    EXPECT_GE(ms, 300u);
+    EXPECT_LT(ms, c.mostMs);
+    EXPECT_EQ(c.end, result.end);
+    EXPECT_EQ(c.reason, result.reason);
+    EXPECT_EQ(std::vector<std::string>{"started"}, lines);
+    EXPECT_FALSE(processExists(dir.path() + "/child"));
+  }
 }
 
 }  // namespace
