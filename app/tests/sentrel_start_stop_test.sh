@@ -13,7 +13,8 @@ echo "stale line of an earlier run" > "$dir/sentrel.log"
 
 "$dir/sentrel" </dev/null >"$dir/out1" 2>&1 &
 pid=$!
-for _ in $(seq 100); do grep -q 'Processed config file' "$dir/sentrel.log" 2>/dev/null && break; sleep 0.05; done
+# Up to the monitoring loop: the log then stays as it is while the watcher idles.
+for _ in $(seq 100); do grep -q 'Entering monitoring loop' "$dir/sentrel.log" 2>/dev/null && break; sleep 0.05; done
 grep -q "stale line" "$dir/sentrel.log" && fail "old log kept"
 head -1 "$dir/sentrel.log" | grep -Eq '^\[[0-9]+\] Sentrel compiled [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} starting up at [A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}$' \
   || fail "start-up line"
