@@ -1,6 +1,7 @@
 // Vorblend: the playlist generator. Reads the job file named by its argument,
 // mixes around the song through the song library, writes the playlist and the
-// result word. Reports every failure as a box (standard error here).
+// result word. Reports every failure in a box (a modal one on a desktop,
+// standard error without one).
 
 #include <iostream>
 
@@ -8,7 +9,7 @@
 #include "generator/vorblend.h"
 #include "generator/vorblend_options.h"
 #include "platform/file_system.h"
-#include "shell/headless/stream_message_box.h"
+#include "shell/generator_boxes.h"
 #include "songlib/catalog_location.h"
 #include "songlib/songlib_mixer_system.h"
 
@@ -23,8 +24,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   songlib::SonglibMixerSystem mixers(songlib::catalogPathFor(options.catalogPath));
-  shell::StreamMessageBox boxes(std::cerr);
-  generator::GeneratorServices services{platform::systemFileSystem(), mixers, boxes};
+  generator::GeneratorServices services{platform::systemFileSystem(), mixers, shell::generatorMessageBox()};
   generator::runVorblend(options.argumentText, services);
   // The exit code carries nothing: the caller reads the result file.
   return 0;

@@ -197,8 +197,9 @@ int httpRequest(core::WatcherContext& ctx, const std::string& host, int port, co
   // exchange's area goes nowhere. It is never logged: it may hold the password.
   std::string request = composeRequest(path, user, password);
   if (request.size() > kMostRequestCharacters) {
-    core::logMessage(ctx, "[httpRequest] ERR: Request of %zu characters is longer than %zu, not sent",
-                     request.size(), kMostRequestCharacters);
+    // %u rather than %zu: the Windows C library's printf checking knows no %zu.
+    core::logMessage(ctx, "[httpRequest] ERR: Request of %u characters is longer than %u, not sent",
+                     static_cast<unsigned>(request.size()), static_cast<unsigned>(kMostRequestCharacters));
     return -1;
   }
   Exchange x(ctx, host, port, *call);

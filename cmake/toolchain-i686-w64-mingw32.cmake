@@ -26,3 +26,6 @@ if(WIN_DEPS_PREFIX)
   set(ENV{PKG_CONFIG_LIBDIR} "${WIN_DEPS_PREFIX}/lib/pkgconfig")
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 endif()
+
+# The cross-built tests run under Wine (tests/windows/wine_run.sh).
+set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine_run.sh)

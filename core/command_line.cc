@@ -27,7 +27,10 @@ std::string problemWith(int code, int named, const std::string& arg, const std::
   std::string word = named >= kLongBase  ? "--" + std::string(specs[named - kLongBase].name)
                      : named > 0         ? std::string("-") + static_cast<char>(named)
                                          : arg.substr(0, arg.find('='));
-  if (code == kMissingValue) return "option " + word + " needs a value";
+  // The BSD getopt_long (that of mingw-w64) reports a value given to a long
+  // option that takes none as a missing value too.
+  bool takesNoValue = named >= kLongBase && !specs[named - kLongBase].takesValue;
+  if (code == kMissingValue && !takesNoValue) return "option " + word + " needs a value";
   if (named >= kLongBase) return "option " + word + " takes no value";
   if (named == 0 && prefixMatches(word.substr(2), specs) > 1) return "ambiguous option " + word;
   return "unknown option " + word;

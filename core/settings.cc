@@ -195,7 +195,8 @@ int setStringSetting(WatcherContext& ctx, const char* keyName, const std::string
   if (refusedForControlCharacters(ctx, "setStringSetting", keyName, value)) return 0;
   field = value.substr(0, most);
   if (value.size() > most) {
-    logMessage(ctx, "[setStringSetting] Warning: value of %s cut to %zu characters", keyName, most);
+    logMessage(ctx, "[setStringSetting] Warning: value of %s cut to %u characters", keyName,
+               static_cast<unsigned>(most));
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/context.h"
+#include "platform/paths.h"
 #include "testing/test_watcher.h"
 
 namespace {
@@ -165,9 +166,11 @@ TEST(ReadConfigFile, ValuesNotReadAsWrittenAreNamedByKeyNeverByValue) {
 
 TEST(Settings, DefaultsOnThisPlatform) {
   core::Settings s;
-  EXPECT_EQ("/srv/ATCommand", s.BaseMonitorDir);
-  EXPECT_EQ("/srv/ATCommand/Auto Generated Playlist.m3u", s.PlaylistOutputFilename);
-  EXPECT_EQ("Vorblend", s.PlaylistGeneratorFilename);
+  bool windows = platform::kPathSeparator == '\\';
+  EXPECT_EQ(windows ? "c:\\ATCommand" : "/srv/ATCommand", s.BaseMonitorDir);
+  EXPECT_EQ(windows ? "c:\\ATCommand\\Auto Generated Playlist.m3u" : "/srv/ATCommand/Auto Generated Playlist.m3u",
+            s.PlaylistOutputFilename);
+  EXPECT_EQ(windows ? "Vorblend.exe" : "Vorblend", s.PlaylistGeneratorFilename);
   EXPECT_EQ(100, s.AccessTimePollInterval);
   EXPECT_EQ("", s.ATPassword);
   EXPECT_EQ("mixable.  Please choose another one.", s.MsgLine2Failed);

@@ -39,12 +39,12 @@ void freshLog(WatcherContext& ctx, const WatcherStartup& startup) {
 }  // namespace
 
 std::string programDirOf(const std::string& executablePath) {
-  std::size_t cut = executablePath.find_last_of(platform::kPathSeparator);
+  std::size_t cut = executablePath.find_last_of(platform::kPathSeparators);
   return cut == std::string::npos ? std::string() : executablePath.substr(0, cut + 1);
 }
 
 std::string withTrailingSeparator(const std::string& folder) {
-  if (folder.empty() || folder.back() == platform::kPathSeparator) return folder;
+  if (folder.empty() || platform::isPathSeparator(folder.back())) return folder;
   return folder + platform::kPathSeparator;
 }
 

@@ -8,6 +8,7 @@
 
 #include "testing/fake_event_loop.h"
 #include "testing/fake_main_window.h"
+#include "testing/local_path.h"
 #include "testing/test_watcher.h"
 #include "testing/zone_scope.h"
 
@@ -132,7 +133,7 @@ TEST(RunWatcher, NamedPlacesHoldSettingsLogAndLock) {
   w.files.files["/prog/sentrel.cfg"] = "UserTimeout=9\n";
   core::WatcherStartup startup = startupFor(true);
   startup.configPath = "/etc/sentrel/sentrel.cfg";
-  startup.stateDir = "/var/lib/sentrel";
+  startup.stateDir = testing_support::localPath("/var/lib/sentrel");
   startup.logFilePath = "/var/log/sentrel/sentrel.log";
   std::string lockedDir;
   startup.takeInstanceLock = [&lockedDir](const std::string& dir) {
@@ -142,8 +143,8 @@ TEST(RunWatcher, NamedPlacesHoldSettingsLogAndLock) {
   core::MonitoringThread thread;
   w.loop.post(Request::kClose);
   EXPECT_EQ(0, core::runWatcher(w.ui, startup, thread));
-  EXPECT_EQ("/var/lib/sentrel/", lockedDir);
-  EXPECT_EQ("/var/lib/sentrel/", w.ctx.stateDir);
+  EXPECT_EQ(testing_support::localPath("/var/lib/sentrel/"), lockedDir);
+  EXPECT_EQ(testing_support::localPath("/var/lib/sentrel/"), w.ctx.stateDir);
   EXPECT_EQ("/prog/", w.ctx.programDir);
   EXPECT_EQ(7, w.ctx.settings.UserTimeout);
   std::string log = w.files.files["/var/log/sentrel/sentrel.log"];

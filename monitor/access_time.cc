@@ -9,7 +9,7 @@ namespace monitor {
 
 std::int32_t calendarSecondsValue(std::time_t seconds) {
   std::tm local{};
-  if (!platform::toLocalTime(seconds, &local)) return -1;
+  if (!platform::fileTimeToLocalTime(seconds, &local)) return -1;
   std::tm calendar{};
   calendar.tm_year = local.tm_year;
   calendar.tm_mon = local.tm_mon;

@@ -9,11 +9,11 @@
 namespace monitor {
 
 /// The seconds value the watcher stores and compares for a file time given in
-/// seconds since 1970: the local calendar time of that moment (with that date's
-/// daylight-saving rule), its hour taken one less, read back by mktime as
-/// standard time (daylight-saving flag 0). So 00:30 local becomes 23:30 of the
-/// day before. -1 when the time has no local form or the result lies before 1970
-/// or beyond a signed 32-bit count.
+/// seconds since 1970: the local calendar time of that moment as the system
+/// converts file times (platform::fileTimeToLocalTime), its hour taken one
+/// less, read back by mktime as standard time (daylight-saving flag 0). So 00:30
+/// local becomes 23:30 of the day before. -1 when the time has no local form or
+/// the result lies before 1970 or beyond a signed 32-bit count.
 std::int32_t calendarSecondsValue(std::time_t seconds);
 
 /// calendarSecondsValue with its results kept: a file's time rarely changes

@@ -12,7 +12,7 @@ namespace monitor {
 inline std::string_view baseName(std::string_view path) {
   for (std::size_t i = path.size(); i > 0; --i) {
     char c = path[i - 1];
-    if (c == '\\' || c == platform::kPathSeparator) return path.substr(i);
+    if (c == '\\' || platform::isPathSeparator(c)) return path.substr(i);
   }
   return path;
 }

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/paths.h"
+#include "testing/file_times.h"
+#include "testing/local_path.h"
 #include "testing/temp_dir.h"
 #include "testing/test_watcher.h"
 #include "testing/zone_scope.h"
@@ -19,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::FakeFileSystem;
+using testing_support::localPath;
 using testing_support::TempDir;
 using testing_support::TestWatcher;
 using testing_support::ZoneScope;
@@ -31,10 +35,10 @@ std::vector<std::string> walk(MonitoredFileTable& table) {
 }
 
 // The files below dir, depth first in the order the directory iterator lists
-// them, each named prefix + '/' + name.
+// them, each named prefix, the separator and its name.
 void expectedFiles(const fs::path& dir, const std::string& prefix, std::vector<std::string>* out) {
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    std::string child = prefix + "/" + entry.path().filename().string();
+    std::string child = prefix + platform::kPathSeparator + entry.path().filename().string();
     if (entry.is_directory()) {
       expectedFiles(entry.path(), child, out);
     } else {
@@ -43,10 +47,6 @@ void expectedFiles(const fs::path& dir, const std::string& prefix, std::vector<s
   }
 }
 
-void setAccessTime(const std::string& path, long long seconds) {
-  std::string command = "touch -a -c -d @" + std::to_string(seconds) + " '" + path + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 class ScanOfRealTree : public ::testing::Test {
  protected:
@@ -87,11 +87,12 @@ TEST_F(ScanOfRealTree, ListsEveryFileDepthFirstInListingOrder) {
 
 TEST_F(ScanOfRealTree, BaseWithClosingSeparatorGivesDoubledSeparators) {
   std::vector<std::string> expected;
-  expectedFiles(dir_.path(), dir_.path() + "/", &expected);
-  std::vector<std::string> paths = scan(dir_.path() + "/");
+  std::string base = dir_.path() + platform::kPathSeparator;
+  expectedFiles(dir_.path(), base, &expected);
+  std::vector<std::string> paths = scan(base);
   EXPECT_EQ(paths, expected);
-  EXPECT_NE(std::find(paths.begin(), paths.end(), dir_.path() + "//Kitchen/a.mp3"), paths.end());
-  EXPECT_NE(std::find(paths.begin(), paths.end(), dir_.path() + "//top.mp3"), paths.end());
+  EXPECT_NE(std::find(paths.begin(), paths.end(), dir_.path() + localPath("//Kitchen/a.mp3")), paths.end());
+  EXPECT_NE(std::find(paths.begin(), paths.end(), dir_.path() + localPath("//top.mp3")), paths.end());
 }
 
 TEST_F(ScanOfRealTree, MissingBaseAddsNothing) {
@@ -102,14 +103,14 @@ TEST_F(ScanOfRealTree, MissingBaseAddsNothing) {
 
 TEST(FileDiscovery, DirectoryThatCannotBeListedIsSkipped) {
   FakeFileSystem files;
-  files.files["/base/a/x"] = "";
-  files.files["/base/b"] = "";
+  files.files[localPath("/base/a/x")] = "";
+  files.files[localPath("/base/b")] = "";
   TestWatcher watcher(files);
-  watcher.ctx.settings.BaseMonitorDir = "/base";
+  watcher.ctx.settings.BaseMonitorDir = localPath("/base");
   Monitor monitor(watcher.ctx);
-  scanDirectory(monitor, "/base");
-  scanDirectory(monitor, "/nowhere");
-  EXPECT_EQ(walk(monitor.table), (std::vector<std::string>{"/base/a/x", "/base/b"}));
+  scanDirectory(monitor, localPath("/base"));
+  scanDirectory(monitor, localPath("/nowhere"));
+  EXPECT_EQ(walk(monitor.table), (std::vector<std::string>{localPath("/base/a/x"), localPath("/base/b")}));
 }
 
 TEST(FileDiscovery, ProbeNoticeIsLoggedAfterTheCount) {
@@ -227,15 +228,16 @@ TEST_F(ProbeOfRealFiles, ConvertsTheAccessTime) {
       {-86400, -1},  // before 1970
   };
   for (const Case& c : cases) {
-    setAccessTime(path_, c.accessTime);
+    ASSERT_TRUE(testing_support::setLastAccessTime(path_, c.accessTime));
     EXPECT_EQ(getLastAccessTime(monitor_, path_.c_str()), c.expected) << c.accessTime;
   }
   EXPECT_TRUE(unableLines().empty());
 }
 
 TEST_F(ProbeOfRealFiles, WarnsOncePerRunOfFailures) {
-  std::string line = "[getLastAccessTime] Warning: Unable to open " + path_ + ": No such file or directory";
   fs::remove(path_);
+  std::string missing = platform::systemFileSystem().canOpenForReading(path_).reason;
+  std::string line = "[getLastAccessTime] Warning: Unable to open " + path_ + ": " + missing;
   EXPECT_EQ(getLastAccessTime(monitor_, path_.c_str()), 0);
   EXPECT_EQ(getLastAccessTime(monitor_, path_.c_str()), 0);
   EXPECT_EQ(unableLines(), std::vector<std::string>{line});
@@ -245,9 +247,12 @@ TEST_F(ProbeOfRealFiles, WarnsOncePerRunOfFailures) {
   EXPECT_NE(getLastAccessTime(monitor_, path_.c_str()), 0);
   EXPECT_EQ(monitor_.table.getAttribute(path_.c_str(), "warned"), 0);
 
-  // A dangling link in the file's place cannot be read either.
+  // A dangling link in the file's place (where the system has links) cannot be
+  // read either.
   fs::remove(path_);
-  fs::create_symlink(dir_.file("nothing"), path_);
+  std::error_code noLinks;
+  fs::create_symlink(dir_.file("nothing"), path_, noLinks);
+  if (noLinks) return;
   EXPECT_EQ(getLastAccessTime(monitor_, path_.c_str()), 0);
   EXPECT_EQ(unableLines(), (std::vector<std::string>{line, line}));
 }

@@ -1,5 +1,6 @@
 #include "monitor/monitored_file_table.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -17,14 +18,30 @@ TableEntry* findIn(TableEntry* first, const char* name) {
   return nullptr;
 }
 
+// FNV-1a's offset basis and prime for a hash of Bytes bytes: the 64-bit pair cut
+// to a 32-bit size_t would no longer spread the names.
+template <std::size_t Bytes>
+struct Fnv;
+template <>
+struct Fnv<8> {
+  static constexpr std::uint64_t kOffset = 14695981039346656037ull;
+  static constexpr std::uint64_t kPrime = 1099511628211ull;
+};
+template <>
+struct Fnv<4> {
+  static constexpr std::uint32_t kOffset = 2166136261u;
+  static constexpr std::uint32_t kPrime = 16777619u;
+};
+
 }  // namespace
 
 std::size_t MonitoredFileTable::FoldedHash::operator()(std::string_view text) const noexcept {
   // FNV-1a over the folded bytes.
-  std::size_t hash = 14695981039346656037ull;
+  using Constants = Fnv<sizeof(std::size_t)>;
+  std::size_t hash = Constants::kOffset;
   for (char c : text) {
     hash ^= static_cast<unsigned char>(core::asciiLower(c));
-    hash *= 1099511628211ull;
+    hash *= Constants::kPrime;
   }
   return hash;
 }

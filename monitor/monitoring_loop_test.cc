@@ -16,6 +16,8 @@
 #include "monitor/file_discovery.h"
 #include "platform/file_system.h"
 #include "platform/stop_event.h"
+#include "testing/file_times.h"
+#include "testing/local_path.h"
 #include "testing/temp_dir.h"
 #include "testing/test_watcher.h"
 #include "testing/zone_scope.h"
@@ -42,12 +44,16 @@ class RecordingHooks : public SequenceHooks {
 };
 
 constexpr std::time_t kBase = 1078131907;  // Mon Mar 01 09:05:07 2004 UTC
+const std::string kA = testing_support::localPath("/base/Kitchen/a.mp3");
+const std::string kB = testing_support::localPath("/base/Kitchen/b.mp3");
+const std::string kC = testing_support::localPath("/base/Den/c 100%.mp3");
+using testing_support::localPath;
 
 class MonitoringLoop : public ::testing::Test {
  protected:
   MonitoringLoop() : zone_("UTC"), watcher_(files_), monitor_(watcher_.ctx, &hooks_) {
-    watcher_.ctx.settings.BaseMonitorDir = "/base";
-    for (const char* path : {"/base/Kitchen/a.mp3", "/base/Kitchen/b.mp3", "/base/Den/c 100%.mp3"}) {
+    watcher_.ctx.settings.BaseMonitorDir = localPath("/base");
+    for (const std::string& path : {kA, kB, kC}) {
       files_.files[path] = "";
       watcher_.probe.times[path] = kBase;
     }
@@ -80,7 +86,7 @@ class MonitoringLoop : public ::testing::Test {
 TEST_F(MonitoringLoop, StartsUpInOrderAndEndsAtTheWaitAfterTheStop) {
   EXPECT_EQ(runPasses(3), 0);
   const std::vector<std::string> expected = {
-      "[createMonitoredFileList] Scanning for files in /base",
+      "[createMonitoredFileList] Scanning for files in " + localPath("/base"),
       "[createMonitoredFileList] 3 files found",
       "[checkMonitoredFileExistence] 3 files present and accounted for",
       "[monitorFiles] Entering monitoring loop",
@@ -96,20 +102,20 @@ TEST_F(MonitoringLoop, StartsUpInOrderAndEndsAtTheWaitAfterTheStop) {
 
 TEST_F(MonitoringLoop, FirstPassReportsOnlyAccessesAfterTheBaseline) {
   runPasses(2, [this](int tick) {
-    if (tick == 1) watcher_.probe.times["/base/Den/c 100%.mp3"] = kBase + 60;
+    if (tick == 1) watcher_.probe.times[kC] = kBase + 60;
   });
   EXPECT_EQ(accessLines(), std::vector<std::string>{"Mon Mar 01 08:06:07 2004 - ACCESS: c 100%.mp3"});
-  EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"tick", "access /base/Den/c 100%.mp3", "tick"}));
-  EXPECT_EQ(monitor_.table.getAttribute("/base/Den/c 100%.mp3", "accessTime"), calendarSecondsValue(kBase + 60));
+  EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"tick", "access " + kC, "tick"}));
+  EXPECT_EQ(monitor_.table.getAttribute(kC.c_str(), "accessTime"), calendarSecondsValue(kBase + 60));
 }
 
 TEST_F(MonitoringLoop, SeveralAccessesBetweenPassesGiveOneLineInTableOrder) {
   runPasses(3, [this](int tick) {
     if (tick == 1) {
       // Three accesses of a, the last one counts; b and c once each.
-      for (int i = 1; i <= 3; ++i) watcher_.probe.times["/base/Kitchen/a.mp3"] = kBase + i;
-      watcher_.probe.times["/base/Den/c 100%.mp3"] = kBase + 5;
-      watcher_.probe.times["/base/Kitchen/b.mp3"] = kBase + 9;
+      for (int i = 1; i <= 3; ++i) watcher_.probe.times[kA] = kBase + i;
+      watcher_.probe.times[kC] = kBase + 5;
+      watcher_.probe.times[kB] = kBase + 9;
     }
   });
   std::vector<std::string> lines = accessLines();
@@ -125,19 +131,19 @@ TEST_F(MonitoringLoop, SeveralAccessesBetweenPassesGiveOneLineInTableOrder) {
 }
 
 TEST_F(MonitoringLoop, UnchangedSecondsGiveNoLine) {
-  runPasses(3, [this](int) { watcher_.probe.times["/base/Kitchen/a.mp3"] = kBase; });
+  runPasses(3, [this](int) { watcher_.probe.times[kA] = kBase; });
   EXPECT_TRUE(accessLines().empty());
 }
 
 TEST_F(MonitoringLoop, FileUnreadableAtTheBaselineIsReportedOnceItCanBeRead) {
-  watcher_.probe.unreadable.insert("/base/Kitchen/b.mp3");
+  watcher_.probe.unreadable.insert(kB);
   runPasses(4, [this](int tick) {
     if (tick == 2) watcher_.probe.unreadable.clear();
   });
   EXPECT_EQ(accessLines(), std::vector<std::string>{"Mon Mar 01 08:05:07 2004 - ACCESS: b.mp3"});
   std::size_t unable = 0;
   for (const std::string& line : watcher_.lines()) {
-    unable += line == "[getLastAccessTime] Warning: Unable to open /base/Kitchen/b.mp3: Permission denied";
+    unable += line == "[getLastAccessTime] Warning: Unable to open " + kB + ": Permission denied";
   }
   EXPECT_EQ(unable, 1u);
 }
@@ -157,15 +163,15 @@ TEST_F(MonitoringLoop, StopDuringAPassEndsTheLoopAfterThatPass) {
     core::WatcherContext& ctx_;
   } hooks(watcher_.ctx);
   Monitor monitor(watcher_.ctx, &hooks);
-  monitor.table.add("/base/Kitchen/a.mp3");
-  monitor.table.add("/base/Kitchen/b.mp3");
+  monitor.table.add(kA.c_str());
+  monitor.table.add(kB.c_str());
   auto event = std::make_shared<FakeStopEvent>(watcher_.clock);
   std::atomic_store(&watcher_.ctx.stopEvent, std::shared_ptr<platform::StopEvent>(event));
-  watcher_.probe.times["/base/Kitchen/a.mp3"] = kBase + 1;
-  watcher_.probe.times["/base/Kitchen/b.mp3"] = kBase + 2;
+  watcher_.probe.times[kA] = kBase + 1;
+  watcher_.probe.times[kB] = kBase + 2;
   monitorFiles(monitor);
   EXPECT_EQ(hooks.calls,
-            (std::vector<std::string>{"access /base/Kitchen/a.mp3", "access /base/Kitchen/b.mp3", "tick"}));
+            (std::vector<std::string>{"access " + kA, "access " + kB, "tick"}));
   EXPECT_EQ(watcher_.clock.waits().size(), 2u);
 }
 
@@ -247,9 +253,7 @@ TEST(MonitoringRealFiles, OwnOpensAreNotAccessesAndALaterReadIs) {
   std::vector<std::string> paths;
   for (const char* name : {"Kitchen/!Generate Playlist Based on Song.m3u", "Den/song.mp3"}) {
     paths.push_back(dir.write(name, "x"));
-    // -c: touch sets the time without opening the file.
-    std::string command = "touch -a -c -d @1078131907 '" + paths.back() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(testing_support::setLastAccessTime(paths.back(), 1078131907));
   }
   Monitor monitor(watcher.ctx);
   createMonitoredFileList(monitor);

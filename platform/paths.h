@@ -6,4 +6,11 @@ namespace platform {
 /// paths (SourceID, queued files, playlist entries) always use '\\'.
 extern const char kPathSeparator;
 
+/// Every character that separates the parts of a local path: "/" on POSIX; on
+/// Windows "\\/", since Windows takes a '/' for a '\\'.
+extern const char kPathSeparators[];
+
+/// true when c separates the parts of a local path.
+bool isPathSeparator(char c);
+
 }  // namespace platform

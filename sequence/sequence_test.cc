@@ -31,6 +31,9 @@ struct Watcher : testing_support::TestWatcher {
     clock.setTicks(100000);
     ctx.programDir = "/opt/sentrel/";
     ctx.stateDir = "/var/lib/sentrel/";
+    // The same places on every system (the built-in ones are the system's).
+    ctx.settings.PlaylistGeneratorFilename = "Vorblend";
+    ctx.settings.PlaylistOutputFilename = "/srv/ATCommand/Auto Generated Playlist.m3u";
     log.setFilePath("/opt/sentrel/sentrel.log");
     processes.installed.push_back("/opt/sentrel/Vorblend");
   }

@@ -8,11 +8,11 @@
 namespace sequence {
 
 std::optional<std::string> atHostFromPath(const std::string& path) {
-  std::size_t last = path.rfind(platform::kPathSeparator);
+  std::size_t last = path.find_last_of(platform::kPathSeparators);
   if (last == std::string::npos || last == 0) return std::nullopt;
   // The search goes down to the second character: the first is never looked at.
   for (std::size_t i = last - 1; i >= 1; --i) {
-    if (path[i] == platform::kPathSeparator) return path.substr(i + 1, last - i - 1);
+    if (platform::isPathSeparator(path[i])) return path.substr(i + 1, last - i - 1);
   }
   return std::nullopt;
 }

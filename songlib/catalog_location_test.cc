@@ -4,23 +4,26 @@
 
 #include <set>
 
+#include "testing/local_path.h"
+
 namespace {
 
 TEST(ChooseCatalogPath, OptionThenEnvironmentThenBesideThenPackaged) {
+  auto L = testing_support::localPath;
   const std::string kPackaged = songlib::kPackagedCatalogPath;
   const struct {
     songlib::CatalogPlaces places;
     std::set<std::string> existing;
     std::string expected;
   } cases[] = {
-      {{"/tmp/a.db", "/env.db", "/opt/sentrel", false}, {"/opt/sentrel/songlib.db"}, "/tmp/a.db"},
-      {{"", "/env.db", "/opt/sentrel", false}, {"/opt/sentrel/songlib.db", kPackaged}, "/env.db"},
-      {{"", "", "/opt/sentrel", false}, {"/opt/sentrel/songlib.db", kPackaged}, "/opt/sentrel/songlib.db"},
-      {{"", "", "/opt/sentrel", false}, {kPackaged}, kPackaged},
-      {{"", "", "/usr/bin", true}, {"/usr/bin/songlib.db", kPackaged}, "/usr/bin/songlib.db"},
+      {{"/tmp/a.db", "/env.db", L("/opt/sentrel"), false}, {L("/opt/sentrel/songlib.db")}, "/tmp/a.db"},
+      {{"", "/env.db", L("/opt/sentrel"), false}, {L("/opt/sentrel/songlib.db"), kPackaged}, "/env.db"},
+      {{"", "", L("/opt/sentrel"), false}, {L("/opt/sentrel/songlib.db"), kPackaged}, L("/opt/sentrel/songlib.db")},
+      {{"", "", L("/opt/sentrel"), false}, {kPackaged}, kPackaged},
+      {{"", "", L("/usr/bin"), true}, {L("/usr/bin/songlib.db"), kPackaged}, L("/usr/bin/songlib.db")},
       // No catalog yet: where the next one is made.
-      {{"", "", "/opt/sentrel", false}, {}, "/opt/sentrel/songlib.db"},
-      {{"", "", "/usr/bin", true}, {}, kPackaged},
+      {{"", "", L("/opt/sentrel"), false}, {}, L("/opt/sentrel/songlib.db")},
+      {{"", "", L("/usr/bin"), true}, {}, kPackaged},
       {{"", "", "", false}, {}, kPackaged},
   };
   for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/paths.h"
 
 namespace testing_support {
 
@@ -34,7 +35,8 @@ class FakeFileSystem : public platform::FileSystem {
   std::vector<std::string> deleted;
   /// Every rename asked for, as {from, to}.
   std::vector<std::pair<std::string, std::string>> renamed;
-  char separator = '/';
+  /// The separator of its paths: the platform's, as the watcher joins paths with it.
+  char separator = platform::kPathSeparator;
 };
 
 }  // namespace testing_support

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/network.h"
+#include "testing/socket_library.h"
 
 namespace testing_support {
 
@@ -49,6 +50,7 @@ class LoopbackServer {
   bool awaitReceives(std::size_t count);
   void clientReceived(bool gotBytes);
 
+  SocketLibrary sockets_;  // first in, last out: every socket of the server lies within
   ServerScript script_;
   int bindError_ = 0;
   std::unique_ptr<platform::TcpListener> listener_;

@@ -1,29 +1,17 @@
 #pragma once
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 namespace testing_support {
 
-/// Sets the zone of local time (TZ) for one test and puts the old one back.
+/// Sets the zone of local time (TZ) of the C library for one test and puts the
+/// old one back. On Windows the C library takes "UTC" and zones of the form
+/// "CET-1CEST" (daylight saving then follows the library's own rule), and the
+/// system's conversion of file times keeps the zone Windows is set to.
 class ZoneScope {
  public:
-  explicit ZoneScope(const char* zone) {
-    const char* old = std::getenv("TZ");
-    hadOld_ = old != nullptr;
-    if (hadOld_) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (hadOld_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+  explicit ZoneScope(const char* zone);
+  ~ZoneScope();
   ZoneScope(const ZoneScope&) = delete;
   ZoneScope& operator=(const ZoneScope&) = delete;
 
@@ -31,5 +19,8 @@ class ZoneScope {
   bool hadOld_ = false;
   std::string old_;
 };
+
+/// Sets TZ to zone (unsets it when zone is null) and makes the C library read it.
+void setTimeZone(const char* zone);
 
 }  // namespace testing_support

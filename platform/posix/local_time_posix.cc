@@ -8,4 +8,6 @@ bool toLocalTime(std::time_t seconds, std::tm* local) {
   return localtime_r(&seconds, local) != nullptr;
 }
 
+bool fileTimeToLocalTime(std::time_t seconds, std::tm* local) { return toLocalTime(seconds, local); }
+
 }  // namespace platform

@@ -3,5 +3,8 @@
 namespace platform {
 
 const char kPathSeparator = '/';
+const char kPathSeparators[] = "/";
+
+bool isPathSeparator(char c) { return c == '/'; }
 
 }  // namespace platform

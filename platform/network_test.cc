@@ -25,9 +25,16 @@ std::unique_ptr<TcpSocket> connectTo(std::uint16_t port, NetResult* result) {
   return socket;
 }
 
-TEST(NetworkPosix, StartsAndLooksUpDottedAddressesAndNames) {
+// Each test starts the socket library and stops it again (the library counts
+// its start-ups), as every program using it must.
+class SystemNetwork : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(systemNetwork().startup(), 0); }
+  void TearDown() override { systemNetwork().cleanup(); }
+};
+
+TEST_F(SystemNetwork, LooksUpDottedAddressesAndNames) {
   Network& network = systemNetwork();
-  EXPECT_EQ(network.startup(), 0);
   HostLookup dotted = network.lookupHost("127.0.0.2");
   ASSERT_TRUE(dotted.found);
   EXPECT_EQ(dottedAddress(dotted.addresses.at(0)), "127.0.0.2");
@@ -38,10 +45,9 @@ TEST(NetworkPosix, StartsAndLooksUpDottedAddressesAndNames) {
   EXPECT_FALSE(missing.found);
   EXPECT_NE(missing.error, 0);
   EXPECT_FALSE(network.errorText(missing.error).empty());
-  network.cleanup();
 }
 
-TEST(NetworkPosix, CarriesBytesBothWaysAndReportsTheClose) {
+TEST_F(SystemNetwork, CarriesBytesBothWaysAndReportsTheClose) {
   auto listener = listenOnLoopback();
   ASSERT_NE(listener, nullptr);
   NetResult connected;
@@ -71,7 +77,7 @@ TEST(NetworkPosix, CarriesBytesBothWaysAndReportsTheClose) {
   EXPECT_EQ(client->receive(buffer, sizeof buffer, 2000).status, NetStatus::kClosed);
 }
 
-TEST(NetworkPosix, TimeLimitsRunOutWhenNothingHappens) {
+TEST_F(SystemNetwork, TimeLimitsRunOutWhenNothingHappens) {
   auto listener = listenOnLoopback();
   ASSERT_NE(listener, nullptr);
   std::unique_ptr<TcpSocket> none;
@@ -84,7 +90,7 @@ TEST(NetworkPosix, TimeLimitsRunOutWhenNothingHappens) {
   EXPECT_EQ(silent.status, NetStatus::kTimedOut);
 }
 
-TEST(NetworkPosix, ConnectionToAClosedPortIsRefused) {
+TEST_F(SystemNetwork, ConnectionToAClosedPortIsRefused) {
   std::uint16_t port = 0;
   {
     auto listener = listenOnLoopback();
@@ -98,7 +104,7 @@ TEST(NetworkPosix, ConnectionToAClosedPortIsRefused) {
   EXPECT_FALSE(systemNetwork().errorText(connected.error).empty());
 }
 
-TEST(NetworkPosix, BindingAnAddressInUseFails) {
+TEST_F(SystemNetwork, BindingAnAddressInUseFails) {
   auto first = listenOnLoopback();
   ASSERT_NE(first, nullptr);
   int error = 0;
@@ -107,7 +113,7 @@ TEST(NetworkPosix, BindingAnAddressInUseFails) {
   EXPECT_NE(error, 0);
 }
 
-TEST(NetworkPosix, SendAfterCloseFails) {
+TEST_F(SystemNetwork, SendAfterCloseFails) {
   int error = 0;
   auto socket = systemNetwork().createTcpSocket(&error);
   ASSERT_NE(socket, nullptr);

@@ -1,0 +1,64 @@
+// sentrel: the resident watcher, as a Windows desktop program: a tray icon and a
+// hidden log window. Polls the access times below BaseMonitorDir, drives the
+// players over HTTP and runs the playlist generator.
+
+#include <windows.h>  // WinMain()
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "core/context.h"
+#include "core/event_log.h"
+#include "core/watcher.h"
+#include "monitor/monitor.h"
+#include "monitor/monitoring_loop.h"
+#include "platform/access_probe.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/network.h"
+#include "platform/process.h"
+#include "platform/program.h"
+#include "sequence/generation_sequence.h"
+#include "shell/win32/main_window_win32.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  shell::MainWindowState state;
+  state.instance = instance;
+  shell::Win32MessageLoop loop(state);
+  shell::Win32MainWindow window(state);
+
+  platform::Clock& clock = platform::systemClock();
+  platform::FileSystem& files = platform::systemFileSystem();
+  core::EventLog log(clock, files);
+  platform::Network& network = platform::systemNetwork();
+  std::unique_ptr<platform::AccessProbe> probe = platform::createAccessProbe();
+  core::WatcherContext ctx({clock, files, *probe, network, platform::systemProcessRunner()}, log);
+  sequence::PlaylistSequence playlistSequence(ctx);
+  monitor::Monitor monitor(ctx, &playlistSequence);
+  core::WatcherUi ui(ctx, window, loop);
+
+  core::WatcherStartup startup;
+  startup.executablePath = platform::executablePath();
+  startup.buildDate = __DATE__;
+  startup.buildTime = __TIME__;
+  // One watcher per desktop: the first one's main window, hidden as it is, is found.
+  startup.takeInstanceLock = [](const std::string&) {
+    platform::LockAttempt attempt;
+    attempt.heldElsewhere = shell::anotherWatcherRuns();
+    return attempt;
+  };
+  startup.startSockets = [&network] { return network.startup(); };
+  startup.stopSockets = [&network] { network.cleanup(); };
+  startup.monitoringThreadMain = [&monitor] { return monitor::monitoringThreadMain(monitor); };
+
+  core::MonitoringThread thread;
+  int code = core::runWatcher(ui, startup, thread);
+  if (!thread.hasEnded()) {
+    // The monitoring thread did not stop in time: the process takes it along.
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  thread.joinIfEnded();
+  return code;
+}

@@ -1,0 +1,10 @@
+#include "platform/paths.h"
+
+namespace platform {
+
+const char kPathSeparator = '\\';
+const char kPathSeparators[] = "\\/";
+
+bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace platform

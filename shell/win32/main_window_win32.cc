@@ -1,0 +1,144 @@
+#include "shell/win32/main_window_win32.h"
+
+#include <windowsx.h>  // GET_X_LPARAM()
+
+#include "shell/win32/resources.h"
+#include "shell/win32/tray_icon_win32.h"
+
+namespace shell {
+
+const char kMainWindowClass[] = "sentrel";
+const char kMainWindowTitle[] = "File Access Time Monitoring Server";
+
+namespace {
+
+MainWindowState* stateOf(HWND window) {
+  return reinterpret_cast<MainWindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+HICON loadSmallIcon(HINSTANCE instance) {
+  return static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_SENTREL), IMAGE_ICON,
+                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+}
+
+// 8-point Arial at the screen's vertical resolution, rounded to whole pixels.
+HFONT createLogFont(HWND window) {
+  HDC dc = GetDC(window);
+  int height = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72);
+  HFONT font = CreateFontA(height, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
+  ReleaseDC(window, dc);
+  return font;
+}
+
+// A request of the message loop's handler, when the loop runs.
+void serve(MainWindowState& state, platform::Request request) {
+  if (state.onRequest) state.onRequest(request);
+}
+
+}  // namespace
+
+int registerMainWindowClass(MainWindowState& state) {
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = mainWindowProc;
+  windowClass.hInstance = state.instance;
+  windowClass.hIcon = LoadIconA(state.instance, MAKEINTRESOURCEA(IDI_SENTREL));
+  windowClass.hIconSm = loadSmallIcon(state.instance);
+  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  windowClass.hbrBackground = nullptr;
+  windowClass.lpszMenuName = MAKEINTRESOURCEA(IDM_MAIN);
+  windowClass.lpszClassName = kMainWindowClass;
+  return RegisterClassExA(&windowClass) == 0 ? 1 : 0;
+}
+
+LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  MainWindowState* state = stateOf(window);
+  if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+  switch (message) {
+    case WM_CREATE:
+      Main_OnCreate(*state, window, reinterpret_cast<const CREATESTRUCTA*>(lParam));
+      return 0;
+    case WM_DESTROY:
+      Main_OnDestroy(*state, window);
+      return 0;
+    case WM_SIZE:
+      Main_OnSize(*state, window, static_cast<UINT>(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_CLOSE:
+      // Never passed on: a close request alone does not destroy the window.
+      serve(*state, platform::Request::kClose);
+      return 0;
+    case WM_COMMAND:
+      Main_OnCommand(*state, window, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+      return 0;
+    case WM_TRAYNOTIFY:
+      return Main_OnTrayNotify(*state, window, static_cast<UINT>(wParam), static_cast<UINT>(lParam));
+    case WM_STARTMONITORING:
+      serve(*state, platform::Request::kStart);
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+BOOL Main_OnCreate(MainWindowState& state, HWND window, const CREATESTRUCTA*) {
+  state.mainWindow = window;
+  if (!addTrayIcon(window, loadSmallIcon(state.instance)) && state.log != nullptr) {
+    state.log->logMessage("[WinMain] Shell_NotifyIcon() failed to initialize the tray icon!");
+  }
+  RECT client{};
+  GetClientRect(window, &client);
+  state.logListBox = CreateWindowExA(0, "LISTBOX", "listbox", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT,
+                                     0, 0, client.right - client.left, client.bottom - client.top, window, nullptr,
+                                     state.instance, nullptr);
+  state.logFont = createLogFont(window);
+  SendMessageA(state.logListBox, WM_SETFONT, reinterpret_cast<WPARAM>(state.logFont), TRUE);
+  state.sink.listBox = state.logListBox;
+  PostMessageA(window, WM_STARTMONITORING, 0, 0);
+  return TRUE;
+}
+
+void Main_OnDestroy(MainWindowState& state, HWND window) {
+  // From now on lines go to the file only.
+  if (state.log != nullptr) state.log->setSink(nullptr);
+  removeTrayIcon(window);
+  PostQuitMessage(0);
+}
+
+void Main_OnSize(MainWindowState& state, HWND window, UINT sizeState, int width, int height) {
+  if (sizeState == SIZE_MINIMIZED) {
+    if (state.log != nullptr) state.log->setViewHidden(true);
+    SendMessageA(state.logListBox, LB_RESETCONTENT, 0, 0);
+    ShowWindow(window, SW_HIDE);
+  }
+  MoveWindow(state.logListBox, 0, 0, width, height, TRUE);
+}
+
+void Main_OnCommand(MainWindowState&, HWND window, int command, HWND, UINT) {
+  if (command == ID_FILE_EXIT) PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+bool Win32MainWindow::create(core::EventLog& log) {
+  state_.log = &log;
+  HWND window = CreateWindowExA(0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, state_.instance, &state_);
+  if (window == nullptr) return false;
+  log.setSink(&state_.sink);
+  return true;
+}
+
+void Win32MainWindow::destroy() { DestroyWindow(state_.mainWindow); }
+
+void Win32MainWindow::showErrorBox(const std::string& text, const std::string& caption) {
+  MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK);
+}
+
+bool anotherWatcherRuns() { return FindWindowA(kMainWindowClass, nullptr) != nullptr; }
+
+}  // namespace shell

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine, as CTest's emulator for the cross-built
+# tests: standard input closed, output buffered in a file and printed once the
+# program has ended (Wine's helper processes would otherwise hold CTest's pipes
+# open, and piped output is slow), the program's exit code passed on.
+set -u
+prefix=$(bash "$(dirname "$0")/wine_prefix.sh") || exit 1
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+TZ=UTC WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine "$@" </dev/null >"$out" 2>&1
+rc=$?
+cat "$out"
+exit $rc
