@@ -1,4 +1,6 @@
-#include <windows.h>  // CreateProcessA(), CreatePipe(), WaitForSingleObject()
+#include <windows.h>  // CreateProcessA(), CreatePipe(), CreateJobObjectA(), PeekNamedPipe()
+
+#include <algorithm>
 
 
 #include "platform/process.h"
@@ -42,19 +44,49 @@ void keepErrorOutput(const char* data, std::size_t size, std::string* kept) {
   kept->append(data, size < room ? size : room);
 }
 
-void readErrorLines(HANDLE pipe, const std::function<void(const std::string&)>& onLine, std::string* kept) {
-  std::string pending;
-  char buffer[4096];
-  DWORD got = 0;
-  // The read ends (ERROR_BROKEN_PIPE) once every holder of the writing end,
-  // the program and anything it started, has closed it.
-  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    keepErrorOutput(buffer, got, kept);
-    pending.append(buffer, got);
-    splitLines(&pending, onLine);
+// The read end of the program's standard error, read only as far as it holds
+// data: the program's end, not the pipe's, ends the run, and a process it started
+// may keep the pipe open.
+class ErrorReader {
+ public:
+  ErrorReader(HANDLE pipe, const std::function<void(const std::string&)>& onLine, std::string* kept)
+      : pipe_(pipe), onLine_(onLine), kept_(kept) {}
+
+  // Takes what the pipe holds now, a bounded amount, so that a flood cannot keep
+  // the caller from looking at the program.
+  void takeAvailable() {
+    char buffer[4096];
+    for (int reads = 0; !closed_ && reads < 16; ++reads) {
+      DWORD available = 0;
+      if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, &available, nullptr)) {
+        closed_ = true;  // every writer has closed it
+        return;
+      }
+      if (available == 0) return;
+      DWORD got = 0;
+      if (!ReadFile(pipe_, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) || got == 0) {
+        closed_ = true;
+        return;
+      }
+      keepErrorOutput(buffer, got, kept_);
+      pending_.append(buffer, got);
+      splitLines(&pending_, onLine_);
+    }
   }
-  if (!pending.empty() && onLine) onLine(pending);
-}
+
+  // The last, unfinished line.
+  void finish() {
+    if (!pending_.empty() && onLine_) onLine_(pending_);
+    pending_.clear();
+  }
+
+ private:
+  HANDLE pipe_;
+  const std::function<void(const std::string&)>& onLine_;
+  std::string* kept_;
+  std::string pending_;
+  bool closed_ = false;
+};
 
 // The handles the program starts with: standard input from the null device,
 // standard output where the caller's goes (the null device when it has none),
@@ -108,8 +140,10 @@ bool startProgram(const std::string& program, std::string commandLine, const Chi
   startup.StartupInfo.hStdOutput = handles.output;
   startup.StartupInfo.hStdError = handles.error;
   startup.lpAttributeList = attributes;
-  ok = ok && CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
-                            nullptr, nullptr, &startup.StartupInfo, started);
+  // Suspended until it is in its job, so that nothing it starts escapes the job.
+  ok = ok && CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                            EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, nullptr, nullptr, &startup.StartupInfo,
+                            started);
   DWORD error = GetLastError();
   DeleteProcThreadAttributeList(attributes);
   SetLastError(error);
@@ -122,23 +156,81 @@ std::string commandLineOf(const ProcessRequest& request) {
   return commandLine;
 }
 
-void waitForEnd(HANDLE process, ProcessResult* result) {
-  DWORD code = 0;
-  if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code)) {
-    result->end = ProcessEnd::kKilled;
-    result->reason = "WaitForSingleObject(): " + systemErrorText(static_cast<int>(GetLastError()));
-    return;
-  }
-  // A program ended from outside (TerminateProcess) has the code it was given:
-  // the system keeps no other trace of how it ended.
-  result->end = ProcessEnd::kExited;
-  result->exitCode = static_cast<int>(code);
+// Why a run was cut short, in words.
+std::string endedText(ProcessEnd end, std::uint32_t limitMs) {
+  if (end == ProcessEnd::kTimedOut) return "still running after " + std::to_string(limitMs) + " ms, ended";
+  return "ended because the caller is stopping";
 }
+
+// Ends the program and every process of its job at once, and waits until the
+// program is gone (at most kEndGraceMs more, should the system be slow to
+// finish it).
+void endJob(HANDLE job, HANDLE process) {
+  TerminateJobObject(job, 1);
+  WaitForSingleObject(process, kEndGraceMs);
+}
+
+// Follows the running program: its output, its end, its time limit and the
+// caller's stop, each looked at every kFollowStepMs.
+void followRun(HANDLE process, HANDLE job, const ProcessRequest& request, ErrorReader& reader,
+               ProcessResult* result) {
+  ULONGLONG start = GetTickCount64();
+  for (;;) {
+    reader.takeAvailable();
+    DWORD waited = WaitForSingleObject(process, kFollowStepMs);
+    if (waited == WAIT_OBJECT_0) {
+      reader.takeAvailable();  // what it wrote just before its end
+      DWORD code = 0;
+      GetExitCodeProcess(process, &code);
+      // A program ended from outside (TerminateProcess) has the code it was
+      // given: the system keeps no other trace of how it ended.
+      result->end = ProcessEnd::kExited;
+      result->exitCode = static_cast<int>(code);
+      return;
+    }
+    if (waited != WAIT_TIMEOUT) {
+      result->end = ProcessEnd::kKilled;
+      result->reason = "WaitForSingleObject(): " + systemErrorText(static_cast<int>(GetLastError()));
+      return;
+    }
+    bool late = request.timeLimitMs > 0 && GetTickCount64() - start >= request.timeLimitMs;
+    bool stopping = !late && request.stopRequested && request.stopRequested();
+    if (late || stopping) {
+      endJob(job, process);
+      reader.takeAvailable();
+      result->end = late ? ProcessEnd::kTimedOut : ProcessEnd::kStopped;
+      result->reason = endedText(result->end, request.timeLimitMs);
+      return;
+    }
+  }
+}
+
+// A job object that holds the program and everything it starts, so that they
+// can be ended together; closing it leaves them running.
+class Job {
+ public:
+  Job() : handle_(CreateJobObjectA(nullptr, nullptr)) {}
+  ~Job() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+  }
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
 
 class Win32ProcessRunner : public ProcessRunner {
  public:
   ProcessResult runAndWait(const ProcessRequest& request) override {
     ProcessResult result;
+    Job job;
+    if (job.get() == nullptr) {
+      result.reason = "CreateJobObject(): " + systemErrorText(static_cast<int>(GetLastError()));
+      return result;
+    }
     HANDLE reading = nullptr;
     ChildHandles handles;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -154,7 +246,7 @@ class Win32ProcessRunner : public ProcessRunner {
     PROCESS_INFORMATION started{};
     bool ok = startProgram(request.program, commandLineOf(request), handles, &started);
     DWORD startError = GetLastError();
-    // Only the program holds the writing end now: the read ends when it is done.
+    // Only the program holds the writing end now.
     CloseHandle(handles.error);
     handles.error = nullptr;
     if (!ok) {
@@ -162,10 +254,15 @@ class Win32ProcessRunner : public ProcessRunner {
       result.reason = systemErrorText(static_cast<int>(startError));
       return result;
     }
+    // A caller that is itself in a job the system does not let nest (before
+    // Windows 8) runs the program outside one; only the ending is then partial.
+    AssignProcessToJobObject(job.get(), started.hProcess);
+    ResumeThread(started.hThread);
     CloseHandle(started.hThread);
-    readErrorLines(reading, request.onErrorLine, &result.errorOutput);
+    ErrorReader reader(reading, request.onErrorLine, &result.errorOutput);
+    followRun(started.hProcess, job.get(), request, reader, &result);
+    reader.finish();
     CloseHandle(reading);
-    waitForEnd(started.hProcess, &result);
     CloseHandle(started.hProcess);
     return result;
   }
