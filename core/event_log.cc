@@ -4,8 +4,28 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 
 namespace core {
+namespace {
+
+// The log is a text file: each line feed is stored as the system's text files
+// end their lines (CR LF on Windows), the one that ends the line and those
+// inside a message alike.
+std::string asTextFileLines(const std::string& text) {
+  if (std::string(platform::kTextLineEnd) == "\n") return text;
+  std::string stored;
+  for (char c : text) {
+    if (c == '\n') {
+      stored += platform::kTextLineEnd;
+    } else {
+      stored += c;
+    }
+  }
+  return stored;
+}
+
+}  // namespace
 
 EventLog::EventLog(platform::Clock& clock, platform::FileSystem& files) : clock_(clock), files_(files) {}
 
@@ -39,7 +59,7 @@ void EventLog::logMessageV(const char* format, va_list args) {
   }
   // The list box gets the line before the file does: a reload of the file by the
   // log view then never lists a line twice.
-  if (!filePath_.empty()) files_.appendToFile(filePath_, stamp + text + "\n");
+  if (!filePath_.empty()) files_.appendToFile(filePath_, asTextFileLines(stamp + text + "\n"));
   if (LogSink* mirror = mirror_.load()) mirror->addLine(stamp + text);
 }
 

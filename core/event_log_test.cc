@@ -9,8 +9,10 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "testing/fake_clock.h"
 #include "testing/fake_file_system.h"
+#include "testing/log_file.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -25,7 +27,8 @@ struct RecordingSink : core::LogSink {
 
 struct Log {
   Log() : log(clock, files) { log.setFilePath("/prog/sentrel.log"); }
-  std::string text() { return files.files["/prog/sentrel.log"]; }
+  // The file as a text stream reads it.
+  std::string text() { return testing_support::textAsRead(files.files["/prog/sentrel.log"]); }
   FakeClock clock{5000};
   FakeFileSystem files;
   core::EventLog log;
@@ -38,6 +41,14 @@ TEST(EventLog, StampsCountFromTheFirstLineAndDropOneLineFeed) {
   l.log.logMessage("two\n\n");
   l.log.logMessage("mid\ndle");
   EXPECT_EQ("[0] first line\n[1234] two\n\n[1234] mid\ndle\n", l.text());
+}
+
+TEST(EventLog, EveryLineFeedOfTheFileIsTheSystemsLineEnd) {
+  Log l;
+  l.log.logMessage("one\n");
+  l.log.logMessage("two\nthree");
+  std::string lineEnd = platform::kTextLineEnd;
+  EXPECT_EQ("[0] one" + lineEnd + "[0] two" + lineEnd + "three" + lineEnd, l.files.files["/prog/sentrel.log"]);
 }
 
 TEST(EventLog, StampIsTheUnsignedDifferenceReadSigned) {

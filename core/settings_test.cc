@@ -6,6 +6,7 @@
 
 #include "core/context.h"
 #include "platform/paths.h"
+#include "testing/log_file.h"
 #include "testing/test_watcher.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct Watcher : testing_support::TestWatcher {
     files.files["/prog/sentrel.cfg"] = text;
     return core::readConfigFile(ctx);
   }
-  std::string logText() { return files.files["/prog/sentrel.log"]; }
+  std::string logText() { return testing_support::textAsRead(files.files["/prog/sentrel.log"]); }
 };
 
 struct TextCase {

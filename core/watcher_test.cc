@@ -9,6 +9,7 @@
 #include "testing/fake_event_loop.h"
 #include "testing/fake_main_window.h"
 #include "testing/local_path.h"
+#include "testing/log_file.h"
 #include "testing/test_watcher.h"
 #include "testing/zone_scope.h"
 
@@ -28,12 +29,7 @@ struct Watcher : testing_support::TestWatcher {
   Watcher() : window(loop), ui(ctx, window, loop) {
     log.setFilePath("/prog/sentrel.log");
   }
-  std::vector<std::string> lines() {
-    std::vector<std::string> result;
-    std::istringstream in(files.files["/prog/sentrel.log"]);
-    for (std::string line; std::getline(in, line);) result.push_back(line.substr(line.find("] ") + 2));
-    return result;
-  }
+  std::vector<std::string> lines() { return testing_support::logFileMessages(files.files["/prog/sentrel.log"]); }
   int countLines(const std::string& text) {
     int n = 0;
     for (const auto& line : lines()) n += line == text;

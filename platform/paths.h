@@ -13,4 +13,8 @@ extern const char kPathSeparators[];
 /// true when c separates the parts of a local path.
 bool isPathSeparator(char c);
 
+/// How a line of a text file ends: "\n" on POSIX; "\r\n" on Windows, where a
+/// text file stores each line feed as a carriage return and a line feed.
+extern const char kTextLineEnd[];
+
 }  // namespace platform

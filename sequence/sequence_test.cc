@@ -6,6 +6,7 @@
 
 #include "core/context.h"
 #include "sequence/generation_sequence.h"
+#include "testing/log_file.h"
 #include "testing/test_watcher.h"
 
 namespace {
@@ -45,9 +46,7 @@ struct Watcher : testing_support::TestWatcher {
     return result;
   }
   std::vector<std::string> logLines() {
-    std::vector<std::string> result;
-    std::istringstream in(files.files["/opt/sentrel/sentrel.log"]);
-    for (std::string line; std::getline(in, line);) result.push_back(line.substr(line.find("] ") + 2));
+    std::vector<std::string> result = testing_support::logFileMessages(files.files["/opt/sentrel/sentrel.log"]);
     files.files["/opt/sentrel/sentrel.log"].clear();
     return result;
   }

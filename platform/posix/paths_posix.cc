@@ -7,4 +7,6 @@ const char kPathSeparators[] = "/";
 
 bool isPathSeparator(char c) { return c == '/'; }
 
+const char kTextLineEnd[] = "\n";
+
 }  // namespace platform

@@ -7,4 +7,6 @@ const char kPathSeparators[] = "\\/";
 
 bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
 
+const char kTextLineEnd[] = "\r\n";
+
 }  // namespace platform
