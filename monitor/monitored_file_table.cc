@@ -18,30 +18,22 @@ TableEntry* findIn(TableEntry* first, const char* name) {
   return nullptr;
 }
 
-// FNV-1a's offset basis and prime for a hash of Bytes bytes: the 64-bit pair cut
-// to a 32-bit size_t would no longer spread the names.
-template <std::size_t Bytes>
-struct Fnv;
-template <>
-struct Fnv<8> {
-  static constexpr std::uint64_t kOffset = 14695981039346656037ull;
-  static constexpr std::uint64_t kPrime = 1099511628211ull;
-};
-template <>
-struct Fnv<4> {
-  static constexpr std::uint32_t kOffset = 2166136261u;
-  static constexpr std::uint32_t kPrime = 16777619u;
-};
+// FNV-1a's offset basis and prime for a hash of size_t's width: the 64-bit pair
+// cut to a 32-bit size_t would no longer spread the names.
+constexpr bool kWideSize = sizeof(std::size_t) >= 8;
+constexpr std::size_t kFnvOffset =
+    kWideSize ? static_cast<std::size_t>(14695981039346656037ull) : std::size_t{2166136261u};
+constexpr std::size_t kFnvPrime =
+    kWideSize ? static_cast<std::size_t>(1099511628211ull) : std::size_t{16777619u};
 
 }  // namespace
 
 std::size_t MonitoredFileTable::FoldedHash::operator()(std::string_view text) const noexcept {
   // FNV-1a over the folded bytes.
-  using Constants = Fnv<sizeof(std::size_t)>;
-  std::size_t hash = Constants::kOffset;
+  std::size_t hash = kFnvOffset;
   for (char c : text) {
     hash ^= static_cast<unsigned char>(core::asciiLower(c));
-    hash *= Constants::kPrime;
+    hash *= kFnvPrime;
   }
   return hash;
 }
