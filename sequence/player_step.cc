@@ -71,7 +71,7 @@ void endIfPlayerHung(core::WatcherContext& ctx, GenerationSequence& sequence, co
                      const char* tag) {
   if (sequence.active == 0 || !step.timedOut(sequence.host)) return;
   sequence.active = 0;
-  core::logMessage(ctx, "[%s] Playlist generation: Sequence for %s ended, the player did not answer within %u ms", tag,
+  core::logMessage(ctx, "[%s] Warning: Sequence for %s ended, the player did not answer within %u ms", tag,
                    sequence.host.c_str(), static_cast<unsigned>(atlink::kPlayerCallLimitMs));
 }
 

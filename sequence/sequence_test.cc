@@ -146,7 +146,7 @@ TEST(HungPlayer, CostsOneCallPerStepAndEndsItsSequence) {
   const std::string hung = std::string(kKitchen);
   const std::string skipped = "Warning: " + hung +
                               " did not answer within 5000 ms; the calls to it that were to follow are not made";
-  const std::string ended = "Playlist generation: Sequence for " + hung +
+  const std::string ended = "Warning: Sequence for " + hung +
                             " ended, the player did not answer within 5000 ms";
   struct Case {
     const char* name;
