@@ -40,6 +40,8 @@ pid=""
 
 # Not under systemd: standard error stays quiet, even with --foreground when it
 # is no terminal; on a terminal --foreground shows the lines.
+# The last run's log goes first, so that its lines are not taken for this run's.
+rm -f "$log"
 "$root/usr/bin/sentrel" "${places[@]}" --foreground </dev/null >/dev/null 2>"$root/quiet" &
 pid=$!
 wait_logged 'Entering monitoring loop' "$log" || fail "watcher did not start again"
