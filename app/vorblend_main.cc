@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
     std::cout << (options.help ? generator::kVorblendUsage : core::versionText("Vorblend"));
     return 0;
   }
-  songlib::SonglibMixerSystem mixers(songlib::catalogPathFor(options.catalogPath));
+  // A mix shorter than asked says why on standard error, which the watcher logs.
+  songlib::SonglibMixerSystem mixers(songlib::catalogPathFor(options.catalogPath), true, [](const std::string& text) {
+    std::cerr << generator::kVorblendCaption << ": " << text << "\n" << std::flush;
+  });
   generator::GeneratorServices services{platform::systemFileSystem(), mixers, shell::generatorMessageBox()};
   generator::runVorblend(options.argumentText, services);
   // The exit code carries nothing: the caller reads the result file.

@@ -63,7 +63,9 @@ TEST_F(VorblendProgramTest, WritesThePlaylistAndSuccess) {
   buildLibrary();
   platform::ProcessResult done = run(vorblend_, {writeJob("rock\\SONG.mp3")});
   ASSERT_TRUE(done.started()) << done.reason;
-  EXPECT_EQ("", errors_);
+  // A mix shorter than asked says why, for the watcher's log.
+  EXPECT_EQ("Vorblend: the mix has 3 of the 20 songs asked for: the library has only 3 songs to mix by their tags\n",
+            errors_);
   EXPECT_EQ("success\r\n", read(result_));
   EXPECT_EQ("#M3U\r\n\\\\PC\\music\\Rock\\Song.mp3\r\n\\\\PC\\music\\Rock\\Loud.ogg\r\n\\\\PC\\music\\Pop\\Song.mp3\r\n",
             read(playlist_));

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <limits>
+#include <unordered_set>
 
 #include "core/ascii.h"
 #include "songlib/errors.h"
 #include "songlib/utf8_path.h"
+#include "songlib/mix_rules.h"
 
 namespace songlib {
 
@@ -70,6 +72,8 @@ const char* const kMigrations[] = {
          song_id INTEGER NOT NULL);)",
     // Why an analysis failed (status 4: the file could not be read, tried again).
     R"(ALTER TABLE features ADD COLUMN error TEXT NOT NULL DEFAULT '';)",
+    // The songs whose analysis failed, found without reading every row.
+    R"(CREATE INDEX features_status ON features(status);)",
 };
 constexpr int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 
@@ -156,6 +160,19 @@ Status writeSong(Database& db, SongRecord* song, Statement& write, Statement& fo
     return Status::failure(kErrorIdRange, "The catalog has run out of song ids");
   }
   return status;
+}
+
+const char kProfileColumns[] = "SELECT id, artist_key, album_key, genre_key, year, duration_ms FROM songs";
+
+TagProfile profileOf(const Statement& read) {
+  TagProfile profile;
+  profile.id = static_cast<std::int32_t>(read.integer(0));
+  profile.artistKey = read.text(1);
+  profile.albumKey = read.text(2);
+  profile.genreKey = read.text(3);
+  profile.year = static_cast<int>(read.integer(4));
+  profile.durationMs = static_cast<int>(read.integer(5));
+  return profile;
 }
 
 }  // namespace
@@ -377,9 +394,12 @@ Status Catalog::removeSong(std::int64_t id) {
 Status Catalog::loadWalk(std::vector<WalkEntry>* entries) {
   entries->clear();
   Statement read;
-  Status status = db_->prepare("SELECT id, entry_path, mixable FROM songs ORDER BY id", &read);
+  std::unordered_set<std::int32_t> failed;
+  Status status = failedSongs(&failed);
+  if (status.ok) status = db_->prepare("SELECT id, entry_path, mixable FROM songs ORDER BY id", &read);
   while (status.ok && read.step(&status)) {
-    entries->push_back({static_cast<std::int32_t>(read.integer(0)), read.text(1), read.integer(2) != 0});
+    std::int32_t id = static_cast<std::int32_t>(read.integer(0));
+    entries->push_back({id, read.text(1), read.integer(2) != 0 && !failed.count(id)});
   }
   return status;
 }
@@ -387,7 +407,10 @@ Status Catalog::loadWalk(std::vector<WalkEntry>* entries) {
 Status Catalog::walkEntry(std::int32_t id, WalkEntry* entry, bool* found) {
   *found = false;
   Statement read;
-  Status status = db_->prepare("SELECT id, entry_path, mixable FROM songs WHERE id = ?", &read);
+  Status status = db_->prepare(
+      "SELECT s.id, s.entry_path, s.mixable AND NOT EXISTS "
+      "(SELECT 1 FROM features f WHERE f.song_id = s.id AND f.status IN (1, 2, 3)) FROM songs s WHERE s.id = ?",
+      &read);
   if (status.ok && read.bind(1, static_cast<std::int64_t>(id)).step(&status)) {
     *entry = {static_cast<std::int32_t>(read.integer(0)), read.text(1), read.integer(2) != 0};
     *found = true;
@@ -420,12 +443,41 @@ Status Catalog::findByEntryPathEnding(const std::string& ending, std::int32_t* i
 Status Catalog::loadTagProfiles(std::vector<TagProfile>* profiles) {
   profiles->clear();
   Statement read;
-  Status status = db_->prepare(
-      "SELECT id, artist_key, album_key, genre_key, year, duration_ms FROM songs WHERE mixable = 1 ORDER BY id",
-      &read);
+  std::unordered_set<std::int32_t> failed;
+  Status status = failedSongs(&failed);
+  if (status.ok) status = db_->prepare((std::string(kProfileColumns) + " WHERE mixable = 1 ORDER BY id").c_str(), &read);
   while (status.ok && read.step(&status)) {
-    profiles->push_back({static_cast<std::int32_t>(read.integer(0)), read.text(1), read.text(2), read.text(3),
-                         static_cast<int>(read.integer(4)), static_cast<int>(read.integer(5))});
+    if (!failed.count(static_cast<std::int32_t>(read.integer(0)))) profiles->push_back(profileOf(read));
+  }
+  return status;
+}
+
+Status Catalog::failedSongs(std::unordered_set<std::int32_t>* ids) {
+  ids->clear();
+  Statement read;
+  Status status = db_->prepare("SELECT song_id FROM features WHERE status IN (1, 2, 3)", &read);
+  while (status.ok && read.step(&status)) ids->insert(static_cast<std::int32_t>(read.integer(0)));
+  return status;
+}
+
+Status Catalog::fillRuleTags(const std::vector<TagProfile*>& profiles) {
+  if (profiles.empty()) return Status::success();
+  std::map<std::int64_t, TagProfile*> byId;
+  std::string ids = "[";
+  for (TagProfile* profile : profiles) {
+    byId[profile->id] = profile;
+    ids += (ids.size() > 1 ? "," : "") + std::to_string(profile->id);
+  }
+  ids += "]";
+  Statement read;
+  Status status = db_->prepare(
+      "SELECT id, title, root_id, rel_path FROM songs WHERE id IN (SELECT value FROM json_each(?))", &read);
+  if (status.ok) read.bind(1, ids);
+  while (status.ok && read.step(&status)) {
+    TagProfile* profile = byId[read.integer(0)];
+    if (!profile) continue;
+    profile->titleKey = tagKey(read.text(1));
+    profile->folder = folderOf(read.integer(2), read.text(3));
   }
   return status;
 }
@@ -433,13 +485,12 @@ Status Catalog::loadTagProfiles(std::vector<TagProfile>* profiles) {
 Status Catalog::tagProfile(std::int32_t id, TagProfile* profile, bool* found) {
   *found = false;
   Statement read;
-  Status status =
-      db_->prepare("SELECT artist_key, album_key, genre_key, year, duration_ms FROM songs WHERE id = ?", &read);
+  Status status = db_->prepare((std::string(kProfileColumns) + " WHERE id = ?").c_str(), &read);
   if (status.ok && read.bind(1, std::int64_t{id}).step(&status)) {
-    *profile = {id, read.text(0), read.text(1), read.text(2), static_cast<int>(read.integer(3)),
-                static_cast<int>(read.integer(4))};
+    *profile = profileOf(read);
     *found = true;
   }
+  if (status.ok && *found) status = fillRuleTags({profile});
   return status;
 }
 
@@ -447,7 +498,8 @@ Status Catalog::stats(CatalogStats* stats) {
   *stats = CatalogStats();
   Statement read;
   Status status = db_->prepare(
-      "SELECT count(*), coalesce(sum(s.mixable OR (s.analysis_version = ?1 AND f.version = ?1 AND f.status = 0)), 0), "
+      "SELECT count(*), coalesce(sum((s.mixable AND coalesce(f.status, 0) NOT IN (1, 2, 3)) OR "
+      "(s.analysis_version = ?1 AND f.version = ?1 AND f.status = 0)), 0), "
       "count(DISTINCT nullif(s.artist_key, '')), count(DISTINCT nullif(s.album_key, '')), "
       "count(DISTINCT nullif(s.genre_key, '')), coalesce(sum(s.duration_ms), 0) "
       "FROM songs s LEFT JOIN features f ON f.song_id = s.id", &read);

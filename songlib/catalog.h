@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "songlib/analysis/analyser.h"
@@ -72,7 +73,7 @@ struct SongRecord {
 struct WalkEntry {
   std::int32_t id = 0;
   std::string entryPath;
-  bool mixable = false;  ///< by its tags; an analysed song is mixable too (hasFeatures)
+  bool mixable = false;  ///< by its tags and not failed at analysis; an analysed song is mixable too (hasFeatures)
 };
 
 /// What the tag mixer compares: the case-folded tag keys.
@@ -83,6 +84,8 @@ struct TagProfile {
   std::string genreKey;
   int year = 0;
   int durationMs = 0;
+  std::string titleKey;
+  std::string folder;  ///< for the variety rules: folderOf() its root and path
 };
 
 /// A song that needs audio analysis: never analysed, changed since, or analysed by
@@ -107,6 +110,7 @@ struct FeatureSong {
   std::string albumKey;
   std::string genreKey;
   std::string titleKey;
+  std::string folder;  ///< for the variety rules: folderOf() its root and path
   int durationMs = 0;
 };
 
@@ -127,7 +131,8 @@ struct CatalogStats {
   std::vector<std::pair<std::string, std::int64_t>> songsPerRoot;  ///< UNC prefix, count
 };
 
-/// A song is mixable by tags when it names an artist or a genre.
+/// A song is mixable by tags when it names an artist or a genre; a song whose
+/// analysis failed is mixable in no way.
 bool isMixableByTags(const SongTags& tags);
 /// The key under which a tag value is compared: trimmed, A-Z as a-z.
 std::string tagKey(const std::string& value);
@@ -184,8 +189,16 @@ class Catalog {
   Status findByEntryPathEnding(const std::string& ending, std::int32_t* id, bool* found);
   /// The walk entry of the song id; *found false when there is none.
   Status walkEntry(std::int32_t id, WalkEntry* entry, bool* found);
-  /// The tag profiles of the mixable songs.
+  /// The tag profiles of the songs mixable by tags, less those whose analysis
+  /// failed (they cannot be decoded, are silent or too short to be songs); title
+  /// keys and folders are left empty (fillRuleTags()).
   Status loadTagProfiles(std::vector<TagProfile>* profiles);
+  /// Fills in the title key and folder of each profile, in one query.
+  Status fillRuleTags(const std::vector<TagProfile*>& profiles);
+  /// The songs whose analysis, by whichever version, found no music in them: they
+  /// cannot be decoded, are silent or too short. A changed file loses its verdict.
+  Status failedSongs(std::unordered_set<std::int32_t>* ids);
+  /// The profile of one song, with its title key and folder.
   Status tagProfile(std::int32_t id, TagProfile* profile, bool* found);
   Status stats(CatalogStats* stats);
 
@@ -216,7 +229,7 @@ class Catalog {
   Status loadFeatureSongs(std::vector<FeatureSong>* songs);
   /// The same songs with id and features only (tags left empty), in id order.
   Status loadSoundVectors(std::vector<FeatureSong>* songs);
-  /// Fills in the tag keys and duration of each song from the catalog, in one query.
+  /// Fills in the tag keys, folder and duration of each song from the catalog, in one query.
   Status fillMixTags(const std::vector<FeatureSong*>& songs);
   /// Whether song id has features of the current analysis.
   Status hasFeatures(std::int32_t id, bool* analysed);

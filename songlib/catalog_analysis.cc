@@ -7,6 +7,7 @@
 #include "songlib/catalog.h"
 #include "songlib/errors.h"
 #include "songlib/utf8_path.h"
+#include "songlib/mix_rules.h"
 
 namespace songlib {
 
@@ -157,7 +158,8 @@ Status Catalog::loadFeatureSongs(std::vector<FeatureSong>* songs) {
   songs->clear();
   Statement read;
   Status status = db_->prepare(
-      (std::string("SELECT s.id, f.vector, s.artist_key, s.album_key, s.genre_key, s.title, s.duration_ms") +
+      (std::string("SELECT s.id, f.vector, s.artist_key, s.album_key, s.genre_key, s.title, s.duration_ms, "
+                   "s.root_id, s.rel_path") +
        kAnalysedJoin + " ORDER BY s.id").c_str(),
       &read);
   if (status.ok) read.bind(1, std::int64_t{kAnalysisVersion});
@@ -176,6 +178,7 @@ Status Catalog::loadFeatureSongs(std::vector<FeatureSong>* songs) {
     song.genreKey = read.text(4);
     song.titleKey = tagKey(read.text(5));
     song.durationMs = static_cast<int>(read.integer(6));
+    song.folder = folderOf(read.integer(7), read.text(8));
     songs->push_back(std::move(song));
   }
   return status;
@@ -219,7 +222,7 @@ Status Catalog::fillMixTags(const std::vector<FeatureSong*>& songs) {
   ids += "]";
   Statement read;
   Status status = db_->prepare(
-      "SELECT id, artist_key, album_key, genre_key, title, duration_ms FROM songs "
+      "SELECT id, artist_key, album_key, genre_key, title, duration_ms, root_id, rel_path FROM songs "
       "WHERE id IN (SELECT value FROM json_each(?))", &read);
   if (status.ok) read.bind(1, ids);
   while (status.ok && read.step(&status)) {
@@ -230,6 +233,7 @@ Status Catalog::fillMixTags(const std::vector<FeatureSong*>& songs) {
     song->genreKey = read.text(3);
     song->titleKey = tagKey(read.text(4));
     song->durationMs = static_cast<int>(read.integer(5));
+    song->folder = folderOf(read.integer(6), read.text(7));
   }
   return status;
 }

@@ -68,9 +68,10 @@ const Command kCommands[] = {
      "Prints the playlist the generator would write for a song, given as a file\n"
      "below a root, as its entry path, or as the end of its entry path\n"
      "(Rock\\Song.mp3, or Rock/Song.mp3). The first song whose entry path ends with\n"
-     "it, ignoring case, is the seed. A comment line before each entry tells why it\n"
-     "was chosen. --record adds the mix to the history of recent mixes, as the\n"
-     "generator does; without it the mix is only shown.\n",
+     "it, ignoring case, is the seed. Comment lines tell the spacing of artists and\n"
+     "albums the mix keeps, what stopped it when it is shorter than asked, and before\n"
+     "each entry why it was chosen. --record adds the mix to the history of recent\n"
+     "mixes, as the generator does; without it the mix is only shown.\n",
      {"record"}},
     {"set", "set [KEY [VALUE]]",
      "Shows the settings, or sets one. Keys:\n"
@@ -349,7 +350,10 @@ int Cli::mix(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   env_.out << "#M3U\n";
-  const std::vector<MixChoice>& choices = system.lastMix();
+  const std::vector<MixChoice>& choices = system.lastMix().choices;
+  env_.out << "# " << describeSpacing(system.lastMix().spacing) << "\n";
+  std::string shortMix = describeShortMix(system.lastMix(), system.lastRequest());
+  if (!shortMix.empty()) env_.out << "# " << shortMix << "\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i < choices.size()) env_.out << "# " << i + 1 << ". " << describeChoice(choices[i]) << "\n";
     env_.out << entries[i] << "\n";

@@ -63,6 +63,10 @@ TEST_F(SonglibCliTest, BuildsALibraryAndPrintsAMix) {
   EXPECT_EQ("#M3U\n\\\\PC\\music\\Rock\\Song.mp3\n\\\\PC\\music\\Rock\\Other.mp3\n\\\\PC\\music\\Jazz\\Blue.flac\n",
             playlist());
   EXPECT_NE(std::string::npos, out_.str().find("# 1. the seed\n\\\\PC\\music\\Rock\\Song.mp3\n"));
+  EXPECT_NE(std::string::npos, out_.str().find("#M3U\n# artists at most once in any 3 songs, albums at most once in any 4 "
+                                               "songs\n# the mix has 3 of the 20 songs asked for: the library has only 3 "
+                                               "songs to mix by their tags\n"))
+      << out_.str();
   EXPECT_NE(std::string::npos, out_.str().find("# 2. tags: score 8.9; shares genre\n\\\\PC\\music\\Rock\\Other.mp3\n"))
       << out_.str();
   ASSERT_EQ(0, run({"mix", music("Jazz/Blue.flac")})) << err_.str();

@@ -1,9 +1,7 @@
 #include "songlib/feature_mixer.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
-#include <unordered_set>
+#include <cmath>
 
 #include "songlib/errors.h"
 #include "songlib/tag_mixer.h"
@@ -23,15 +21,35 @@ constexpr double kFlowWeight = 0.5;
 // none of them.
 constexpr std::size_t kFirstPool = 256;
 constexpr std::size_t kPoolPerSong = 16;
+// A distance counts relative to how crowded the places of its two songs are: each
+// song's distance to its kScaleNeighbour-th nearest song. A song that lies near
+// everything otherwise comes in most mixes, one far from all in none.
+constexpr std::size_t kScaleNeighbour = 5;
+// A song of the latest mix counts as lying just beyond the reach: as far out as the
+// farthest of twice as many songs as the mix will take, but never more than
+// kReachPastEdge times as far as the farthest of the songs it would take without
+// the history. Fresh songs of the seed's neighbourhood come first; songs beyond it
+// do not.
+constexpr double kReachPastEdge = 1.5;
+constexpr double kBeyondReach = 1.05;
+// The variety rules keep their spacing only as far as no song comes into a place of
+// the mix from more than this many times as far from the seed as the song that
+// would stand there without them (chooseSpacing()).
+constexpr double kSpacingStretch = 1.1;
 // Costs closer than this (relative) are equal: the song nearer to the seed wins.
 constexpr double kCostTolerance = 1e-9;
 
 bool shared(const std::string& a, const std::string& b) { return !a.empty() && a == b; }
 
-// The same song in another version: same title and artist. Songs without a title
-// are told apart by their ids only.
-std::string duplicateKey(const FeatureSong& song) {
-  return song.titleKey.empty() ? std::string() : song.titleKey + '\x1f' + song.artistKey;
+RuleKeys keysOf(const FeatureSong& song) { return ruleKeys(song.titleKey, song.artistKey, song.albumKey, song.folder); }
+
+// The k-th smallest of values (the largest when there are fewer), at least a
+// trifle above 0 so that it can divide.
+double kthSmallest(std::vector<double> values, std::size_t k) {
+  if (values.empty()) return 1;
+  k = std::min(k, values.size()) - 1;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+  return std::max(values[k], 1e-6);
 }
 
 struct Ranked {
@@ -49,25 +67,33 @@ class MixBuilder {
   MixBuilder(std::vector<FeatureSong>& songs, const analysis::LibraryStatistics& statistics,
              const FeatureValues& weights, const std::vector<std::int32_t>& recent, const MixRequest& request,
              std::size_t seed, const TagFiller& fillTags)
-      : songs_(songs), statistics_(statistics), weights_(weights), recent_(recent.begin(), recent.end()),
+      : songs_(songs), statistics_(statistics), weights_(weights), recent_(historyWeights(recent)),
         request_(request), fillTags_(fillTags), seed_(songs[seed]),
         seedZ_(analysis::zScore(seed_.features, statistics)) {
     rankAll(seed);
   }
 
-  Status build(std::vector<MixChoice>* mix);
+  Status build(Mix* mix);
 
  private:
   void rankAll(std::size_t seed);
   Status growPool(std::size_t size);
+  void scaleFrom(std::size_t first);
+  std::size_t expectedSongs() const;
+  void settleRules(std::size_t expected);
   bool complete() const;
-  bool allowed(const FeatureSong& song) const;
+  double recentWeight(std::int32_t id) const {
+    auto found = recent_.find(id);
+    return found == recent_.end() ? 0 : found->second;
+  }
+  std::size_t choose(double* previousDistance) const;
+  bool loosenOrStop();
   void take(std::size_t poolIndex, double previousDistance);
 
   std::vector<FeatureSong>& songs_;
   const analysis::LibraryStatistics& statistics_;
   const FeatureValues& weights_;
-  std::unordered_set<std::int32_t> recent_;
+  std::unordered_map<std::int32_t, double> recent_;
   const MixRequest& request_;
   const TagFiller& fillTags_;
   FeatureSong& seed_;
@@ -78,15 +104,21 @@ class MixBuilder {
   std::vector<Ranked> ranked_;
   std::size_t pool_ = 0;
   std::vector<FeatureValues> poolZ_;
-  std::vector<bool> taken_;        // per pool entry
+  std::vector<RuleKeys> poolKeys_;
+  // Each pool entry's crowding (scaleFrom()).
+  std::vector<double> poolScale_;
+  std::vector<double> poolScore_;  // the seed distance with the tag bonus, relative to the crowding
+  std::size_t scaleReference_ = 0;
+  double seedScale_ = 1;
+  double previousScale_ = 1;
+  std::vector<bool> taken_;  // per pool entry
+  // A song of a recent mix is held back at most to this cost (settleRules()).
+  double reach_ = 0;
 
-  std::vector<MixChoice> mix_;
-  std::set<std::string> duplicateKeys_;
-  std::map<std::string, int> albumCounts_;
-  std::vector<const std::string*> artists_;  // of the mix so far
+  Mix mix_;
+  MixRules rules_{MixSpacing()};
   FeatureValues previousZ_;
   const FeatureSong* previous_ = nullptr;
-  long long lengthMs_ = 0;
 };
 
 void MixBuilder::rankAll(std::size_t seed) {
@@ -115,74 +147,142 @@ Status MixBuilder::growPool(std::size_t size) {
     const FeatureSong& song = songs_[ranked_[i].index];
     ranked_[i].score = ranked_[i].distance * tagBonusFactor(seed_, song);
     poolZ_.push_back(analysis::zScore(song.features, statistics_));
+    poolKeys_.push_back(keysOf(song));
   }
   taken_.resize(size, false);
+  std::size_t first = pool_;
   pool_ = size;
+  scaleFrom(first);
   return status;
+}
+
+// The crowding of the new pool entries (and of the seed, with the first pool),
+// measured among the first kFirstPool pool entries and the seed: in a large library
+// the seed's own neighbourhood, in a small one the whole library.
+void MixBuilder::scaleFrom(std::size_t first) {
+  if (scaleReference_ == 0) {
+    scaleReference_ = std::min(pool_, kFirstPool);
+    std::vector<double> d;
+    for (std::size_t j = 0; j < scaleReference_; ++j) d.push_back(ranked_[j].distance);
+    seedScale_ = kthSmallest(d, kScaleNeighbour);
+  }
+  std::vector<double> d;
+  for (std::size_t i = first; i < pool_; ++i) {
+    d.assign(1, ranked_[i].distance);
+    for (std::size_t j = 0; j < scaleReference_; ++j) {
+      if (j != i) d.push_back(analysis::distance(poolZ_[i], poolZ_[j], weights_));
+    }
+    poolScale_.push_back(kthSmallest(d, kScaleNeighbour));
+    poolScore_.push_back(ranked_[i].score / std::sqrt(seedScale_ * poolScale_.back()));
+  }
+}
+
+// How many songs the mix will hold, the seed included: its size, or for a length in
+// minutes as many of the nearest songs as fill it.
+std::size_t MixBuilder::expectedSongs() const {
+  if (request_.minutes <= 0) return static_cast<std::size_t>(request_.size);
+  long long length = mixLengthMs(seed_.durationMs);
+  std::size_t songs = 1;
+  for (std::size_t i = 0; i < pool_ && length < request_.minutes * 60000LL; ++i, ++songs) {
+    length += mixLengthMs(songs_[ranked_[i].index].durationMs);
+  }
+  return std::min<std::size_t>(songs, kMaxMixSize);
+}
+
+// The spacing that the songs nearest the seed allow, and how far back the history
+// may hold a song (the reach).
+void MixBuilder::settleRules(std::size_t expected) {
+  // The pool lies in order of distance to the seed (with the tag bonus).
+  std::vector<const RuleKeys*> candidates;
+  for (std::size_t i = 0; i < pool_; ++i) candidates.push_back(&poolKeys_[i]);
+  RuleKeys seedKeys = keysOf(seed_);
+  rules_ = MixRules(chooseSpacing(seedKeys, candidates, expected - 1, [&](std::size_t taken, std::size_t displaced) {
+    return ranked_[taken].score <= kSpacingStretch * ranked_[displaced].score;
+  }));
+  rules_.add(seedKeys);
+  if (pool_ > 0 && expected > 1) {
+    double edge = kthSmallest(poolScore_, expected - 1);
+    reach_ = kBeyondReach * std::min(kthSmallest(poolScore_, 2 * (expected - 1)), kReachPastEdge * edge);
+  }
 }
 
 bool MixBuilder::complete() const {
   if (request_.minutes > 0) {
-    return lengthMs_ >= request_.minutes * 60000LL || static_cast<int>(mix_.size()) >= kMaxMixSize;
+    return mix_.lengthMs >= request_.minutes * 60000LL || static_cast<int>(mix_.choices.size()) >= kMaxMixSize;
   }
-  return static_cast<int>(mix_.size()) >= request_.size;
+  return static_cast<int>(mix_.choices.size()) >= request_.size;
 }
 
-bool MixBuilder::allowed(const FeatureSong& song) const {
-  std::string duplicate = duplicateKey(song);
-  if (!duplicate.empty() && duplicateKeys_.count(duplicate)) return false;
-  if (!song.albumKey.empty()) {
-    auto count = albumCounts_.find(song.albumKey);
-    if (count != albumCounts_.end() && count->second >= kAlbumCap) return false;
-  }
-  if (!song.artistKey.empty()) {
-    std::size_t look = std::min<std::size_t>(artists_.size(), kArtistWindow - 1);
-    for (std::size_t i = artists_.size() - look; i < artists_.size(); ++i) {
-      if (*artists_[i] == song.artistKey) return false;
+// The pool entry that comes next, or pool_ when the rules leave none.
+std::size_t MixBuilder::choose(double* previousDistance) const {
+  std::size_t best = pool_;
+  double bestCost = 0;
+  for (std::size_t i = 0; i < pool_; ++i) {
+    if (taken_[i] || rules_.refusal(poolKeys_[i]) != MixRule::none) continue;
+    const FeatureSong& song = songs_[ranked_[i].index];
+    double previous = analysis::distance(previousZ_, poolZ_[i], weights_);
+    double cost = (1 - kFlowWeight) * poolScore_[i] +
+                  kFlowWeight * previous / std::sqrt(previousScale_ * poolScale_[i]) * tagBonusFactor(*previous_, song);
+    // A song of a recent mix counts as lying farther out, by its weight, up to the reach.
+    cost += recentWeight(song.id) * std::max(0.0, reach_ - cost);
+    if (best == pool_ || cost < bestCost - kCostTolerance * (1 + bestCost)) {
+      best = i;
+      bestCost = cost;
+      *previousDistance = previous;
     }
   }
-  return true;
+  return best;
 }
 
-Status MixBuilder::build(std::vector<MixChoice>* mix) {
+// Every song of the library has been weighed and the rules leave none: closes the
+// spacing that keeps the nearest song out and returns true, or, when only other
+// versions of songs in the mix are left, says what stopped the mix.
+bool MixBuilder::loosenOrStop() {
+  MixRefusals refusals;
+  for (std::size_t i = 0; i < pool_; ++i) {
+    if (taken_[i]) continue;
+    MixRule rule = rules_.refusal(poolKeys_[i]);
+    if (rule == MixRule::artist || rule == MixRule::album) {
+      rules_.loosen(rule);
+      return true;
+    }
+    refusals.count(rule);
+  }
+  mix_.stoppedBy = refusals.total() > 0
+      ? refusals.summary(rules_.spacing())
+      : "the library has only " + std::to_string(songs_.size()) + " analysed songs";
+  return false;
+}
+
+Status MixBuilder::build(Mix* mix) {
   Status status = fillTags_({&seed_});
   if (!status.ok) return status;
   MixChoice first;
   first.id = seed_.id;
-  mix_.push_back(first);
-  if (!duplicateKey(seed_).empty()) duplicateKeys_.insert(duplicateKey(seed_));
-  if (!seed_.albumKey.empty()) ++albumCounts_[seed_.albumKey];
-  artists_.push_back(&seed_.artistKey);
+  mix_.choices.push_back(first);
+  mix_.lengthMs = mixLengthMs(seed_.durationMs);
   previousZ_ = seedZ_;
   previous_ = &seed_;
-  lengthMs_ = mixLengthMs(seed_.durationMs);
   // Songs expected in the mix (for a length in minutes, songs of two minutes).
   std::size_t target = static_cast<std::size_t>(request_.minutes > 0 ? request_.minutes / 2 + 1 : request_.size);
   status = growPool(std::max(kFirstPool, std::min<std::size_t>(target, kMaxMixSize) * kPoolPerSong));
-  while (status.ok && request_.size > 0 && !complete()) {
-    // A song of a recent mix counts as if it lay beyond the farthest song considered.
-    double recentPenalty = pool_ ? ranked_[pool_ - 1].distance : 0;
-    std::size_t best = pool_;
-    double bestCost = 0, bestPrevious = 0;
-    for (std::size_t i = 0; i < pool_; ++i) {
-      const FeatureSong& song = songs_[ranked_[i].index];
-      if (taken_[i] || !allowed(song)) continue;
-      double previous = analysis::distance(previousZ_, poolZ_[i], weights_);
-      double cost = (1 - kFlowWeight) * ranked_[i].score + kFlowWeight * previous * tagBonusFactor(*previous_, song);
-      if (recent_.count(song.id)) cost += recentPenalty;
-      if (best == pool_ || cost < bestCost - kCostTolerance * (1 + bestCost)) {
-        best = i;
-        bestCost = cost;
-        bestPrevious = previous;
-      }
-    }
-    if (best == pool_) {
-      if (pool_ == ranked_.size()) break;  // the rules leave no song
+  previousScale_ = seedScale_;
+  settleRules(expectedSongs());
+  while (status.ok && !complete()) {
+    double previous = 0;
+    std::size_t best = choose(&previous);
+    if (best < pool_) {
+      take(best, previous);
+    } else if (pool_ == ranked_.size()) {
+      if (!loosenOrStop()) break;
+    } else {
       status = growPool(pool_ * 2);
-      continue;
     }
-    take(best, bestPrevious);
   }
+  if (request_.minutes > 0 && static_cast<int>(mix_.choices.size()) >= kMaxMixSize && mix_.stoppedBy.empty()) {
+    mix_.stoppedBy = "a mix holds at most " + std::to_string(kMaxMixSize) + " songs";
+  }
+  mix_.spacing = rules_.spacing();
   *mix = std::move(mix_);
   return status;
 }
@@ -198,14 +298,13 @@ void MixBuilder::take(std::size_t i, double previousDistance) {
   choice.sharedGenre = shared(seed_.genreKey, song.genreKey);
   choice.sharedArtist = shared(seed_.artistKey, song.artistKey);
   choice.sharedAlbum = shared(seed_.albumKey, song.albumKey);
-  choice.recent = recent_.count(song.id) > 0;
-  mix_.push_back(choice);
-  if (!duplicateKey(song).empty()) duplicateKeys_.insert(duplicateKey(song));
-  if (!song.albumKey.empty()) ++albumCounts_[song.albumKey];
-  artists_.push_back(&song.artistKey);
+  choice.recent = recentWeight(song.id) > 0;
+  mix_.choices.push_back(choice);
+  rules_.add(poolKeys_[i]);
   previousZ_ = poolZ_[i];
+  previousScale_ = poolScale_[i];
   previous_ = &song;
-  lengthMs_ += mixLengthMs(song.durationMs);
+  mix_.lengthMs += mixLengthMs(song.durationMs);
 }
 
 }  // namespace
@@ -217,10 +316,18 @@ double tagBonusFactor(const FeatureSong& a, const FeatureSong& b) {
   return factor;
 }
 
+std::unordered_map<std::int32_t, double> historyWeights(const std::vector<std::int32_t>& recent) {
+  std::unordered_map<std::int32_t, double> weights;
+  for (std::size_t age = 0; age < recent.size() && age < static_cast<std::size_t>(kMixHistorySize); ++age) {
+    weights.emplace(recent[age], 1.0 - static_cast<double>(age) / kMixHistorySize);
+  }
+  return weights;
+}
+
 Status featureMix(std::vector<FeatureSong>& songs, const analysis::LibraryStatistics& statistics,
                   const FeatureValues& weights, const std::vector<std::int32_t>& recent, const MixRequest& request,
-                  const TagFiller& fillTags, std::vector<MixChoice>* mix) {
-  mix->clear();
+                  const TagFiller& fillTags, Mix* mix) {
+  *mix = Mix();
   auto seed = std::lower_bound(songs.begin(), songs.end(), request.seedId,
                                [](const FeatureSong& song, std::int32_t id) { return song.id < id; });
   if (seed == songs.end() || seed->id != request.seedId || request.size <= 0) return Status::success();
@@ -229,21 +336,20 @@ Status featureMix(std::vector<FeatureSong>& songs, const analysis::LibraryStatis
       .build(mix);
 }
 
-std::vector<MixChoice> featureMix(const std::vector<FeatureSong>& songs, const analysis::LibraryStatistics& statistics,
-                                  const FeatureValues& weights, const std::vector<std::int32_t>& recent,
-                                  const MixRequest& request) {
+Mix featureMix(const std::vector<FeatureSong>& songs, const analysis::LibraryStatistics& statistics,
+               const FeatureValues& weights, const std::vector<std::int32_t>& recent, const MixRequest& request) {
   std::vector<FeatureSong> copy = songs;
-  std::vector<MixChoice> mix;
+  Mix mix;
   featureMix(copy, statistics, weights, recent, request,
              [](const std::vector<FeatureSong*>&) { return Status::success(); }, &mix);
   return mix;
 }
 
-Status FeatureMixer::makeMix(Catalog& catalog, const MixRequest& request, std::vector<MixChoice>* choices) {
-  choices->clear();
+Status FeatureMixer::makeMix(Catalog& catalog, const MixRequest& request, Mix* mix) {
+  *mix = Mix();
   bool analysed = false;
   Status status = catalog.hasFeatures(request.seedId, &analysed);
-  if (status.ok && !analysed) return TagMixer().makeMix(catalog, request, choices);
+  if (status.ok && !analysed) return TagMixer().makeMix(catalog, request, mix);
   std::vector<FeatureSong> songs;
   if (status.ok) status = catalog.loadSoundVectors(&songs);
   analysis::LibraryStatistics statistics;
@@ -260,7 +366,7 @@ Status FeatureMixer::makeMix(Catalog& catalog, const MixRequest& request, std::v
   if (status.ok) status = catalog.mixHistory(&recent);
   if (!status.ok) return status;
   TagFiller fill = [&catalog](const std::vector<FeatureSong*>& pool) { return catalog.fillMixTags(pool); };
-  return featureMix(songs, statistics, analysis::defaultFeatureWeights(), recent, request, fill, choices);
+  return featureMix(songs, statistics, analysis::defaultFeatureWeights(), recent, request, fill, mix);
 }
 
 }  // namespace songlib

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "songlib/songlib_mixer_system.h"
+#include "testing/mix_audit.h"
 #include "testing/temp_dir.h"
 
 namespace songlib {
@@ -24,6 +25,7 @@ struct TestSong {
   double loudness = -10;
   int minutes = 4;
   std::string genre;
+  std::string folder;  // below the music folder; empty: the music folder itself
 };
 
 // A real catalog whose songs carry stored feature vectors; ids follow the order
@@ -39,7 +41,7 @@ class FeatureMixerTest : public ::testing::Test {
     for (std::size_t i = 0; i < songs.size(); ++i) {
       SongRecord record;
       record.rootId = root;
-      record.relPath = "song" + std::to_string(i) + ".mp3";
+      record.relPath = (songs[i].folder.empty() ? "" : songs[i].folder + "/") + "song" + std::to_string(i) + ".mp3";
       record.entryPath = entryPathOf("\\\\PC\\music", record.relPath);
       record.stamp = {1000 + static_cast<std::int64_t>(i), 5};
       record.tags = {songs[i].title, songs[i].artist, songs[i].album, songs[i].genre, 0, 0, songs[i].minutes * 60000};
@@ -56,11 +58,19 @@ class FeatureMixerTest : public ::testing::Test {
     ASSERT_TRUE(catalog_->storeAnalysis({record.id, "", record.stamp}, analysis::AnalysisStatus::ok, features, &stored).ok);
     ASSERT_TRUE(stored);
   }
-  std::vector<MixChoice> mix(const MixRequest& request) {
-    std::vector<MixChoice> choices;
-    Status status = FeatureMixer().makeMix(*catalog_, request, &choices);
+  Mix fullMix(const MixRequest& request) {
+    Mix made;
+    Status status = FeatureMixer().makeMix(*catalog_, request, &made);
     EXPECT_TRUE(status.ok) << status.description;
-    return choices;
+    return made;
+  }
+  std::vector<MixChoice> mix(const MixRequest& request) { return fullMix(request).choices; }
+  // Records a mix of these songs, then `age` songs of other mixes after it.
+  void played(const std::vector<std::int32_t>& ids, int age = 0) {
+    ASSERT_TRUE(catalog_->recordMixHistory(ids).ok);
+    std::vector<std::int32_t> others;
+    for (int i = 0; i < age; ++i) others.push_back(100000 + i);
+    ASSERT_TRUE(catalog_->recordMixHistory(others).ok);
   }
 
   TempDir dir_;
@@ -69,9 +79,13 @@ class FeatureMixerTest : public ::testing::Test {
   std::unique_ptr<Catalog> catalog_;
 };
 
-// Songs along one line of tempo, each a beat further from the seed (song 1).
+// Songs along one line of tempo, each a beat further from the seed (song 1) than
+// the one before: all about as near to it, in the order of their ids. Songs given
+// another tempo than the usual 120 keep it.
 std::vector<TestSong> line(std::vector<TestSong> songs) {
-  for (std::size_t i = 0; i < songs.size(); ++i) songs[i].tempo = 100 + static_cast<double>(i);
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    if (songs[i].tempo == 120) songs[i].tempo = i == 0 ? 100 : 200 + static_cast<double>(i);
+  }
   return songs;
 }
 
@@ -106,7 +120,7 @@ TEST_F(FeatureMixerTest, RanksByDistanceOfZScoredFeatures) {
 }
 
 TEST_F(FeatureMixerTest, SharedGenreOrArtistBringsASongALittleNearer) {
-  build({{"S", "", "", 120, -10, 4, "Rock"}, {"A", "", "", 130, -10, 4, ""}, {"B", "", "", 131, -10, 4, "rock"},
+  build({{"S", "", "", 120, -10, 4, "Rock"}, {"A", "", "", 130, -10, 4, ""}, {"B", "", "", 130.5, -10, 4, "rock"},
          {"C", "", "", 160, -10}});
   std::vector<MixChoice> choices = mix({1, 2, 0});
   ASSERT_EQ(2u, choices.size());
@@ -115,47 +129,140 @@ TEST_F(FeatureMixerTest, SharedGenreOrArtistBringsASongALittleNearer) {
   EXPECT_NE(std::string::npos, describeChoice(choices[1]).find("shares genre")) << describeChoice(choices[1]);
 }
 
+// Whether the mix's songs show pattern in field, position by position ("*": any).
+void expectPattern(const std::vector<TestSong>& songs, const std::vector<MixChoice>& mix,
+                   std::string TestSong::*field, const std::vector<std::string>& pattern) {
+  std::vector<std::string> got;
+  for (std::size_t i = 0; i < mix.size(); ++i) {
+    bool any = i < pattern.size() && pattern[i] == "*";
+    got.push_back(any ? "*" : songs[static_cast<std::size_t>(mix[i].id - 1)].*field);
+  }
+  EXPECT_EQ(pattern, got);
+}
+
 TEST_F(FeatureMixerTest, FollowsTheMixRules) {
+  // All songs lie about as near the seed, so the rules decide where each may stand
+  // (the order among the songs they allow is the nearness'), except where a song is
+  // given a tempo of its own.
   struct Case {
     const char* rule;
-    std::vector<TestSong> songs;  // along a line, the seed first
-    std::vector<std::int32_t> recent;
+    std::vector<TestSong> songs;  // the seed first
     MixRequest request;
-    std::vector<std::int32_t> expected;
+    std::string TestSong::*field;
+    std::vector<std::string> pattern;  // of that field along the mix
+    MixSpacing spacing;
   } cases[] = {
-      {"seed first, then by nearness", {{"A"}, {"B"}, {"C"}, {"D"}}, {}, {1, 4, 0}, {1, 2, 3, 4}},
-      {"no more songs than asked", {{"A"}, {"B"}, {"C"}, {"D"}}, {}, {1, 2, 0}, {1, 2}},
-      {"no artist twice within three songs",
-       {{"A"}, {"A"}, {"B"}, {"A"}, {"C"}, {"D"}}, {}, {1, 10, 0}, {1, 3, 5, 4, 6}},
+      {"the seed first, no more songs than asked", {{"A"}, {"B"}, {"C"}, {"D"}}, {1, 2, 0}, &TestSong::artist,
+       {"A", "*"}, {3, 4}},
+      {"an artist at most once in any three songs",
+       {{"A"}, {"A"}, {"B"}, {"C"}, {"A"}, {"D"}, {"E"}}, {1, 7, 0}, &TestSong::artist,
+       {"A", "*", "*", "A", "*", "*", "A"}, {3, 4}},
       {"artists are compared by their tag keys",
-       {{"The Band"}, {"the band "}, {"Other"}}, {}, {1, 10, 0}, {1, 3}},
-      {"at most two songs of an album",
-       {{"A", "X"}, {"B", "X"}, {"C", "x"}, {"D", "Y"}, {"E", ""}, {"F", ""}}, {}, {1, 10, 0}, {1, 2, 4, 5, 6}},
+       {{"The Band"}, {"the band "}, {"Other"}, {"Else"}}, {1, 4, 0}, &TestSong::artist,
+       {"The Band", "*", "*", "the band "}, {3, 4}},
+      {"no artist spacing where the others are far",
+       {{"A"}, {"A"}, {"A"}, {"A"}, {"B", "", "", 400}, {"C", "", "", 401}}, {1, 6, 0}, &TestSong::artist,
+       {"A", "A", "A", "A", "*", "*"}, {1, 4}},
+      {"an album at most once in any four songs",
+       {{"A", "X"}, {"B", "X"}, {"C", "Y"}, {"D", "Z"}, {"E", "W"}, {"F", "X"}, {"G", "V"}, {"H", "U"}, {"I", "T"}},
+       {1, 9, 0}, &TestSong::album, {"X", "*", "*", "*", "X", "*", "*", "*", "X"}, {3, 4}},
+      {"a soundtrack: no album spacing when nothing else is near",
+       {{"A", "OST"}, {"B", "OST"}, {"C", "OST"}, {"D", "OST"}, {"E", "Other", "", 400}}, {1, 5, 0},
+       &TestSong::album, {"OST", "OST", "OST", "OST", "Other"}, {3, 1}},
+      {"untagged songs: the folder is the album, the folder above the artist",
+       {{"", "", "", 120, -10, 4, "", "P/Q"}, {"", "", "", 120, -10, 4, "", "P/Q"},
+        {"", "", "", 120, -10, 4, "", "P/R"}, {"", "", "", 120, -10, 4, "", "S/T"},
+        {"", "", "", 120, -10, 4, "", "U/V"}, {"", "", "", 120, -10, 4, "", "W/X"},
+        {"", "", "", 120, -10, 4, "", "Y/Z"}},
+       {1, 7, 0}, &TestSong::folder, {"P/Q", "*", "*", "P/R", "*", "*", "P/Q"}, {3, 4}},
+      {"when the library runs out, the spacing closes for the songs left",
+       {{"A"}, {"B"}, {"C"}, {"A"}, {"A"}}, {1, 5, 0}, &TestSong::artist, {"A", "*", "*", "A", "A"}, {1, 4}},
       {"the same title by the same artist is the same song",
-       {{"A", "", "Seed"}, {"B", "One", "Song"}, {"C"}, {"D"}, {"B", "Live", "song "}, {"E"}}, {}, {1, 10, 0},
-       {1, 2, 3, 4, 6}},
+       {{"A", "", "Seed"}, {"B", "One", "Song"}, {"B", "Live", "song "}, {"C"}, {"D"}, {"E"}}, {1, 10, 0},
+       &TestSong::title, {"Seed", "*", "*", "*", "*"}, {3, 4}},
       {"the same title by another artist is another song",
-       {{"A", "", "Song"}, {"B", "", "Song"}}, {}, {1, 10, 0}, {1, 2}},
-      {"songs of recent mixes come after the others",
-       {{"A"}, {"B"}, {"C"}, {"D"}}, {2}, {1, 4, 0}, {1, 3, 4, 2}},
+       {{"A", "", "Song"}, {"B", "", "Song"}}, {1, 10, 0}, &TestSong::title, {"Song", "Song"}, {3, 4}},
       {"a length in minutes: songs until it is reached",
-       {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}}, {}, {1, 99, 10}, {1, 2, 3}},
+       {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}}, {1, 99, 10}, &TestSong::artist, {"A", "*", "*"}, {3, 4}},
       {"a song of unknown length counts four minutes",
-       {{"A", "", "", 0, -10, 0}, {"B", "", "", 0, -10, 0}, {"C", "", "", 0, -10, 0}, {"D", "", "", 0, -10, 0}}, {},
-       {1, 99, 10}, {1, 2, 3}},
+       {{"A", "", "", 120, -10, 0}, {"B", "", "", 120, -10, 0}, {"C", "", "", 120, -10, 0}, {"D", "", "", 120, -10, 0}},
+       {1, 99, 10}, &TestSong::artist, {"A", "*", "*"}, {3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
-    build(line(c.songs));
-    if (!c.recent.empty()) {
-      ASSERT_TRUE(catalog_->recordMixHistory(c.recent).ok);
-    }
-    std::vector<MixChoice> choices = mix(c.request);
+    std::vector<TestSong> songs = line(c.songs);
+    build(songs);
+    Mix made = fullMix(c.request);
+    expectPattern(songs, made.choices, c.field, c.pattern);
+    EXPECT_EQ(std::vector<std::string>(), testing_support::brokenRules(made, 1, testing_support::auditSongs(*catalog_)));
+    EXPECT_EQ(c.spacing.artist, made.spacing.artist);
+    EXPECT_EQ(c.spacing.album, made.spacing.album);
+  }
+}
+
+TEST_F(FeatureMixerTest, SongsOfRecentMixesComeLaterTheLessTheLongerAgo) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> old;     // mixed 150 songs ago
+    std::vector<std::int32_t> latest;  // in the latest mix
+    std::vector<std::int32_t> expected;
+  } cases[] = {
+      {"a song of the latest mix comes after the others", {}, {2}, {1, 3, 4, 2}},
+      {"of two recent songs the one mixed longer ago comes first", {3}, {2}, {1, 3, 4, 2}},
+      {"a song mixed long ago is held back only a little", {2}, {3}, {1, 2, 4, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    build({{"A", "", "", 100}, {"B", "", "", 111}, {"C", "", "", 112}, {"D", "", "", 113}});
+    if (!c.old.empty()) played(c.old, 150);
+    if (!c.latest.empty()) played(c.latest);
+    std::vector<MixChoice> choices = mix({1, 4, 0});
     EXPECT_EQ(c.expected, idsOf(choices));
     for (const MixChoice& choice : choices) {
-      bool recent = std::find(c.recent.begin(), c.recent.end(), choice.id) != c.recent.end();
+      bool recent = std::count(c.old.begin(), c.old.end(), choice.id) + std::count(c.latest.begin(), c.latest.end(),
+                                                                                   choice.id) > 0;
       EXPECT_EQ(recent, choice.recent) << choice.id;
     }
+  }
+  build(line({{"A"}, {"B"}, {"C"}, {"D"}}));
+  played({2}, kMixHistorySize);  // forgotten
+  EXPECT_FALSE(mix({1, 4, 0})[1].recent);
+}
+
+TEST_F(FeatureMixerTest, TheHistoryNeverSendsAMixAwayFromTheSeed) {
+  // Five songs close to the seed, all just mixed, and five far away never mixed:
+  // the close ones still come first.
+  std::vector<TestSong> songs;
+  for (int i = 0; i < 6; ++i) songs.push_back({"Near " + std::to_string(i), "", "", 120.0 + i});
+  for (int i = 0; i < 5; ++i) songs.push_back({"Far " + std::to_string(i), "", "", 200.0 + 3 * i});
+  build(songs);
+  played({2, 3, 4, 5, 6});
+  std::vector<MixChoice> choices = mix({1, 6, 0});
+  ASSERT_EQ(6u, choices.size());
+  for (const MixChoice& choice : choices) EXPECT_LE(choice.id, 6) << "a far song came in";
+}
+
+TEST_F(FeatureMixerTest, AMixShorterThanAskedSaysWhatStoppedIt) {
+  struct Case {
+    const char* what;
+    std::vector<TestSong> songs;
+    MixRequest request;
+    std::string said;  // empty: the mix has its full length
+  } cases[] = {
+      {"a library of three songs", {{"A"}, {"B"}, {"C"}}, {1, 10, 0},
+       "the mix has 3 of the 10 songs asked for: the library has only 3 analysed songs"},
+      {"the other versions of songs in the mix",
+       {{"A", "", "Song"}, {"B", "", "Tune"}, {"A", "Live", "Song"}, {"B", "Live", "tune"}}, {1, 4, 0},
+       "the mix has 2 of the 4 songs asked for: the other 2 songs are another version of a song in the mix (2)"},
+      {"a length in minutes", {{"A"}, {"B"}}, {1, 10, 60},
+       "the mix lasts 8 of the 60 minutes asked for: the library has only 2 analysed songs"},
+      {"a full mix says nothing", {{"A"}, {"B"}}, {1, 2, 0}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    build(line(c.songs));
+    MixRequest request = c.request;
+    EXPECT_EQ(c.said, describeShortMix(fullMix(request), request));
   }
 }
 
@@ -172,9 +279,9 @@ TEST_F(FeatureMixerTest, TheSameLibraryAndSettingsGiveTheSameMix) {
   for (int run = 0; run < 3; ++run) EXPECT_EQ(idsOf(first), idsOf(mix({17, 40, 0})));
   std::unique_ptr<Catalog> again;
   ASSERT_TRUE(Catalog::open(path_, false, &again).ok);
-  std::vector<MixChoice> reopened;
+  Mix reopened;
   ASSERT_TRUE(FeatureMixer().makeMix(*again, {17, 40, 0}, &reopened).ok);
-  EXPECT_EQ(idsOf(first), idsOf(reopened));
+  EXPECT_EQ(idsOf(first), idsOf(reopened.choices));
 }
 
 TEST_F(FeatureMixerTest, AnUnanalysedSeedIsMixedByItsTags) {
@@ -215,7 +322,7 @@ TEST_F(FeatureMixerTest, TheGeneratorsMixesGoToTheHistoryShownMixesDoNot) {
     ASSERT_TRUE(mixer->selectSong(1).ok);
     ASSERT_TRUE(mixer->setMixSetting1(3).ok);
     ASSERT_TRUE(mixer->mix().ok);
-    EXPECT_EQ(3u, system.lastMix().size());
+    EXPECT_EQ(3u, system.lastMix().choices.size());
     std::vector<std::int32_t> history;
     ASSERT_TRUE(catalog_->mixHistory(&history).ok);
     std::vector<std::int32_t> expected;

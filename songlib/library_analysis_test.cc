@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "songlib/scanner.h"
 #include "songlib/songlib_mixer_system.h"
@@ -75,6 +76,12 @@ class LibraryAnalysisTest : public ::testing::Test {
   std::unique_ptr<Catalog> catalog_;
   std::int64_t root_ = 0;
   std::vector<std::int64_t> good_;
+  std::vector<WalkEntry> walk() {
+    std::vector<WalkEntry> entries;
+    EXPECT_TRUE(catalog_->loadWalk(&entries).ok);
+    return entries;
+  }
+
   std::map<std::string, AnalysisStatus> failures_;
   std::vector<std::size_t> progress_;
 };
@@ -97,7 +104,7 @@ TEST_F(LibraryAnalysisTest, AnalysesEverySongAndReportsFailuresByKind) {
   EXPECT_EQ(1, stats.silent);
   EXPECT_EQ(1, stats.tooShort);
   EXPECT_EQ(0, stats.pendingAnalysis);
-  EXPECT_EQ(5, stats.mixable);  // four by their tags, and lead.ogg as analysed
+  EXPECT_EQ(3, stats.mixable);  // two by their tags, lead.ogg as analysed; the failed songs not at all
   analysis::LibraryStatistics statistics;
   bool found = false;
   ASSERT_TRUE(catalog_->featureStatistics(&statistics, &found).ok);
@@ -128,7 +135,7 @@ TEST_F(LibraryAnalysisTest, AnalysesOnlyNewChangedAndStaleSongs) {
   CatalogStats stats;
   ASSERT_TRUE(catalog_->stats(&stats).ok);
   EXPECT_EQ(6, stats.pendingAnalysis);
-  EXPECT_EQ(4, stats.mixable);  // by tags only, until analysed again
+  EXPECT_EQ(2, stats.mixable);  // by tags only, until analysed again; failed songs stay out meanwhile
   summary = analyse(1);
   EXPECT_EQ(6u, summary.pending);
   EXPECT_EQ(3u, summary.analysed);
@@ -234,8 +241,9 @@ TEST_F(LibraryAnalysisTest, TheGeneratorMixesAnalysedSeedsBySoundAndOthersByTags
     EXPECT_TRUE(mixer->isMixable(&result).ok);
     if (result) {
       EXPECT_TRUE(mixer->mix().ok);
-      EXPECT_LE(2u, system.lastMix().size());
-      *basis = system.lastMix().size() > 1 ? system.lastMix()[1].basis : MixBasis::seed;
+      const std::vector<MixChoice>& choices = system.lastMix().choices;
+      EXPECT_LE(2u, choices.size());
+      *basis = choices.size() > 1 ? choices[1].basis : MixBasis::seed;
     }
     return result;
   };
@@ -253,6 +261,40 @@ TEST_F(LibraryAnalysisTest, TheGeneratorMixesAnalysedSeedsBySoundAndOthersByTags
   std::int64_t fresh = add("fresh.mp3", {"Fresh", "Ambient"}, 11, "sine 200");
   EXPECT_TRUE(mixable(fresh, &basis));
   EXPECT_EQ(MixBasis::tags, basis);
+}
+
+TEST_F(LibraryAnalysisTest, SongsWhoseAnalysisFoundNoMusicStayOutOfEveryMix) {
+  addLibrary();
+  // Before the analysis the tags tell nothing against them.
+  std::int64_t fresh = add("fresh.mp3", {"Fresh", "Ambient"}, 11, "sine 200");
+  analyse();
+  std::set<std::int64_t> failed;
+  for (const WalkEntry& entry : walk()) {
+    if (entry.entryPath.find("short") != std::string::npos || entry.entryPath.find("silent") != std::string::npos ||
+        entry.entryPath.find("broken") != std::string::npos) {
+      failed.insert(entry.id);
+      EXPECT_FALSE(entry.mixable) << entry.entryPath;
+    }
+  }
+  ASSERT_EQ(3u, failed.size());
+  for (std::int64_t seed : {good_[0], good_[1], good_[2], fresh}) {
+    for (MixerKind kind : {MixerKind::kLibraryDefault, MixerKind::kTags}) {
+      Mix mix;
+      ASSERT_TRUE(createMixStrategy(kind)->makeMix(*catalog_, {static_cast<std::int32_t>(seed), 10, 0}, &mix).ok);
+      for (const MixChoice& choice : mix.choices) EXPECT_EQ(0u, failed.count(choice.id)) << seed << ": " << choice.id;
+    }
+  }
+  // The generator finds them unmixable, tags or not.
+  SonglibMixerSystem system(dir_.file("songlib.db"), false);
+  std::unique_ptr<generator::Mixer> mixer;
+  ASSERT_TRUE(system.createMixer(&mixer).ok);
+  ASSERT_TRUE(mixer->open().ok);
+  for (std::int64_t id : failed) {
+    ASSERT_TRUE(mixer->selectSong(static_cast<std::int32_t>(id)).ok);
+    bool mixable = true;
+    ASSERT_TRUE(mixer->isMixable(&mixable).ok);
+    EXPECT_FALSE(mixable) << id;
+  }
 }
 
 }  // namespace

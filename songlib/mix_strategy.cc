@@ -50,6 +50,29 @@ std::string describeChoice(const MixChoice& choice) {
   return text;
 }
 
+std::string describeShortMix(const Mix& mix, const MixRequest& request) {
+  if (mix.stoppedBy.empty() || request.size <= 0) return std::string();
+  std::string text;
+  if (request.minutes > 0) {
+    if (mix.lengthMs >= request.minutes * 60000LL) return std::string();
+    text = "the mix lasts " + std::to_string(mix.lengthMs / 60000) + " of the " + std::to_string(request.minutes) +
+           " minutes asked for";
+  } else {
+    if (static_cast<int>(mix.choices.size()) >= request.size) return std::string();
+    text = "the mix has " + std::to_string(mix.choices.size()) + " of the " + std::to_string(request.size) +
+           " songs asked for";
+  }
+  return text + ": " + mix.stoppedBy;
+}
+
+std::string describeSpacing(const MixSpacing& spacing) {
+  auto part = [](const char* what, int n) {
+    return n <= 1 ? std::string(what) + " without spacing"
+                  : std::string(what) + " at most once in any " + std::to_string(n) + " songs";
+  };
+  return part("artists", spacing.artist) + ", " + part("albums", spacing.album);
+}
+
 std::unique_ptr<MixStrategy> createMixStrategy(MixerKind kind) {
   switch (kind) {
     case MixerKind::kLibraryDefault:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "songlib/catalog.h"
+#include "songlib/mix_rules.h"
 
 namespace songlib {
 
@@ -40,6 +41,23 @@ struct MixChoice {
   bool recent = false;          ///< was in a recent mix, so it was pushed back
 };
 
+/// A mix and what shaped it.
+struct Mix {
+  std::vector<MixChoice> choices;
+  MixSpacing spacing;      ///< the spacing of artists and albums it keeps
+  long long lengthMs = 0;  ///< how long it lasts (songs of unknown length count kUnknownSongMs)
+  /// When it ends before the length asked for: what ended it ("the library has no
+  /// other analysed songs", a summary of the rules that kept the other songs out).
+  std::string stoppedBy;
+};
+
+/// "the mix has 7 of the 20 songs asked for: " (or "lasts 34 of the 60 minutes")
+/// and what stopped it, when mix ended before the length of request; empty otherwise.
+std::string describeShortMix(const Mix& mix, const MixRequest& request);
+
+/// "artists at most once in any 3 songs, albums in any 4" and the like.
+std::string describeSpacing(const MixSpacing& spacing);
+
 /// The ids of the choices, in mix order.
 std::vector<std::int32_t> idsOf(const std::vector<MixChoice>& choices);
 
@@ -50,9 +68,9 @@ std::string describeChoice(const MixChoice& choice);
 class MixStrategy {
  public:
   virtual ~MixStrategy() = default;
-  /// Fills choices with the mix: the seed first, no song twice, within the
-  /// request's length.
-  virtual Status makeMix(Catalog& catalog, const MixRequest& request, std::vector<MixChoice>* choices) = 0;
+  /// Makes the mix around the request's seed: the seed first, no song twice, within
+  /// the request's length, under the variety rules.
+  virtual Status makeMix(Catalog& catalog, const MixRequest& request, Mix* mix) = 0;
 };
 
 /// The mixer kinds a caller may ask for. kLibraryDefault mixes on audio features

@@ -18,7 +18,8 @@ using generator::SongLibrary;
 /// a mix read the songs they name, one by one.
 class CatalogSession {
  public:
-  CatalogSession(std::string path, bool recordHistory) : path_(std::move(path)), recordHistory_(recordHistory) {}
+  CatalogSession(std::string path, bool recordHistory, SonglibMixerSystem::ShortMixNotice onShortMix)
+      : path_(std::move(path)), recordHistory_(recordHistory), onShortMix_(std::move(onShortMix)) {}
 
   Status openCatalog(bool existingOnly) {
     if (catalog_) return Status::success();
@@ -59,12 +60,19 @@ class CatalogSession {
   Catalog& catalog() { return *catalog_; }
   const std::vector<WalkEntry>& walk() const { return walk_; }
   bool recordHistory() const { return recordHistory_; }
-  std::vector<MixChoice>& lastMix() { return lastMix_; }
+  Mix& lastMix() { return lastMix_; }
+  MixRequest& lastRequest() { return lastRequest_; }
+  void tellShortMix() {
+    std::string text = describeShortMix(lastMix_, lastRequest_);
+    if (!text.empty() && onShortMix_) onShortMix_(text);
+  }
 
  private:
   std::string path_;
   bool recordHistory_;
-  std::vector<MixChoice> lastMix_;
+  SonglibMixerSystem::ShortMixNotice onShortMix_;
+  Mix lastMix_;
+  MixRequest lastRequest_;
   std::unique_ptr<Catalog> catalog_;
   std::vector<WalkEntry> walk_;
   bool walkLoaded_ = false;
@@ -153,9 +161,11 @@ Status CatalogMixer::mix() {
   request.size = size_;
   Status status = size_ > 0 ? Status::success() : session_->catalog().mixSize(&request.size);
   if (status.ok && size_ == 0) status = session_->catalog().mixMinutes(&request.minutes);
-  std::vector<MixChoice>& choices = session_->lastMix();
-  choices.clear();
-  if (status.ok) status = createMixStrategy(kind_)->makeMix(session_->catalog(), request, &choices);
+  session_->lastRequest() = request;
+  Mix& made = session_->lastMix();
+  made = Mix();
+  if (status.ok) status = createMixStrategy(kind_)->makeMix(session_->catalog(), request, &made);
+  std::vector<MixChoice>& choices = made.choices;
   // A song added by a scan since the walk was read has no walk entry.
   std::vector<MixChoice> kept;
   for (const MixChoice& choice : choices) {
@@ -166,6 +176,7 @@ Status CatalogMixer::mix() {
     kept.push_back(choice);
   }
   choices.swap(kept);
+  if (status.ok) session_->tellShortMix();
   if (status.ok && session_->recordHistory() && !choices.empty()) {
     // The history only steers later mixes: a catalog too busy to take it now does
     // not cost the generator its playlist.
@@ -214,12 +225,14 @@ class CatalogSongLibrary : public SongLibrary {
 
 }  // namespace
 
-SonglibMixerSystem::SonglibMixerSystem(std::string catalogPath, bool recordHistory)
-    : session_(std::make_shared<CatalogSession>(std::move(catalogPath), recordHistory)) {}
+SonglibMixerSystem::SonglibMixerSystem(std::string catalogPath, bool recordHistory, ShortMixNotice onShortMix)
+    : session_(std::make_shared<CatalogSession>(std::move(catalogPath), recordHistory, std::move(onShortMix))) {}
 
 SonglibMixerSystem::~SonglibMixerSystem() = default;
 
-const std::vector<MixChoice>& SonglibMixerSystem::lastMix() const { return session_->lastMix(); }
+const Mix& SonglibMixerSystem::lastMix() const { return session_->lastMix(); }
+
+const MixRequest& SonglibMixerSystem::lastRequest() const { return session_->lastRequest(); }
 
 Status SonglibMixerSystem::createMixer(std::unique_ptr<Mixer>* mixer) {
   *mixer = std::make_unique<CatalogMixer>(session_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,14 +25,20 @@ class CatalogSession;
 /// are the catalog's. Mixable: mixable by tags, or analysed without failure. The
 /// songs' features are read only when a mix is made around an analysed seed.
 /// With recordHistory, each mix made is added to the catalog's mix history (the
-/// generator's mixes); without, mixes are only shown.
+/// generator's mixes); without, mixes are only shown. A mix that ends before the
+/// length asked for is told to onShortMix, with what stopped it (describeShortMix()).
 class SonglibMixerSystem : public generator::MixerSystemFactory {
  public:
-  explicit SonglibMixerSystem(std::string catalogPath, bool recordHistory = true);
+  using ShortMixNotice = std::function<void(const std::string& text)>;
+
+  explicit SonglibMixerSystem(std::string catalogPath, bool recordHistory = true, ShortMixNotice onShortMix = {});
   ~SonglibMixerSystem() override;
 
-  /// The songs of the last mix made by this system's mixer and why each was chosen.
-  const std::vector<MixChoice>& lastMix() const;
+  /// The last mix made by this system's mixer, why each song was chosen and what
+  /// stopped it early.
+  const Mix& lastMix() const;
+  /// What the last mix was asked for.
+  const MixRequest& lastRequest() const;
 
   generator::Status createMixer(std::unique_ptr<generator::Mixer>* mixer) override;
   generator::Status createSongLibrary(std::unique_ptr<generator::SongLibrary>* library) override;

@@ -2,12 +2,13 @@
 # Makes a corpus of synthetic songs in four clearly different styles, for benches and
 # tests of the analysis and the mixer.
 #
-#   make_corpus.sh SONGS-PER-STYLE OUTDIR
+#   make_corpus.sh SONGS-PER-STYLE OUTDIR [LONGEST]
 #
 # Styles: "pads" (slow sine pads, no beat), "percussion" (fast noisy percussion,
 # 140-175 BPM), "chords" (mid-tempo chords over a kick, 88-118 BPM), "leads" (bright
-# square-wave melodies, 105-135 BPM). Songs last 30 to 180 s and rotate through MP3,
-# FLAC, Ogg Vorbis and WAV. The same arguments always give the same songs.
+# square-wave melodies, 105-135 BPM). Songs last 30 to 180 s (with LONGEST, 12 s to
+# LONGEST seconds: a corpus quick to make and analyse) and rotate through MP3, FLAC,
+# Ogg Vorbis and WAV. The same arguments always give the same songs.
 #
 # Tags carry the noise a real library has: every fifth song has no genre, the genre
 # "Electronic" spans the percussion and leads styles, one compilation album gathers
@@ -20,12 +21,13 @@
 # with the tags as they are in the file (empty when absent).
 set -euo pipefail
 
-if [[ $# -ne 2 || ! $1 =~ ^[0-9]+$ || $1 -lt 1 ]]; then
-  echo "usage: $0 SONGS-PER-STYLE OUTDIR" >&2
+if [[ $# -lt 2 || $# -gt 3 || ! $1 =~ ^[0-9]+$ || $1 -lt 1 || ! ${3:-13} =~ ^[0-9]+$ || ${3:-13} -lt 13 ]]; then
+  echo "usage: $0 SONGS-PER-STYLE OUTDIR [LONGEST (13 or more seconds)]" >&2
   exit 2
 fi
 per_style=$1
 out=$2
+longest=${3:-}
 mkdir -p "$out/music" "$out/.work"
 
 styles=(pads percussion chords leads)
@@ -157,6 +159,7 @@ make_song() {
   local style=${styles[$((i % 4))]} k=$((i / 4))
   local format=${formats[$(((k + i / 8) % 4))]}
   local seconds=$((30 + (i * 53) % 151))
+  if [[ -n $longest ]]; then seconds=$((12 + (i * 53) % (longest - 11))); fi
   local name; name=$(printf "song_%03d.%s" "$i" "$format")
   local work="$out/.work/$i"
   rm -rf "$work" && mkdir -p "$work"
@@ -189,7 +192,7 @@ make_song() {
 }
 
 export -f make_song make_pads make_percussion make_chords make_leads tag_song genre_of note calc
-export out
+export out longest
 total=$((per_style * 4))
 jobs=$(nproc 2>/dev/null || echo 4)
 # Arrays do not cross into the child shells: each rebuilds them from this file's text.

@@ -164,18 +164,18 @@ bool measurePurity(const std::string& catalogPath, const std::map<std::string, s
     for (std::size_t n = 0; n < k; ++n) featureNearest.add(own, style[others[n].second]);
 
     songlib::MixRequest request{songs[i].id, static_cast<int>(kNeighbours) + 1, 0};
-    std::vector<songlib::MixChoice> mix = songlib::featureMix(songs, statistics, weights, {}, request);
+    std::vector<songlib::MixChoice> mix = songlib::featureMix(songs, statistics, weights, {}, request).choices;
     for (std::size_t n = 1; n < mix.size(); ++n) featureMixes.add(own, style[mix[n].id]);
 
     // The tag mixer's ranking around the same seed, over the songs it can mix.
     songlib::TagProfile seed;
     bool known = false;
     catalog->tagProfile(songs[i].id, &seed, &known);
-    std::vector<std::int32_t> tagged = songlib::tagMix(seed, profiles, static_cast<int>(kNeighbours) + 1);
+    std::vector<std::int32_t> tagged = songlib::idsOf(songlib::tagMix(seed, profiles, request).choices);
     for (std::size_t n = 1; n < tagged.size(); ++n) tagNearest.add(own, style[tagged[n]]);
-    std::vector<songlib::MixChoice> tagMix;
+    songlib::Mix tagMix;
     songlib::createMixStrategy(songlib::MixerKind::kTags)->makeMix(*catalog, request, &tagMix);
-    for (std::size_t n = 1; n < tagMix.size(); ++n) tagMixes.add(own, style[tagMix[n].id]);
+    for (std::size_t n = 1; n < tagMix.choices.size(); ++n) tagMixes.add(own, style[tagMix.choices[n].id]);
   }
   std::printf("\n%zu analysed songs, %zu mixable by tags\n", songs.size(), profiles.size());
   featureNearest.print("neighbour purity, feature mixer (10 nearest):");
