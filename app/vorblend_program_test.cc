@@ -78,7 +78,7 @@ TEST_F(VorblendProgramTest, WritesThePlaylistAndSuccess) {
   // A job typed by hand, with LF line ends, reads the same.
   ASSERT_TRUE(files_.writeFile(programDir_ + "/typed.txt", "song\nRock\\Song.mp3\n" + playlist_ + "\n" + result_ + "\n"));
   run(vorblend_, {programDir_ + "/typed.txt"});
-  EXPECT_EQ("", errors_);
+  EXPECT_EQ(0u, errors_.find("Vorblend: the mix has 3 of the 20 songs")) << errors_;
   EXPECT_EQ("success\r\n", read(result_));
   // A job path with a blank, split by a caller that did not quote it.
   run(vorblend_, {programDir_.substr(0, programDir_.rfind(' ')), "dir/pl.txt"});

@@ -13,8 +13,9 @@
 # ship them (some have none). Prints the corpus folder on its last line.
 #
 #   fetch-music-corpus.sh            fetch when missing, print the folder
-#   fetch-music-corpus.sh --where    only print the folder the current packages give
-#                                    (exit code 1 when it is not there yet)
+#   fetch-music-corpus.sh --where    only print the folder of the newest corpus in the
+#                                    cache, without asking the package lists (exit
+#                                    code 1 when there is none yet)
 set -euo pipefail
 
 packages=(wesnoth-1.16-music warzone2100-music nexuiz-music singularity-music)
@@ -23,31 +24,34 @@ cache=${SENTREL_CACHE:-$HOME/.cache/sentrel}
 as_root=()
 [ "$(id -u)" = 0 ] || as_root=(sudo)
 
+if [[ ${1:-} == --where ]]; then
+  newest=$(ls -td "$cache"/music-*/ 2>/dev/null | while IFS= read -r d; do
+    [ -f "$d/manifest.tsv" ] && { echo "${d%/}"; break; }
+  done || true)
+  [ -n "$newest" ] || { echo "no music corpus in $cache yet: run $0" >&2; exit 1; }
+  echo "$newest"
+  exit 0
+fi
+
+# package=version of each package, in the order asked for; fails when one is unknown.
 versions() {
-  local p v
+  local shown
+  shown=$(apt-cache show --no-all-versions "${packages[@]}" 2>/dev/null |
+          awk '/^Package: /{p=$2} /^Version: /{print p "=" $2}') || return 1
+  local p line
   for p in "${packages[@]}"; do
-    v=$(apt-cache show --no-all-versions "$p" 2>/dev/null | sed -n 's/^Version: //p' | head -n 1)
-    [ -n "$v" ] || return 1
-    echo "$p=$v"
+    line=$(grep -m1 "^$p=" <<< "$shown") || return 1
+    echo "$line"
   done
 }
 
 if ! list=$(versions); then
-  if [[ ${1:-} == --where ]]; then
-    echo "the package lists do not know ${packages[*]}; run apt-get update" >&2
-    exit 1
-  fi
   "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
   list=$(versions) || { echo "Debian's package lists have no ${packages[*]}" >&2; exit 1; }
 fi
 key=$(sha256sum <<< "$list" | cut -c1-12)
 corpus="$cache/music-$key"
 
-if [[ ${1:-} == --where ]]; then
-  echo "$corpus"
-  [ -f "$corpus/manifest.tsv" ]
-  exit
-fi
 if [ -f "$corpus/manifest.tsv" ]; then
   echo "$corpus"
   exit 0

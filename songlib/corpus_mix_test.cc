@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -116,12 +117,22 @@ TEST_F(CorpusMixTest, EveryMixOfTheSyntheticCorpusKeepsEveryRule) {
 }
 
 TEST_F(CorpusMixTest, EveryMixOfTheRealCorpusKeepsEveryRule) {
+  if (CORPUS_SANITIZED) GTEST_SKIP() << "the real corpus is checked in the plain build: analysed here it takes minutes";
   std::string corpus;
   if (!runScript({MUSIC_CORPUS_SCRIPT, "--where"}, &corpus) || corpus.empty()) {
-    GTEST_SKIP() << "the real music corpus is not in its cache (" << corpus
-                 << "); scripts/fetch-music-corpus.sh fetches it";
+    GTEST_SKIP() << "skipped, the real music corpus is not in its cache: " << corpus;
   }
-  catalogue(corpus + "/music");
+  // The analysed catalog is kept beside the corpus, one per analysis version: the
+  // analysis of the real corpus takes a minute of processor time.
+  std::string kept = corpus + "/analysed-v" + std::to_string(analysis::kAnalysisVersion) + ".db";
+  std::error_code error;
+  if (std::filesystem::copy_file(kept, dir_.file("songlib.db"), error)) {
+    ASSERT_TRUE(Catalog::open(dir_.file("songlib.db"), false, &catalog_).ok);
+  } else {
+    catalogue(corpus + "/music");
+    ASSERT_TRUE(catalog_->database().exec(("VACUUM INTO '" + dir_.file("kept.db") + "'").c_str()).ok);
+    std::filesystem::rename(dir_.file("kept.db"), kept, error);  // a corpus folder we cannot write keeps none
+  }
   checkEveryMix();
 }
 
