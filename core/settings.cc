@@ -39,6 +39,7 @@ constexpr SettingKey textKey(const char* name, std::string Settings::*field, std
 // The keys in the order in which a line's key is offered to them.
 const SettingKey kKeys[] = {
     intKey("AccessTimePollInterval", &Settings::AccessTimePollInterval),
+    intKey("AccessTimeFullPassInterval", &Settings::AccessTimeFullPassInterval),
     intKey("DelayBeforeSongCheck", &Settings::DelayBeforeSongCheck),
     intKey("SongCheckInterval", &Settings::SongCheckInterval),
     intKey("UserTimeout", &Settings::UserTimeout),

@@ -16,6 +16,7 @@ struct Settings {
   Settings();
 
   std::int32_t AccessTimePollInterval = 100;
+  std::int32_t AccessTimeFullPassInterval = 60000;
   std::int32_t DelayBeforeSongCheck = 5000;
   std::int32_t SongCheckInterval = 2000;
   std::int32_t UserTimeout = 120000;

@@ -173,6 +173,7 @@ TEST(Settings, DefaultsOnThisPlatform) {
             s.PlaylistOutputFilename);
   EXPECT_EQ(windows ? "Vorblend.exe" : "Vorblend", s.PlaylistGeneratorFilename);
   EXPECT_EQ(100, s.AccessTimePollInterval);
+  EXPECT_EQ(60000, s.AccessTimeFullPassInterval);
   EXPECT_EQ("", s.ATPassword);
   EXPECT_EQ("mixable.  Please choose another one.", s.MsgLine2Failed);
 }

@@ -25,15 +25,6 @@ std::int32_t calendarSecondsValue(std::time_t seconds) {
   return static_cast<std::int32_t>(value);
 }
 
-std::int32_t AccessTimeCache::convert(std::time_t seconds, std::size_t fileCount) {
-  auto found = values_.find(seconds);
-  if (found != values_.end()) return found->second;
-  if (values_.size() > 2 * fileCount + 1024) values_.clear();
-  std::int32_t value = calendarSecondsValue(seconds);
-  values_.emplace(seconds, value);
-  return value;
-}
-
 std::string formatAccessTime(std::int32_t t) {
   std::tm local{};
   if (!platform::toLocalTime(static_cast<std::time_t>(t), &local)) return "unknown time";

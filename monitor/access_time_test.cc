@@ -55,17 +55,6 @@ TEST(CalendarSecondsValue, TakesTheHourOneLessAndReadsItAsStandardTime) {
   }
 }
 
-TEST(CalendarSecondsValue, CacheGivesTheSameValuesWithinItsBound) {
-  ZoneScope zone("UTC");
-  AccessTimeCache cache;
-  for (std::time_t s = kMar1At0030Utc; s < kMar1At0030Utc + 5000; ++s) {
-    ASSERT_EQ(cache.convert(s, 100), calendarSecondsValue(s));
-    ASSERT_EQ(cache.convert(s, 100), calendarSecondsValue(s));
-  }
-  EXPECT_LE(cache.size(), 2u * 100 + 1025);
-  EXPECT_EQ(cache.convert(-5, 100), -1);
-}
-
 TEST(FormatAccessTime, GivesTheFixedLayoutWithATwoDigitDay) {
   ZoneScope zone("UTC");
   std::tm local{};

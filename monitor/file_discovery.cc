@@ -3,32 +3,42 @@
 #include <vector>
 
 #include "core/ascii.h"
+#include "monitor/access_time.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 
 namespace monitor {
 namespace {
 
-constexpr char kWarned[] = "warned";
-constexpr char kAccessTime[] = "accessTime";
 
 bool isDotEntry(const std::string& name) {
   return core::equalsIgnoringAsciiCase(name, ".") || core::equalsIgnoringAsciiCase(name, "..");
 }
 
-void logProbeNotice(Monitor& monitor, const char* function) {
-  std::string notice = monitor.probe().takeNotice();
-  if (!notice.empty()) core::logMessage(monitor.ctx, "[%s] Warning: %s", function, notice.c_str());
+// The first failure of a run of failures is logged; "warned" remembers it.
+std::int32_t failedProbe(Monitor& monitor, const char* path, const platform::Result& probed, std::int32_t* warned) {
+  if (warned == nullptr || *warned == 0) {
+    core::logMessage(monitor.ctx, "[getLastAccessTime] Warning: Unable to open %s: %s", path, probed.reason.c_str());
+    if (warned != nullptr) *warned = 1;
+  }
+  return 0;
 }
 
 }  // namespace
+
+void logProbeNotices(Monitor& monitor, const char* function) {
+  for (std::string notice = monitor.probe().takeNotice(); !notice.empty(); notice = monitor.probe().takeNotice()) {
+    core::logMessage(monitor.ctx, "[%s] Warning: %s", function, notice.c_str());
+  }
+}
 
 void createMonitoredFileList(Monitor& monitor) {
   const std::string& base = monitor.ctx.settings.BaseMonitorDir;
   core::logMessage(monitor.ctx, "[createMonitoredFileList] Scanning for files in %s", base.c_str());
   scanDirectory(monitor, base);
   core::logMessage(monitor.ctx, "[createMonitoredFileList] %d files found", monitor.table.count());
-  logProbeNotice(monitor, "createMonitoredFileList");
+  logProbeNotices(monitor, "createMonitoredFileList");
 }
 
 void scanDirectory(Monitor& monitor, const std::string& dir) {
@@ -75,29 +85,37 @@ void checkMonitoredFileExistence(Monitor& monitor) {
 }
 
 std::int32_t getLastAccessTime(Monitor& monitor, const char* path) {
-  MonitoredFileTable& table = monitor.table;
+  if (FileEntry* file = monitor.table.find(path)) return getLastAccessTime(monitor, *file);
   std::time_t seconds = 0;
   platform::Result probed = monitor.probe().lastAccessTime(path, &seconds);
-  if (!probed) {
-    if (table.getAttribute(path, kWarned) == 0) {
-      core::logMessage(monitor.ctx, "[getLastAccessTime] Warning: Unable to open %s: %s", path,
-                       probed.reason.c_str());
-      table.setAttribute(path, kWarned, 1);
-    }
-    return 0;
+  return probed ? calendarSecondsValue(seconds) : failedProbe(monitor, path, probed, nullptr);
+}
+
+std::int32_t getLastAccessTime(Monitor& monitor, FileEntry& file) {
+  // One text for every probe, so that a pass allocates nothing.
+  monitor.probedPath.assign(file.path, file.length);
+  std::time_t seconds = 0;
+  platform::Result probed = monitor.probe().lastAccessTime(monitor.probedPath, &seconds);
+  if (!probed) return failedProbe(monitor, file.path, probed, &file.warned);
+  file.warned = 0;
+  // The conversion may read the zone file; a time that did not move keeps its value.
+  if (!file.seen || file.seenSeconds != seconds) {
+    file.seenValue = calendarSecondsValue(seconds);
+    file.seenSeconds = seconds;
+    file.seen = true;
   }
-  table.setAttribute(path, kWarned, 0);
-  return monitor.accessTimes.convert(seconds, static_cast<std::size_t>(table.count()));
+  return file.seenValue;
 }
 
 void initAccessTimes(Monitor& monitor) {
   // The existence check has just opened every file; those opens are ours.
   monitor.probe().discardEvents();
   MonitoredFileTable& table = monitor.table;
-  table.rewind();
-  while (const char* path = table.next()) {
-    table.setAttribute(path, kAccessTime, getLastAccessTime(monitor, path));
+  for (std::int32_t i = 0; i < table.count(); ++i) {
+    FileEntry& file = table.entry(static_cast<std::size_t>(i));
+    file.accessTime = getLastAccessTime(monitor, file);
   }
+  monitor.lastFullPassTick = monitor.ctx.clock.ticks();
 }
 
 }  // namespace monitor

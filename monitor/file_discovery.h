@@ -23,9 +23,16 @@ void checkMonitoredFileExistence(Monitor& monitor);
 /// The seconds value of the file's last access (see calendarSecondsValue), 0 when
 /// the file cannot be read; the first failure of a run of failures is logged.
 std::int32_t getLastAccessTime(Monitor& monitor, const char* path);
+/// The same for a file entry of the table, whose "warned" it reads and writes in
+/// place.
+std::int32_t getLastAccessTime(Monitor& monitor, FileEntry& file);
 
 /// Stores every file's current seconds value as its "accessTime" (0 when it
-/// cannot be read), after forgetting the accesses noticed so far.
+/// cannot be read), after forgetting the accesses noticed so far: the first pass
+/// that probes every file.
 void initAccessTimes(Monitor& monitor);
+
+/// Logs, with the function's name, each notice the probe has to give.
+void logProbeNotices(Monitor& monitor, const char* function);
 
 }  // namespace monitor

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/access_time.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "testing/file_times.h"
@@ -154,7 +155,7 @@ TEST(FileDiscovery, ExistenceCheckLogsMissingFilesThenTheCounts) {
     checkMonitoredFileExistence(monitor);
     EXPECT_EQ(watcher.lines(), c.expected);
     EXPECT_EQ(monitor.table.getAttribute("/b/1", "warned"), 0);
-    EXPECT_EQ(monitor.table.find("/b/1") ? monitor.table.find("/b/1")->firstChild : nullptr, nullptr);
+    EXPECT_EQ(monitor.table.getAttribute("/b/1", "accessTime"), 0);
   }
 }
 
@@ -180,12 +181,10 @@ TEST(FileDiscovery, UnreadableFileGivesOneLineFromTheCheckAndOneFromTheBaseline)
                              }));
   EXPECT_EQ(monitor.table.getAttribute("/b/locked", "accessTime"), 0);
   EXPECT_EQ(monitor.table.getAttribute("/b/ok", "accessTime"), calendarSecondsValue(1078131907));
-  // The baseline forgets earlier accesses before it probes, and keeps the
-  // order "warned" then "accessTime".
+  EXPECT_EQ(monitor.table.getAttribute("/b/locked", "warned"), 1);
+  // The baseline forgets earlier accesses before it probes.
   EXPECT_EQ(watcher.probe.discards, 1);
   EXPECT_EQ(watcher.probe.probesAtLastDiscard, 0u);
-  EXPECT_STREQ(monitor.table.find("/b/ok")->firstChild->name, "warned");
-  EXPECT_STREQ(monitor.table.find("/b/ok")->firstChild->next->name, "accessTime");
 }
 
 // The probe on real files, through the machine's probe.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "core/context.h"
-#include "monitor/access_time.h"
 #include "monitor/monitored_file_table.h"
 #include "monitor/sequence_hooks.h"
 #include "platform/access_probe.h"
@@ -20,8 +23,13 @@ struct Monitor {
   core::WatcherContext& ctx;
   MonitoredFileTable table;
   SequenceHooks* hooks;
-  /// Conversions of probed times already made.
-  AccessTimeCache accessTimes;
+  /// Tick of the last pass that probed every file (the baseline included).
+  std::uint32_t lastFullPassTick = 0;
+
+  // Kept from pass to pass so that a pass allocates nothing.
+  std::string probedPath;
+  std::vector<std::string> accessedPaths;
+  std::vector<std::uint32_t> dueEntries;
 };
 
 }  // namespace monitor

@@ -1,8 +1,6 @@
 #include "monitor/monitored_file_table.h"
 
-#include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "core/ascii.h"
 
@@ -10,13 +8,8 @@ namespace monitor {
 namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
-
-TableEntry* findIn(TableEntry* first, const char* name) {
-  for (TableEntry* entry = first; entry != nullptr; entry = entry->next) {
-    if (core::equalsIgnoringAsciiCase(entry->name, name)) return entry;
-  }
-  return nullptr;
-}
+constexpr char kAccessTime[] = "accessTime";
+constexpr char kWarned[] = "warned";
 
 // FNV-1a's offset basis and prime for a hash of size_t's width: the 64-bit pair
 // cut to a 32-bit size_t would no longer spread the names.
@@ -26,10 +19,8 @@ constexpr std::size_t kFnvOffset =
 constexpr std::size_t kFnvPrime =
     kWideSize ? static_cast<std::size_t>(1099511628211ull) : std::size_t{16777619u};
 
-}  // namespace
-
-std::size_t MonitoredFileTable::FoldedHash::operator()(std::string_view text) const noexcept {
-  // FNV-1a over the folded bytes.
+// FNV-1a over the bytes with A-Z folded, so that paths equal ignoring case meet.
+std::size_t foldedHash(std::string_view text) {
   std::size_t hash = kFnvOffset;
   for (char c : text) {
     hash ^= static_cast<unsigned char>(core::asciiLower(c));
@@ -38,97 +29,130 @@ std::size_t MonitoredFileTable::FoldedHash::operator()(std::string_view text) co
   return hash;
 }
 
-bool MonitoredFileTable::FoldedEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-  return core::equalsIgnoringAsciiCase(a, b);
-}
+std::string_view pathOf(const FileEntry& entry) { return std::string_view(entry.path, entry.length); }
 
-void* MonitoredFileTable::allocate(std::size_t size, std::size_t alignment) {
-  // A name too long for a shared block gets a block of its own.
+}  // namespace
+
+const char* MonitoredFileTable::copyPath(const char* path, std::size_t length) {
+  std::size_t size = length + 1;
+  char* copy;
   if (size > kBlockBytes / 4) {
+    // A path too long for a shared block gets a block of its own.
     blocks_.emplace_back(new char[size]);
     blockBytes_ += size;
-    return blocks_.back().get();
-  }
-  std::size_t start = (blockUsed_ + alignment - 1) / alignment * alignment;
-  if (current_ == nullptr || start + size > kBlockBytes) {
-    blocks_.emplace_back(new char[kBlockBytes]);
-    current_ = blocks_.back().get();
-    blockBytes_ += kBlockBytes;
-    start = 0;
-  }
-  blockUsed_ = start + size;
-  return current_ + start;
-}
-
-const char* MonitoredFileTable::copyName(const char* name) {
-  std::size_t length = std::strlen(name) + 1;
-  char* copy = static_cast<char*>(allocate(length, 1));
-  std::memcpy(copy, name, length);
-  return copy;
-}
-
-TableEntry* MonitoredFileTable::appendEntry(TableEntry*& first, TableEntry*& last, const char* name) {
-  TableEntry* entry = new (allocate(sizeof(TableEntry), alignof(TableEntry))) TableEntry;
-  entry->name = copyName(name);
-  if (last == nullptr) {
-    first = entry;
+    copy = blocks_.back().get();
   } else {
-    last->next = entry;
+    if (current_ == nullptr || blockUsed_ + size > kBlockBytes) {
+      blocks_.emplace_back(new char[kBlockBytes]);
+      blockBytes_ += kBlockBytes;
+      current_ = blocks_.back().get();
+      blockUsed_ = 0;
+    }
+    copy = current_ + blockUsed_;
+    blockUsed_ += size;
   }
-  last = entry;
-  return entry;
+  std::memcpy(copy, path, size);
+  return copy;
 }
 
 void MonitoredFileTable::add(const char* path) {
   if (path == nullptr) return;
-  TableEntry* entry = appendEntry(head_, tail_, path);
-  ++count_;
-  // try_emplace keeps an existing key: a path added twice stays indexed to its
-  // first entry.
-  index_.try_emplace(std::string_view(entry->name), entry);
+  std::size_t length = std::strlen(path);
+  FileEntry entry;
+  entry.path = copyPath(path, length);
+  entry.length = static_cast<std::uint32_t>(length);
+  entry.nextSameName = kNoEntry;
+  auto index = static_cast<std::uint32_t>(entries_.size());
+  entries_.push_back(entry);
+  std::uint32_t first = indexOf(pathOf(entry));
+  if (first == kNoEntry) {
+    if ((entries_.size() * 2) > slots_.size()) growIndex();
+    insertIntoIndex(index, foldedHash(pathOf(entry)));
+    return;
+  }
+  // A path added again: the first entry stays the one found.
+  std::uint32_t last = first;
+  while (entries_[last].nextSameName != kNoEntry) last = entries_[last].nextSameName;
+  entries_[last].nextSameName = index;
 }
 
 const char* MonitoredFileTable::next() {
-  if (cursor_ == nullptr) return nullptr;
-  const char* name = cursor_->name;
-  cursor_ = cursor_->next;
-  return name;
-}
-
-TableEntry* MonitoredFileTable::find(const char* path) const {
-  if (path == nullptr) return nullptr;
-  // Names never change, so the same pointer finds the same entry again.
-  if (path == lastPath_) return lastFound_;
-  auto found = index_.find(std::string_view(path));
-  if (found == index_.end()) return nullptr;
-  if (found->second->name == path) {
-    lastPath_ = path;
-    lastFound_ = found->second;
+  if (cursor_ >= entries_.size()) {
+    cursor_ = static_cast<std::size_t>(-1);  // over until the next rewind
+    return nullptr;
   }
-  return found->second;
+  return entries_[cursor_++].path;
 }
 
-std::int32_t MonitoredFileTable::getAttribute(const char* path, const char* attribute) const {
-  TableEntry* file = find(path);
-  if (file == nullptr) return 0;
-  TableEntry* entry = findIn(file->firstChild, attribute);
-  return entry == nullptr ? 0 : entry->value;
+void MonitoredFileTable::insertIntoIndex(std::uint32_t index, std::size_t hash) {
+  std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  while (slots_[slot] != kNoEntry) slot = (slot + 1) & mask;
+  slots_[slot] = index;
+}
+
+void MonitoredFileTable::growIndex() {
+  std::vector<std::uint32_t> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? 16 : old.size() * 2, kNoEntry);
+  for (std::uint32_t index : old) {
+    if (index != kNoEntry) insertIntoIndex(index, foldedHash(pathOf(entries_[index])));
+  }
+}
+
+std::uint32_t MonitoredFileTable::indexOf(std::string_view path) const {
+  if (slots_.empty()) return kNoEntry;
+  std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = foldedHash(path) & mask; slots_[slot] != kNoEntry; slot = (slot + 1) & mask) {
+    std::uint32_t index = slots_[slot];
+    if (core::equalsIgnoringAsciiCase(pathOf(entries_[index]), path)) return index;
+  }
+  return kNoEntry;
+}
+
+FileEntry* MonitoredFileTable::find(const char* path) {
+  if (path == nullptr) return nullptr;
+  std::uint32_t index = indexOf(path);
+  return index == kNoEntry ? nullptr : &entries_[index];
+}
+
+std::int32_t* MonitoredFileTable::otherAttribute(std::uint32_t file, const char* attribute) {
+  for (OtherAttribute& other : others_) {
+    if (other.entry == file && core::equalsIgnoringAsciiCase(other.name, attribute)) return &other.value;
+  }
+  return nullptr;
+}
+
+std::int32_t* MonitoredFileTable::attributeField(FileEntry& file, const char* attribute) {
+  if (core::equalsIgnoringAsciiCase(attribute, kAccessTime)) return &file.accessTime;
+  if (core::equalsIgnoringAsciiCase(attribute, kWarned)) return &file.warned;
+  return otherAttribute(static_cast<std::uint32_t>(&file - entries_.data()), attribute);
+}
+
+std::int32_t MonitoredFileTable::getAttribute(const char* path, const char* attribute) {
+  FileEntry* file = find(path);
+  if (file == nullptr || attribute == nullptr) return 0;
+  std::int32_t* value = attributeField(*file, attribute);
+  return value == nullptr ? 0 : *value;
 }
 
 int MonitoredFileTable::setAttribute(const char* path, const char* attribute, std::int32_t value) {
-  TableEntry* file = find(path);
-  if (file == nullptr) return 1;
-  TableEntry* entry = findIn(file->firstChild, attribute);
-  if (entry == nullptr) entry = appendEntry(file->firstChild, file->lastChild, attribute);
-  entry->value = value;
+  FileEntry* file = find(path);
+  if (file == nullptr || attribute == nullptr) return 1;
+  std::int32_t* field = attributeField(*file, attribute);
+  if (field == nullptr) {
+    others_.push_back({static_cast<std::uint32_t>(file - entries_.data()), attribute, value});
+  } else {
+    *field = value;
+  }
   return 0;
 }
 
 std::size_t MonitoredFileTable::bytesUsed() const {
-  // Each index node holds its link, its key and its value.
-  std::size_t nodeBytes = sizeof(void*) + sizeof(std::string_view) + sizeof(TableEntry*);
-  return blockBytes_ + blocks_.capacity() * sizeof(blocks_[0]) + index_.size() * nodeBytes +
-         index_.bucket_count() * sizeof(void*);
+  std::size_t others = 0;
+  for (const OtherAttribute& other : others_) others += sizeof other + other.name.capacity();
+  return blockBytes_ + blocks_.capacity() * sizeof(blocks_[0]) + entries_.capacity() * sizeof(FileEntry) +
+         slots_.capacity() * sizeof(slots_[0]) + others;
 }
 
 }  // namespace monitor

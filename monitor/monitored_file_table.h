@@ -2,32 +2,46 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace monitor {
 
-/// One record type for both levels of the table: a file entry (name = the file's
-/// full path, attributes in firstChild..lastChild) or an attribute entry of a file
-/// (name = the attribute's name, value = its value). next links entries of the
-/// same list.
-struct TableEntry {
-  const char* name = nullptr;
-  std::int32_t value = 0;
-  TableEntry* firstChild = nullptr;
-  TableEntry* lastChild = nullptr;
-  TableEntry* next = nullptr;
+/// A watched file and its state, kept together so that a pass over the files
+/// needs no lookup. A stored 0 and an attribute never set are the same value.
+struct FileEntry {
+  /// The file's full path as the scan built it: the table's own zero-terminated
+  /// copy, valid as long as the table.
+  const char* path = nullptr;
+  /// The last probed seconds and their seconds value, so that an unchanged time
+  /// is not converted again; seenValue is meaningful once seen is true.
+  std::time_t seenSeconds = 0;
+  /// Characters of path, without the terminating zero.
+  std::uint32_t length = 0;
+  /// "accessTime": the last access time seen, as a seconds value.
+  std::int32_t accessTime = 0;
+  /// "warned": 1 once an open failure of this file has been logged.
+  std::int32_t warned = 0;
+  /// Index of the next entry whose path is equal ignoring A-Z case, or
+  /// MonitoredFileTable::kNoEntry.
+  std::uint32_t nextSameName = 0;
+  std::int32_t seenValue = 0;
+  bool seen = false;
 };
 
 /// The watched files in the order they were added, each with named signed 32-bit
-/// attributes. Names (paths and attribute names) are compared with A-Z taken as
+/// attributes ("accessTime" and "warned" live in the entry; any other name is kept
+/// beside it). Names (paths and attribute names) are compared with A-Z taken as
 /// a-z and nothing else folded; the first match in list order wins. Nothing is
-/// ever removed. Entries and their name copies live as long as the table.
+/// ever removed. Lookups by path go through a hash index; a walk needs none.
 /// Not thread-safe: one thread (the monitoring thread) uses it.
 class MonitoredFileTable {
  public:
+  static constexpr std::uint32_t kNoEntry = 0xffffffffu;
+
   MonitoredFileTable() = default;
   MonitoredFileTable(const MonitoredFileTable&) = delete;
   MonitoredFileTable& operator=(const MonitoredFileTable&) = delete;
@@ -36,56 +50,54 @@ class MonitoredFileTable {
   /// path does nothing. Paths are not checked for uniqueness.
   void add(const char* path);
   /// Starts a walk: the next call of next() hands out the first entry.
-  void rewind() { cursor_ = head_; }
+  void rewind() { cursor_ = 0; }
   /// The path of the entry under the cursor, moving the cursor on; null when no
   /// walk is under way or the walk is over. The text lives as long as the table.
   const char* next();
   /// The first file entry whose path equals path ignoring A-Z case; null when
-  /// there is none. Does not touch the walk's cursor.
-  TableEntry* find(const char* path) const;
+  /// there is none. Does not touch the walk's cursor. The pointer is valid until
+  /// the next add().
+  FileEntry* find(const char* path);
+  /// Index of that first entry, or kNoEntry; the entries of the same path follow
+  /// through FileEntry::nextSameName in table order.
+  std::uint32_t indexOf(std::string_view path) const;
   /// The value of the first attribute named attribute of the file path; 0 when
   /// the file is not in the table or has no such attribute.
-  std::int32_t getAttribute(const char* path, const char* attribute) const;
-  /// Sets the attribute of the file path, appending it when the file lacks it (an
-  /// existing attribute keeps the spelling of its name). 0 done, 1 when the file
-  /// is not in the table (nothing is created).
+  std::int32_t getAttribute(const char* path, const char* attribute);
+  /// Sets the attribute of the file path. 0 done, 1 when the file is not in the
+  /// table (nothing is created).
   int setAttribute(const char* path, const char* attribute, std::int32_t value);
-  /// Appends a new entry named name (a copy), value 0, to the list given by its
-  /// first and last pointers (both null for an empty list); returns it.
-  TableEntry* appendEntry(TableEntry*& first, TableEntry*& last, const char* name);
 
   /// Number of file entries added.
-  std::int32_t count() const { return count_; }
-  /// Bytes held by the entries, their names and the path index.
+  std::int32_t count() const { return static_cast<std::int32_t>(entries_.size()); }
+  /// The entry at index (0 is the first added), for passes that hold their place.
+  FileEntry& entry(std::size_t index) { return entries_[index]; }
+  /// Bytes held by the entries, their paths and the path index.
   std::size_t bytesUsed() const;
 
  private:
-  // Hash and equality over names with A-Z folded, so that the index finds the
-  // first entry of a path in constant time, as a walk from head would.
-  struct FoldedHash {
-    std::size_t operator()(std::string_view text) const noexcept;
-  };
-  struct FoldedEqual {
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
+  // An attribute of a name that has no field of its own in FileEntry.
+  struct OtherAttribute {
+    std::uint32_t entry;
+    std::string name;
+    std::int32_t value;
   };
 
-  void* allocate(std::size_t size, std::size_t alignment);
-  const char* copyName(const char* name);
+  std::int32_t* attributeField(FileEntry& file, const char* attribute);
+  std::int32_t* otherAttribute(std::uint32_t file, const char* attribute);
+  const char* copyPath(const char* path, std::size_t length);
+  void insertIntoIndex(std::uint32_t index, std::size_t hash);
+  void growIndex();
 
-  TableEntry* head_ = nullptr;
-  TableEntry* tail_ = nullptr;
-  TableEntry* cursor_ = nullptr;
-  std::int32_t count_ = 0;
-
-  // Path (folded) -> its first file entry. Keys view the entries' own names.
-  std::unordered_map<std::string_view, TableEntry*, FoldedHash, FoldedEqual> index_;
-  // The last lookup made with an entry's own name text (as next() hands it out)
-  // that found that very entry: a pass looks up the same file several times.
-  mutable const char* lastPath_ = nullptr;
-  mutable TableEntry* lastFound_ = nullptr;
-  // Entries and names are carved from blocks that live as long as the table.
+  std::vector<FileEntry> entries_;
+  std::size_t cursor_ = static_cast<std::size_t>(-1);  // no walk under way
+  // Open addressing over entry indices (kNoEntry: free), sized a power of two
+  // and at most half full; each path's first entry only.
+  std::vector<std::uint32_t> slots_;
+  std::vector<OtherAttribute> others_;
+  // Paths are copied into blocks that live as long as the table.
   std::vector<std::unique_ptr<char[]>> blocks_;
-  char* current_ = nullptr;  // block that small allocations come from
+  char* current_ = nullptr;  // block that short paths come from
   std::size_t blockUsed_ = 0;
   std::size_t blockBytes_ = 0;
 };

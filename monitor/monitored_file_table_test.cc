@@ -15,14 +15,6 @@ std::vector<std::string> walk(MonitoredFileTable& table) {
   return paths;
 }
 
-std::vector<std::string> attributeNames(const MonitoredFileTable& table, const char* path) {
-  std::vector<std::string> names;
-  for (TableEntry* entry = table.find(path)->firstChild; entry != nullptr; entry = entry->next) {
-    names.push_back(entry->name);
-  }
-  return names;
-}
-
 TEST(MonitoredFileTable, EmptyTableWalksNothing) {
   MonitoredFileTable table;
   EXPECT_EQ(table.next(), nullptr);
@@ -41,6 +33,8 @@ TEST(MonitoredFileTable, WalksInInsertionOrderAndStaysAtTheEnd) {
   EXPECT_EQ(table.count(), 3);
   EXPECT_EQ(walk(table), (std::vector<std::string>{"/m/b", "/m/a", "/m/c"}));
   EXPECT_EQ(table.next(), nullptr);
+  EXPECT_EQ(table.next(), nullptr);
+  table.add("/m/d");  // a walk that is over stays over
   EXPECT_EQ(table.next(), nullptr);
   table.rewind();
   EXPECT_STREQ(table.next(), "/m/b");
@@ -78,16 +72,23 @@ TEST(MonitoredFileTable, LookupsFoldOnlyAsciiLetters) {
   }
 }
 
-TEST(MonitoredFileTable, SetAttributeAppendsNewNamesAndOverwritesKnownOnes) {
+TEST(MonitoredFileTable, SetAttributeOverwritesInAnyCaseAndKeepsOtherNames) {
   MonitoredFileTable table;
   table.add("/m/a");
+  table.add("/m/b");
   EXPECT_EQ(table.setAttribute("/m/a", "warned", 1), 0);
   EXPECT_EQ(table.setAttribute("/m/a", "accessTime", 100), 0);
   EXPECT_EQ(table.setAttribute("/M/A", "WARNED", 0), 0);
   EXPECT_EQ(table.setAttribute("/m/a", "AccessTime", -7), 0);
-  EXPECT_EQ(attributeNames(table, "/m/a"), (std::vector<std::string>{"warned", "accessTime"}));
+  EXPECT_EQ(table.setAttribute("/m/a", "plays", 3), 0);
+  EXPECT_EQ(table.setAttribute("/m/a", "PLAYS", 4), 0);
   EXPECT_EQ(table.getAttribute("/m/a", "warned"), 0);
   EXPECT_EQ(table.getAttribute("/m/a", "accessTime"), -7);
+  EXPECT_EQ(table.getAttribute("/m/a", "Plays"), 4);
+  EXPECT_EQ(table.getAttribute("/m/b", "plays"), 0);
+  // The entry holds what the names set.
+  EXPECT_EQ(table.find("/m/a")->accessTime, -7);
+  EXPECT_EQ(table.find("/m/a")->warned, 0);
 }
 
 TEST(MonitoredFileTable, UnknownPathIsRefusedAndCreatesNothing) {
@@ -99,19 +100,27 @@ TEST(MonitoredFileTable, UnknownPathIsRefusedAndCreatesNothing) {
   EXPECT_EQ(table.count(), 1);
 }
 
-TEST(MonitoredFileTable, FirstEntryOfADuplicatePathWins) {
+TEST(MonitoredFileTable, FirstEntryOfADuplicatePathWinsAndTheOthersFollowIt) {
   MonitoredFileTable table;
   table.add("/m/a");
+  table.add("/m/x");
   table.add("/M/A");
-  EXPECT_EQ(table.count(), 2);
+  table.add("/m/A");
+  EXPECT_EQ(table.count(), 4);
   table.setAttribute("/m/a", "accessTime", 9);
-  table.rewind();
-  TableEntry* first = table.find("/m/a");
+  FileEntry* first = table.find("/M/A");
   ASSERT_NE(first, nullptr);
-  EXPECT_STREQ(first->name, "/m/a");
-  EXPECT_EQ(first->firstChild->value, 9);
-  EXPECT_EQ(first->next->firstChild, nullptr);
-  EXPECT_EQ(table.find("/M/A"), first);
+  EXPECT_STREQ(first->path, "/m/a");
+  EXPECT_EQ(first->accessTime, 9);
+  EXPECT_EQ(table.entry(2).accessTime, 0);
+  // A pass that is handed one spelling reaches every entry of the path.
+  std::vector<std::uint32_t> same;
+  for (std::uint32_t i = table.indexOf("/m/a"); i != MonitoredFileTable::kNoEntry; i = table.entry(i).nextSameName) {
+    same.push_back(i);
+  }
+  EXPECT_EQ(same, (std::vector<std::uint32_t>{0, 2, 3}));
+  EXPECT_EQ(table.entry(1).nextSameName, MonitoredFileTable::kNoEntry);
+  EXPECT_EQ(table.indexOf("/m/b"), MonitoredFileTable::kNoEntry);
 }
 
 TEST(MonitoredFileTable, LookupsLeaveTheWalkWhereItWas) {
@@ -124,23 +133,6 @@ TEST(MonitoredFileTable, LookupsLeaveTheWalkWhereItWas) {
   table.getAttribute("/m/b", "accessTime");
   table.find("/m/a");
   EXPECT_STREQ(table.next(), "/m/b");
-}
-
-TEST(MonitoredFileTable, AppendEntryLinksAnyListInOrder) {
-  MonitoredFileTable table;
-  TableEntry* first = nullptr;
-  TableEntry* last = nullptr;
-  TableEntry* one = table.appendEntry(first, last, "one");
-  EXPECT_EQ(first, one);
-  EXPECT_EQ(last, one);
-  TableEntry* two = table.appendEntry(first, last, "two");
-  EXPECT_EQ(first, one);
-  EXPECT_EQ(last, two);
-  EXPECT_EQ(one->next, two);
-  EXPECT_EQ(two->next, nullptr);
-  EXPECT_EQ(two->value, 0);
-  EXPECT_STREQ(two->name, "two");
-  EXPECT_EQ(table.count(), 0);
 }
 
 TEST(MonitoredFileTable, LongPathsAndManyEntriesStayIntact) {

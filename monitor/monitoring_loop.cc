@@ -1,5 +1,6 @@
 #include "monitor/monitoring_loop.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -12,28 +13,62 @@
 namespace monitor {
 namespace {
 
-constexpr char kAccessTime[] = "accessTime";
-
 std::uint32_t pollInterval(const Monitor& monitor) {
   std::int32_t interval = monitor.ctx.settings.AccessTimePollInterval;
   return interval > 0 ? static_cast<std::uint32_t>(interval) : 0;
 }
 
 // true when the stop event is set. The wait stands for the pause between two
-// passes; when it fails (or there is no event) the pause is slept instead and the
-// event is asked again without waiting.
+// passes, which the probe ends early when a file is opened; when it fails (or
+// there is no event) the pause is slept instead and the event is asked again
+// without waiting.
 bool waitForStop(Monitor& monitor) {
   std::shared_ptr<platform::StopEvent> event = std::atomic_load(&monitor.ctx.stopEvent);
   std::uint32_t interval = pollInterval(monitor);
   if (event) {
-    platform::WaitResult result = event->wait(interval);
+    platform::WaitResult result = monitor.probe().waitForAccess(*event, interval);
     if (result != platform::WaitResult::kFailed) return result == platform::WaitResult::kSignalled;
   }
   monitor.ctx.clock.sleep(interval);
   return event && event->wait(0) == platform::WaitResult::kSignalled;
 }
 
+// The entries named by the probe's reports, each once, in table order (so that
+// ACCESS lines come in the order a pass over every file would give them).
+const std::vector<std::uint32_t>& dueEntries(Monitor& monitor) {
+  std::vector<std::uint32_t>& due = monitor.dueEntries;
+  due.clear();
+  for (const std::string& path : monitor.accessedPaths) {
+    std::uint32_t index = monitor.table.indexOf(path);
+    for (; index != MonitoredFileTable::kNoEntry; index = monitor.table.entry(index).nextSameName) {
+      due.push_back(index);
+    }
+  }
+  std::sort(due.begin(), due.end());
+  due.erase(std::unique(due.begin(), due.end()), due.end());
+  return due;
+}
+
+// The new time is stored only after logAccess, trigger test included, is done.
+void checkFile(Monitor& monitor, FileEntry& file) {
+  std::int32_t t = getLastAccessTime(monitor, file);
+  if (t != 0 && t != file.accessTime) {
+    logAccess(monitor, t, file.path);
+    file.accessTime = t;
+  }
+}
+
 }  // namespace
+
+bool takeFullPass(Monitor& monitor) {
+  bool named = monitor.probe().takeAccessedFiles(&monitor.accessedPaths);
+  logProbeNotices(monitor, "monitorFiles");
+  std::uint32_t now = monitor.ctx.clock.ticks();
+  std::int32_t every = monitor.ctx.settings.AccessTimeFullPassInterval;
+  bool due = !named || every <= 0 || now - monitor.lastFullPassTick >= static_cast<std::uint32_t>(every);
+  if (due) monitor.lastFullPassTick = now;
+  return due;
+}
 
 int monitoringThreadMain(Monitor& monitor) {
   std::shared_ptr<platform::StopEvent> event(monitor.ctx.clock.createStopEvent());
@@ -54,13 +89,10 @@ void monitorFiles(Monitor& monitor) {
 
 void monitorPass(Monitor& monitor) {
   MonitoredFileTable& table = monitor.table;
-  table.rewind();
-  while (const char* path = table.next()) {
-    std::int32_t t = getLastAccessTime(monitor, path);
-    if (t != 0 && t != table.getAttribute(path, kAccessTime)) {
-      logAccess(monitor, t, path);
-      table.setAttribute(path, kAccessTime, t);
-    }
+  if (takeFullPass(monitor)) {
+    for (std::int32_t i = 0; i < table.count(); ++i) checkFile(monitor, table.entry(static_cast<std::size_t>(i)));
+  } else {
+    for (std::uint32_t index : dueEntries(monitor)) checkFile(monitor, table.entry(index));
   }
   if (monitor.hooks != nullptr) monitor.hooks->handlePlaylistUI();
 }

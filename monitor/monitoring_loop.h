@@ -12,14 +12,24 @@ namespace monitor {
 int monitoringThreadMain(Monitor& monitor);
 
 /// Waits AccessTimePollInterval ms on ctx.stopEvent, then makes one pass, until a
-/// wait reports the event set. A wait that fails is replaced by a sleep of the
-/// interval, so the loop neither spins nor misses a later stop.
+/// wait reports the event set. The probe ends a wait early when a watched file
+/// is opened (see AccessProbe::waitForAccess). A wait that fails is replaced by
+/// a sleep of the interval, so the loop neither spins nor misses a later stop.
 void monitorFiles(Monitor& monitor);
 
-/// One poll pass: every file whose seconds value is not 0 and differs from its
-/// "accessTime" goes to logAccess and then has the new value stored; afterwards
-/// the sequence's handlePlaylistUI runs once.
+/// One poll pass: every file probed whose seconds value is not 0 and differs
+/// from its "accessTime" goes to logAccess and then has the new value stored, in
+/// table order; afterwards the sequence's handlePlaylistUI runs once. The pass
+/// probes every file when takeFullPass says so, else only the files the probe
+/// reported accessed.
 void monitorPass(Monitor& monitor);
+
+/// Takes the probe's report of accessed files into monitor.accessedPaths and
+/// logs its notices; true when this pass must probe every file instead: the
+/// probe cannot name them (it polls, a directory is not watched, reports were
+/// lost), or AccessTimeFullPassInterval ms have passed since the last such pass
+/// (every pass when that setting is 0 or less).
+bool takeFullPass(Monitor& monitor);
 
 /// Logs "<time> - ACCESS: <file name>" for the file path with seconds value t,
 /// then hands the path to the sequence's trigger test.

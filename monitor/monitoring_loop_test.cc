@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "monitor/access_time.h"
 #include "monitor/base_name.h"
 #include "monitor/file_discovery.h"
 #include "platform/file_system.h"
@@ -242,6 +243,92 @@ TEST_F(MonitoringLoop, WithoutAStopEventTheLoopSleepsBetweenPasses) {
   monitorFiles(monitor_);
   EXPECT_EQ(hooks_.ticks, 3);
   EXPECT_EQ(watcher_.clock.sleeps(), (std::vector<std::uint32_t>{100, 100}));
+}
+
+// A probe told of accesses: passes look only at the files it names.
+class ToldOfAccesses : public MonitoringLoop {
+ protected:
+  ToldOfAccesses() {
+    watcher_.probe.toldOfAccesses = true;
+    watcher_.ctx.settings.AccessTimeFullPassInterval = 1000;
+  }
+
+  // The files probed by each pass (the baseline first), by file name.
+  std::vector<std::string> probedByPass() const {
+    std::vector<std::string> passes;
+    std::size_t from = 0;
+    for (std::size_t until : passEnds_) {
+      std::string names;
+      for (std::size_t i = from; i < until; ++i) names += (names.empty() ? "" : " ") + baseNameOf(i);
+      passes.push_back(names);
+      from = until;
+    }
+    return passes;
+  }
+
+  int runPasses(int passes, std::function<void(int)> betweenPasses) {
+    return MonitoringLoop::runPasses(passes, [this, betweenPasses](int tick) {
+      if (passEnds_.empty()) passEnds_.push_back(watcher_.probe.probesAtLastDiscard + 3);  // the baseline
+      passEnds_.push_back(watcher_.probe.probes.size());
+      betweenPasses(tick);
+    });
+  }
+
+ private:
+  std::string baseNameOf(std::size_t probe) const {
+    return std::string(baseName(watcher_.probe.probes[probe].c_str()));
+  }
+  std::vector<std::size_t> passEnds_;
+};
+
+TEST_F(ToldOfAccesses, PassesProbeTheNamedFilesInTableOrderAndAllAtTheSafetyPace) {
+  const std::string a = "/base/Kitchen/a.mp3", b = "/base/Kitchen/b.mp3", c = "/base/Den/c 100%.mp3";
+  runPasses(7, [&](int tick) {
+    std::vector<std::string>& accessed = watcher_.probe.accessed;
+    switch (tick) {
+      case 1:  // named in reverse, twice, in another case, and a file never scanned
+        accessed = {b, "/BASE/DEN/C 100%.MP3", b, "/base/Den/new.mp3"};
+        watcher_.probe.times[b] = kBase + 1;
+        watcher_.probe.times[c] = kBase + 2;
+        break;
+      case 2:  // changed but not named: only a full pass sees it
+        watcher_.probe.times[a] = kBase + 3;
+        break;
+      case 3:
+        watcher_.clock.advance(1000);  // the safety pass is due
+        break;
+      case 5:
+        watcher_.probe.dropped = true;  // reports lost: a full pass at once
+        break;
+    }
+  });
+  // The scan lists Den before Kitchen.
+  std::vector<std::string> expected = {"c 100%.mp3 a.mp3 b.mp3",  // baseline
+                                       "",
+                                       "c 100%.mp3 b.mp3",
+                                       "",
+                                       "c 100%.mp3 a.mp3 b.mp3",
+                                       "",
+                                       "c 100%.mp3 a.mp3 b.mp3",
+                                       ""};
+  EXPECT_EQ(probedByPass(), expected);
+  EXPECT_EQ(accessLines(), (std::vector<std::string>{"Mon Mar 01 08:05:09 2004 - ACCESS: c 100%.mp3",
+                                                     "Mon Mar 01 08:05:08 2004 - ACCESS: b.mp3",
+                                                     "Mon Mar 01 08:05:10 2004 - ACCESS: a.mp3"}));
+  EXPECT_EQ(watcher_.probe.takes, 7);
+}
+
+TEST_F(ToldOfAccesses, ASafetyIntervalOfZeroProbesEveryFileEveryPass) {
+  watcher_.ctx.settings.AccessTimeFullPassInterval = 0;
+  runPasses(2, [](int) {});
+  EXPECT_EQ(watcher_.probe.probes.size(), 9u);
+}
+
+TEST_F(ToldOfAccesses, NoticesOfTheProbeAreLoggedWhenTheyCome) {
+  runPasses(2, [this](int tick) {
+    if (tick == 1) watcher_.probe.notice = "Access notifications ended for /base/Den";
+  });
+  EXPECT_EQ(watcher_.lines().back(), "[monitorFiles] Warning: Access notifications ended for /base/Den");
 }
 
 TEST(MonitoringRealFiles, OwnOpensAreNotAccessesAndALaterReadIs) {

@@ -22,7 +22,7 @@ TEST(SampleSettings, EveryKeyWithItsDefault) {
     uncommented += line.substr(1) + "\n";
     keys.insert(line.substr(1, line.find('=') - 1));
   }
-  EXPECT_EQ(26u, keys.size());
+  EXPECT_EQ(27u, keys.size());
 
   testing_support::TestWatcher w;
   w.ctx.configPath = "/etc/sentrel/sentrel.cfg";
@@ -31,11 +31,11 @@ TEST(SampleSettings, EveryKeyWithItsDefault) {
   const core::Settings defaults;
   const core::Settings& read = w.ctx.settings;
   const std::int32_t core::Settings::*integers[] = {
-      &core::Settings::AccessTimePollInterval, &core::Settings::DelayBeforeSongCheck,
-      &core::Settings::SongCheckInterval,      &core::Settings::UserTimeout,
-      &core::Settings::MsgDelayChooseSong,     &core::Settings::MsgDelaySuccessful,
-      &core::Settings::MsgDelayFailed,         &core::Settings::MsgDelayBusy,
-      &core::Settings::MsgDelayTimeout};
+      &core::Settings::AccessTimePollInterval, &core::Settings::AccessTimeFullPassInterval,
+      &core::Settings::DelayBeforeSongCheck,   &core::Settings::SongCheckInterval,
+      &core::Settings::UserTimeout,            &core::Settings::MsgDelayChooseSong,
+      &core::Settings::MsgDelaySuccessful,     &core::Settings::MsgDelayFailed,
+      &core::Settings::MsgDelayBusy,           &core::Settings::MsgDelayTimeout};
   for (auto field : integers) EXPECT_EQ(defaults.*field, read.*field);
   const std::string core::Settings::*texts[] = {
       &core::Settings::BaseMonitorDir,         &core::Settings::PlaylistTriggerFilename,

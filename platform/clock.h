@@ -20,7 +20,8 @@ class Clock {
   virtual std::time_t now() = 0;
   /// Blocks the calling thread for ms milliseconds.
   virtual void sleep(std::uint32_t ms) = 0;
-  /// A new manual-reset event, not set, whose waits are timed by this clock.
+  /// A new manual-reset event, not set, whose waits are timed by this clock; null
+  /// when the system cannot give one (no descriptor left).
   virtual std::unique_ptr<StopEvent> createStopEvent() = 0;
 };
 

@@ -18,6 +18,16 @@ platform::Result FakeAccessProbe::lastAccessTime(const std::string& path, std::t
   return platform::Result::success();
 }
 
+bool FakeAccessProbe::takeAccessedFiles(std::vector<std::string>* paths) {
+  ++takes;
+  paths->clear();
+  bool complete = toldOfAccesses && !dropped;
+  if (complete) paths->swap(accessed);
+  accessed.clear();
+  dropped = false;
+  return complete;
+}
+
 std::string FakeAccessProbe::takeNotice() {
   std::string taken;
   taken.swap(notice);

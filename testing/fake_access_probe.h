@@ -19,9 +19,11 @@ class FakeAccessProbe : public platform::AccessProbe {
   void discardEvents() override {
     ++discards;
     probesAtLastDiscard = probes.size();
+    accessed.clear();
   }
   platform::Result lastAccessTime(const std::string& path, std::time_t* seconds) override;
   std::string takeNotice() override;
+  bool takeAccessedFiles(std::vector<std::string>* paths) override;
 
   std::map<std::string, std::time_t> times;
   std::set<std::string> unreadable;
@@ -29,8 +31,16 @@ class FakeAccessProbe : public platform::AccessProbe {
   std::set<std::string> unwatchable;
   /// The notice that takeNotice() hands out once.
   std::string notice;
+  /// false: a probe that polls (takeAccessedFiles() always false). true: one told
+  /// of accesses, whose takeAccessedFiles() hands out and empties accessed, and
+  /// answers false once after dropped is set (clearing it).
+  bool toldOfAccesses = false;
+  std::vector<std::string> accessed;
+  bool dropped = false;
 
   std::vector<std::string> probes;
+  /// Number of takeAccessedFiles() calls.
+  int takes = 0;
   std::vector<std::string> watched;
   int discards = 0;
   /// Number of probes made when the last discard happened.

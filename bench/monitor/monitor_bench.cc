@@ -63,6 +63,7 @@ void measure(int n) {
   std::unique_ptr<platform::AccessProbe> probe = platform::createAccessProbe();
   core::WatcherContext ctx({clock, files, *probe, platform::systemNetwork(), platform::systemProcessRunner()}, log);
   ctx.settings.BaseMonitorDir = dir.path();
+  ctx.settings.AccessTimeFullPassInterval = 0;  // every pass probes every file
 
   long rssBefore = bench::processStatusKb("VmRSS");
   auto monitor = std::make_unique<monitor::Monitor>(ctx);

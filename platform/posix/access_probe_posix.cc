@@ -1,5 +1,8 @@
-#include <sys/inotify.h>  // inotify_init1(), inotify_add_watch(), inotify_event
+#include <poll.h>         // pollfd, POLLIN
+#include <sys/inotify.h>  // inotify_init1(), inotify_add_watch(), inotify_rm_watch(), inotify_event
+#include <linux/magic.h>  // NFS_SUPER_MAGIC, ...
 #include <sys/stat.h>     // stat()
+#include <sys/vfs.h>      // statfs()
 #include <time.h>         // clock_gettime(), time()
 #include <unistd.h>       // read(), close(), geteuid(), getegid(), getgroups()
 
@@ -8,20 +11,28 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/access_probe.h"
+#include "platform/posix/pollable_event.h"
 #include "platform/system_error.h"
 
 namespace platform {
 namespace {
 
-// Opens only: IN_ACCESS also comes with every read of a file being streamed
-// (every pass would see a new time) and with every change of the access time
-// through utimensat, which is no access at all. Deletions and moves away end
-// what was known of a name, so that what is kept stays bounded by the files
-// that exist.
-constexpr std::uint32_t kWatchedEvents = IN_OPEN | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
+// Every event after which the probe's answer for a file may differ: opens (the
+// stamp), reads and times set directly (the access time), and a name that now
+// stands for another file or none. Only opens stamp a file: a read comes with
+// every chunk of a file being streamed (each pass would see a new time), and
+// utimensat changes the access time without any access.
+constexpr std::uint32_t kWatchedEvents = IN_OPEN | IN_ACCESS | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                         IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// A new file under a name, or none: what was known of the name's opens ends, so
+// that what is kept stays bounded by the files that exist.
+constexpr std::uint32_t kNameChanged = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+// The watched directory itself went away from its name.
+constexpr std::uint32_t kDirectoryGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 
 // Whether the effective ids may read a file of this kind and mode, judged from the
 // mode bits alone so that no extra system call (and no open) is needed.
@@ -71,13 +82,45 @@ std::uint64_t monotonicNs() {
   return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
+// Waits that cannot watch the stop event's descriptor look at the event this
+// often.
+constexpr std::uint32_t kStopLookMs = 10;
+
+// File systems whose files other machines read without this one being told: on
+// them only the access times, probed at every pass, show those reads.
+bool servesOtherMachines(const std::string& dir) {
+  struct statfs info {};
+  if (statfs(dir.c_str(), &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case AFS_FS_MAGIC:
+    case V9FS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the user can do about a failure to set up notifications.
+std::string remedyFor(int error) {
+  if (error == ENOSPC) return "; raise fs.inotify.max_user_watches";
+  if (error == EMFILE) return "; raise fs.inotify.max_user_instances";
+  return "";
+}
+
 // The access time from stat, raised to the last open that inotify reported for
 // the file. Events are read without blocking (see kDrainPeriodNs) and stamped
-// with the wall-clock second in which they were read.
+// with the wall-clock second in which they were read; the names they carry are
+// kept until takeAccessedFiles() hands them out.
 class InotifyAccessProbe : public AccessProbe {
  public:
   InotifyAccessProbe() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (fd_ < 0) fallBack("", errno);
+    if (fd_ < 0) cannotWatch("", errno);
   }
   ~InotifyAccessProbe() override {
     if (fd_ >= 0) close(fd_);
@@ -87,9 +130,13 @@ class InotifyAccessProbe : public AccessProbe {
 
   bool watchDirectory(const std::string& dir) override {
     if (fd_ < 0) return false;
+    if (servesOtherMachines(dir)) {
+      cannotWatch(dir, "a network file system: reads from other machines are not reported");
+      return false;
+    }
     int wd = inotify_add_watch(fd_, dir.c_str(), kWatchedEvents);
     if (wd < 0) {
-      fallBack(dir, errno);
+      cannotWatch(dir, errno);
       return false;
     }
     // The same directory reached under two names gets one watch and both names.
@@ -99,8 +146,11 @@ class InotifyAccessProbe : public AccessProbe {
   }
 
   void discardEvents() override {
-    drain();
+    drain(false);
     lastOpened_.clear();
+    accessed_.clear();
+    dropped_ = false;
+    urgent_ = false;
   }
 
   Result lastAccessTime(const std::string& path, std::time_t* seconds) override {
@@ -108,11 +158,7 @@ class InotifyAccessProbe : public AccessProbe {
     if (stat(path.c_str(), &info) != 0) return systemErrorResult(errno);
     if (int refused = permission_.refusal(info)) return systemErrorResult(refused);
     std::time_t latest = info.st_atime;
-    std::uint64_t now = monotonicNs();
-    if (now - lastDrainNs_ >= kDrainPeriodNs) {
-      drain();
-      lastDrainNs_ = now;
-    }
+    if (monotonicNs() - lastDrainNs_ >= kDrainPeriodNs) drain();
     if (!lastOpened_.empty()) {
       auto opened = lastOpened_.find(path);
       if (opened != lastOpened_.end() && opened->second > latest) latest = opened->second;
@@ -122,22 +168,71 @@ class InotifyAccessProbe : public AccessProbe {
   }
 
   std::string takeNotice() override {
-    std::string notice;
-    notice.swap(notice_);
+    if (notices_.empty()) return std::string();
+    std::string notice = std::move(notices_.front());
+    notices_.erase(notices_.begin());
     return notice;
   }
 
- private:
-  // Keeps the first failure as the notice; dir is empty when the notification
-  // service itself could not be had.
-  void fallBack(const std::string& dir, int error) {
-    if (noticeGiven_) return;
-    noticeGiven_ = true;
-    notice_ = "Open notifications unavailable" + (dir.empty() ? std::string() : " for " + dir) + " (" +
-              systemErrorText(error) + "): accesses are seen through access times only";
+  bool takeAccessedFiles(std::vector<std::string>* paths) override {
+    paths->clear();
+    drain();
+    bool complete = fd_ >= 0 && !everyFile_ && !dropped_;
+    if (complete) paths->assign(accessed_.begin(), accessed_.end());
+    accessed_.clear();
+    dropped_ = false;
+    urgent_ = false;
+    return complete;
   }
 
-  void drain() {
+  WaitResult waitForAccess(StopEvent& stop, std::uint32_t timeoutMs) override {
+    if (fd_ < 0 || directories_.empty()) return stop.wait(timeoutMs);
+    const auto* pollable = dynamic_cast<const PollableEvent*>(&stop);
+    std::uint64_t start = monotonicNs();
+    for (;;) {
+      drain();
+      std::uint64_t spentMs = (monotonicNs() - start) / 1000000u;
+      if (urgent_ || spentMs >= timeoutMs) {
+        return stop.wait(0) == WaitResult::kSignalled ? WaitResult::kSignalled : WaitResult::kTimedOut;
+      }
+      auto left = static_cast<unsigned>(timeoutMs - spentMs);
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {pollable ? pollable->readableDescriptor() : -1, POLLIN, 0}};
+      if (pollable == nullptr) left = std::min<unsigned>(left, kStopLookMs);
+      if (pollForReading(fds, pollable ? 2 : 1, left) < 0) return WaitResult::kFailed;
+      if (pollable ? fds[1].revents != 0 : stop.wait(0) == WaitResult::kSignalled) return WaitResult::kSignalled;
+    }
+  }
+
+ private:
+  // dir is empty when the notification service itself could not be had. Only
+  // the first failure is told: the consequence is the same for all.
+  void cannotWatch(const std::string& dir, int error) { cannotWatch(dir, systemErrorText(error) + remedyFor(error)); }
+  void cannotWatch(const std::string& dir, const std::string& why) {
+    everyFile_ = true;
+    if (failureTold_) return;
+    failureTold_ = true;
+    notices_.push_back("Access notifications unavailable" + (dir.empty() ? std::string() : " for " + dir) + " (" +
+                       why + "): every pass probes every file");
+  }
+
+  void lostWatch(int wd) {
+    everyFile_ = true;
+    urgent_ = true;
+    auto names = directories_.find(wd);
+    if (names == directories_.end()) return;
+    if (!lossTold_) {
+      lossTold_ = true;
+      notices_.push_back("Access notifications ended for " + names->second.front() +
+                         " (removed, moved or unmounted): every pass probes every file; restart to watch again");
+    }
+    // A moved directory would go on reporting under its old names.
+    inotify_rm_watch(fd_, wd);
+    directories_.erase(names);
+  }
+
+  // forFiles false: only what concerns the watches themselves is kept.
+  void drain(bool forFiles = true) {
+    lastDrainNs_ = monotonicNs();
     if (fd_ < 0 || directories_.empty()) return;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
@@ -147,29 +242,40 @@ class InotifyAccessProbe : public AccessProbe {
       std::time_t now = std::time(nullptr);
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        record(*event, now);
+        record(*event, now, forFiles);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
   }
 
-  void record(const inotify_event& event, std::time_t now) {
-    if ((event.mask & IN_IGNORED) != 0) {
-      directories_.erase(event.wd);
+  void record(const inotify_event& event, std::time_t now, bool forFiles) {
+    if ((event.mask & IN_Q_OVERFLOW) != 0) {
+      // Reports being discarded are not missed (the watcher's own opens).
+      if (!forFiles) return;
+      dropped_ = true;
+      urgent_ = true;
+      if (!overflowTold_) {
+        overflowTold_ = true;
+        notices_.push_back("Access notifications were dropped by the system (too many at once): every file is "
+                           "probed at once, and again whenever that happens");
+      }
+      return;
+    }
+    if ((event.mask & (kDirectoryGone | IN_IGNORED)) != 0) {
+      lostWatch(event.wd);
       return;
     }
     // Opens of the directory itself or of a subdirectory are not file accesses.
-    if (event.len == 0 || (event.mask & IN_ISDIR) != 0) return;
+    if (!forFiles || event.len == 0 || (event.mask & IN_ISDIR) != 0) return;
     auto names = directories_.find(event.wd);
     if (names == directories_.end()) return;
-    bool gone = (event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0;
+    // A read alone waits for the next pass; anything else asks for one at once.
+    if ((event.mask & ~IN_ACCESS) != 0) urgent_ = true;
     for (const std::string& dir : names->second) {
       std::string path = dir + '/' + event.name;
-      if (gone) {
-        lastOpened_.erase(path);
-      } else {
-        lastOpened_[path] = now;
-      }
+      if ((event.mask & kNameChanged) != 0) lastOpened_.erase(path);
+      if ((event.mask & IN_OPEN) != 0) lastOpened_[path] = now;
+      accessed_.insert(std::move(path));
     }
   }
 
@@ -177,9 +283,16 @@ class InotifyAccessProbe : public AccessProbe {
   ReadPermission permission_;
   std::unordered_map<int, std::vector<std::string>> directories_;
   std::unordered_map<std::string, std::time_t> lastOpened_;
+  // Files named by events since the last takeAccessedFiles().
+  std::unordered_set<std::string> accessed_;
   std::uint64_t lastDrainNs_ = 0;
-  std::string notice_;
-  bool noticeGiven_ = false;
+  std::vector<std::string> notices_;
+  bool everyFile_ = false;  // a directory is not (or no longer) watched
+  bool dropped_ = false;    // the system dropped events since the last take
+  bool urgent_ = false;     // an event that a pass should see at once
+  bool failureTold_ = false;
+  bool lossTold_ = false;
+  bool overflowTold_ = false;
 };
 
 }  // namespace

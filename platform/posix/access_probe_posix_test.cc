@@ -5,14 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/access_probe.h"
+#include "platform/clock.h"
 #include "testing/temp_dir.h"
 
 namespace platform {
@@ -115,17 +122,22 @@ TEST_F(AccessProbeContract, FilesAreNamedAsTheDirectoryWasGiven) {
   EXPECT_GE(probed(*probe_, kitchen_ + "//playlist.m3u"), before);
 }
 
-TEST_F(AccessProbeContract, ANameDeletedOrMovedAwayForgetsItsOpens) {
+TEST_F(AccessProbeContract, ANameGivenToAnotherFileForgetsItsOpens) {
   ASSERT_TRUE(probe_->watchDirectory(kitchen_));
-  std::string outside = dir_.write("elsewhere.m3u", "other\n");
-  setAccessTime(outside, kLongAgo + 1);
-  readWithoutTouchingAccessTime(path_);
-  EXPECT_GT(probed(*probe_, path_), kLongAgo + 1);
-  // A file moved into the deleted one's place, without being opened there.
-  ASSERT_EQ(unlink(path_.c_str()), 0);
-  ASSERT_EQ(rename(outside.c_str(), path_.c_str()), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_EQ(probed(*probe_, path_), kLongAgo + 1);
+  // A file moved into the name's place without being opened there: after the
+  // old file was deleted, or over it.
+  for (bool deleteFirst : {true, false}) {
+    std::string outside = dir_.write("elsewhere.m3u", "other\n");
+    setAccessTime(outside, kLongAgo + 1);
+    readWithoutTouchingAccessTime(path_);
+    EXPECT_GT(probed(*probe_, path_), kLongAgo + 1);
+    if (deleteFirst) {
+      ASSERT_EQ(unlink(path_.c_str()), 0);
+    }
+    ASSERT_EQ(rename(outside.c_str(), path_.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(probed(*probe_, path_), kLongAgo + 1) << (deleteFirst ? "deleted first" : "moved over");
+  }
 }
 
 TEST_F(AccessProbeContract, FilesThatCannotBeReadAreRefused) {
@@ -160,8 +172,13 @@ TEST_F(AccessProbeContract, FailedWatchLeavesOneNoticeAndAccessTimes) {
   EXPECT_FALSE(probe_->watchDirectory(dir_.file("missing")));
   std::string notice = probe_->takeNotice();
   EXPECT_NE(notice.find(path_), std::string::npos) << notice;
+  EXPECT_NE(notice.find("every pass probes every file"), std::string::npos) << notice;
   EXPECT_EQ(probe_->takeNotice(), "");
   EXPECT_EQ(probed(*probe_, path_), kLongAgo);
+  // Its files cannot be named: every file is to be probed, every time.
+  ASSERT_TRUE(probe_->watchDirectory(kitchen_));
+  std::vector<std::string> names;
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(probe_->takeAccessedFiles(&names));
 }
 
 TEST_F(AccessProbeContract, WithoutNotificationsTheProbeFallsBackToAccessTimes) {
@@ -177,9 +194,155 @@ TEST_F(AccessProbeContract, WithoutNotificationsTheProbeFallsBackToAccessTimes) 
   EXPECT_FALSE(probe->watchDirectory(kitchen_));
   EXPECT_NE(probe->takeNotice(), "");
   EXPECT_EQ(probe->takeNotice(), "");
+  std::vector<std::string> names;
+  EXPECT_FALSE(probe->takeAccessedFiles(&names));
+  auto stop = systemClock().createStopEvent();
+  EXPECT_EQ(probe->waitForAccess(*stop, 1), WaitResult::kTimedOut);
   readWithoutTouchingAccessTime(path_);
   setAccessTime(path_, kLongAgo + 5);
   EXPECT_EQ(probed(*probe, path_), kLongAgo + 5);
+}
+
+std::vector<std::string> taken(AccessProbe& probe) {
+  std::vector<std::string> names;
+  EXPECT_TRUE(probe.takeAccessedFiles(&names));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(AccessProbeContract, NamesEachFileWhoseTimeOrNameMayHaveChanged) {
+  std::string other = dir_.write("Kitchen/other.m3u", "x");
+  std::string den = dir_.write("Den/song.mp3", "x");
+  std::string fresh = dir_.file("Kitchen/new.m3u");
+  std::string moved = dir_.file("Kitchen/moved.m3u");
+  ASSERT_TRUE(probe_->watchDirectory(kitchen_));
+  EXPECT_EQ(taken(*probe_), std::vector<std::string>{});
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"open and read", [&] { readWithoutTouchingAccessTime(path_); }, {path_}},
+      {"time set directly", [&] { setAccessTime(path_, kLongAgo + 9); }, {path_}},
+      {"mode changed", [&] { chmod(path_.c_str(), 0600); }, {path_}},
+      {"made", [&] { std::ofstream(fresh) << "x"; }, {fresh}},
+      {"moved", [&] { rename(fresh.c_str(), moved.c_str()); }, {moved, fresh}},
+      {"removed", [&] { unlink(other.c_str()); }, {other}},
+      {"unwatched directory", [&] { readWithoutTouchingAccessTime(den); }, {}},
+      {"the directory listed", [&] { std::filesystem::directory_iterator{kitchen_}; }, {}},
+  };
+  for (Case& c : cases) {
+    c.action();
+    std::sort(c.named.begin(), c.named.end());
+    EXPECT_EQ(taken(*probe_), c.named) << c.what;
+  }
+  // What was named is handed out once; a discard forgets what came before it.
+  readWithoutTouchingAccessTime(path_);
+  probe_->discardEvents();
+  EXPECT_EQ(taken(*probe_), std::vector<std::string>{});
+}
+
+// A stop event that poll() cannot wait on: the probe looks at it now and then.
+class FlagEvent : public StopEvent {
+ public:
+  void set() override { set_ = true; }
+  WaitResult wait(std::uint32_t timeoutMs) override {
+    if (!set_) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    return set_ ? WaitResult::kSignalled : WaitResult::kTimedOut;
+  }
+
+ private:
+  std::atomic<bool> set_{false};
+};
+
+std::uint32_t millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+TEST_F(AccessProbeContract, AWaitEndsAtAnOpenOrAtTheStopButNotAtARead) {
+  ASSERT_TRUE(probe_->watchDirectory(kitchen_));
+  int fd = open(path_.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  probe_->discardEvents();
+  std::unique_ptr<StopEvent> systemEvent = systemClock().createStopEvent();
+  FlagEvent flagEvent;
+  for (StopEvent* stop : {static_cast<StopEvent*>(systemEvent.get()), static_cast<StopEvent*>(&flagEvent)}) {
+    // A read of a file already open waits for the next pass.
+    std::thread reader([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      char buffer[4];
+      EXPECT_GE(pread(fd, buffer, sizeof buffer, 0), 0);
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(probe_->waitForAccess(*stop, 300), WaitResult::kTimedOut);
+    EXPECT_GE(millisecondsSince(start), 300u);
+    reader.join();
+    taken(*probe_);
+
+    std::thread opener([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      close(open(path_.c_str(), O_RDONLY));
+    });
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(probe_->waitForAccess(*stop, 20000), WaitResult::kTimedOut);
+    EXPECT_LT(millisecondsSince(start), 10000u);
+    opener.join();
+    EXPECT_EQ(taken(*probe_), std::vector<std::string>{path_});
+
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      stop->set();
+    });
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(probe_->waitForAccess(*stop, 20000), WaitResult::kSignalled);
+    EXPECT_LT(millisecondsSince(start), 10000u);
+    stopper.join();
+  }
+  close(fd);
+}
+
+TEST_F(AccessProbeContract, DroppedReportsAskOnceForEveryFileAtOnce) {
+  std::string other = dir_.write("Kitchen/other.m3u", "x");
+  ASSERT_TRUE(probe_->watchDirectory(kitchen_));
+  std::ifstream limit("/proc/sys/fs/inotify/max_queued_events");
+  int most = 16384;
+  limit >> most;
+  // Opens of two files in turn: the system merges only repeats of one event.
+  auto overflow = [&] {
+    for (int i = 0; i <= most; ++i) close(open((i % 2 == 0 ? path_ : other).c_str(), O_RDONLY));
+  };
+  // Reports dropped before a discard are not missed: they were to be forgotten.
+  overflow();
+  probe_->discardEvents();
+  EXPECT_EQ(taken(*probe_), std::vector<std::string>{});
+  EXPECT_EQ(probe_->takeNotice(), "");
+
+  overflow();
+  auto stop = systemClock().createStopEvent();
+  EXPECT_EQ(probe_->waitForAccess(*stop, 20000), WaitResult::kTimedOut);
+  std::vector<std::string> names;
+  EXPECT_FALSE(probe_->takeAccessedFiles(&names));
+  EXPECT_TRUE(names.empty());
+  std::string notice = probe_->takeNotice();
+  EXPECT_NE(notice.find("dropped"), std::string::npos) << notice;
+  EXPECT_EQ(taken(*probe_), std::vector<std::string>{});
+}
+
+TEST_F(AccessProbeContract, AWatchedDirectoryMovedOrRemovedEndsTheNaming) {
+  std::string den = dir_.write("Den/song.mp3", "x");
+  ASSERT_TRUE(probe_->watchDirectory(kitchen_));
+  ASSERT_TRUE(probe_->watchDirectory(dir_.file("Den")));
+  ASSERT_EQ(rename(kitchen_.c_str(), (kitchen_ + "-old").c_str()), 0);
+  std::filesystem::remove_all(dir_.file("Den"));
+  auto stop = systemClock().createStopEvent();
+  EXPECT_EQ(probe_->waitForAccess(*stop, 20000), WaitResult::kTimedOut);
+  std::vector<std::string> names;
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(probe_->takeAccessedFiles(&names));
+  // One notice, naming the first directory lost.
+  std::string notice = probe_->takeNotice();
+  EXPECT_NE(notice.find(kitchen_ + " (removed, moved or unmounted)"), std::string::npos) << notice;
+  EXPECT_EQ(probe_->takeNotice(), "");
 }
 
 }  // namespace
