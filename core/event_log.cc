@@ -27,6 +27,15 @@ std::string asTextFileLines(const std::string& text) {
 
 }  // namespace
 
+std::string printableText(const std::string& text) {
+  std::string printable = text;
+  for (char& c : printable) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) c = '?';
+  }
+  return printable;
+}
+
 EventLog::EventLog(platform::Clock& clock, platform::FileSystem& files) : clock_(clock), files_(files) {}
 
 void EventLog::setFilePath(const std::string& path) { filePath_ = path; }

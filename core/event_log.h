@@ -25,6 +25,11 @@ class LogSink {
 /// Most characters of one formatted message and of one list-box line.
 constexpr std::size_t kMostLogCharacters = 4095;
 
+/// Text from outside (a player's answer, another program's output) as it may stand
+/// in one log line: each control character (below 0x20, and DEL) becomes '?', so
+/// that the text can neither end the line nor forge another nor steer a terminal.
+std::string printableText(const std::string& text);
+
 /// The watcher's event log: each message becomes one line stamped with the
 /// milliseconds since the first message, appended to the log file and, while the
 /// log view is shown, to its list box. Callable from any thread.

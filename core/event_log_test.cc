@@ -51,6 +51,11 @@ TEST(EventLog, EveryLineFeedOfTheFileIsTheSystemsLineEnd) {
   EXPECT_EQ("[0] one" + lineEnd + "[0] two" + lineEnd + "three" + lineEnd, l.files.files["/prog/sentrel.log"]);
 }
 
+TEST(PrintableText, ControlCharactersBecomeQuestionMarks) {
+  EXPECT_EQ("a?b?c?[2J?d\xe9 e", core::printableText("a\rb\nc\x1b[2J\x7f" "d\xe9 e"));
+  EXPECT_EQ("?tab?", core::printableText(std::string("\ttab\0", 5)));
+}
+
 TEST(EventLog, StampIsTheUnsignedDifferenceReadSigned) {
   Log l;
   l.log.logMessage("start");

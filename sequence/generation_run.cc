@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "core/ascii.h"
+#include "core/event_log.h"
 #include "generator/job_file.h"
 #include "generator/result_file.h"
 #include "monitor/base_name.h"
@@ -43,7 +44,7 @@ platform::ProcessEnd runGenerator(core::WatcherContext& ctx, const std::string& 
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Generating playlist via %s", program.c_str());
   // What the generator has to say (its message boxes) arrives on its standard error.
   platform::ProcessRequest request{program, {jobPath}, [&ctx](const std::string& line) {
-    core::logMessage(ctx, "[generatePlaylist] %s", line.c_str());
+    core::logMessage(ctx, "[generatePlaylist] %s", core::printableText(line).c_str());
   }};
   std::int32_t limit = ctx.settings.PlaylistGeneratorTimeout;
   request.timeLimitMs = limit > 0 ? static_cast<std::uint32_t>(limit) : 0;
@@ -108,7 +109,7 @@ void runGeneration(core::WatcherContext& ctx, GenerationSequence& sequence, Play
   std::optional<std::string> match = matchName(sourceId);
   if (!match) {
     core::logMessage(ctx, "[generatePlaylist] Error: '%s' is no file on a share, nothing to match",
-                     sourceId.c_str());
+                     core::printableText(sourceId).c_str());
     tellNotMixable(ctx, sequence, step, sourceId);
     return;
   }
@@ -127,8 +128,10 @@ void runGeneration(core::WatcherContext& ctx, GenerationSequence& sequence, Play
     endWithFailure(sequence, step, "Unable to write config file.");
     return;
   }
-  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Filename from AT is %s", sourceId.c_str());
-  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Trying to match filename %s", match->c_str());
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Filename from AT is %s",
+                   core::printableText(sourceId).c_str());
+  core::logMessage(ctx, "[generatePlaylist] Playlist generation: Trying to match filename %s",
+                   core::printableText(*match).c_str());
   platform::ProcessEnd end = runGenerator(ctx, jobPath);
   if (end == platform::ProcessEnd::kStopped) {
     // The watcher is going: the sequence ends without a word to the player, so
@@ -160,11 +163,13 @@ void runGeneration(core::WatcherContext& ctx, GenerationSequence& sequence, Play
 }  // namespace
 
 std::optional<std::string> matchName(const std::string& sourceId) {
-  if (sourceId.size() < 2) return std::nullopt;
+  // Two backslashes, a server name, a backslash, a share name and a backslash; an
+  // id of another form would match a song below some other folder.
+  if (sourceId.compare(0, 2, "\\\\") != 0) return std::nullopt;
   std::size_t server = sourceId.find('\\', 2);
-  if (server == std::string::npos) return std::nullopt;
+  if (server == std::string::npos || server == 2) return std::nullopt;
   std::size_t share = sourceId.find('\\', server + 1);
-  if (share == std::string::npos || share + 1 >= sourceId.size()) return std::nullopt;
+  if (share == std::string::npos || share == server + 1 || share + 1 >= sourceId.size()) return std::nullopt;
   return sourceId.substr(share + 1);
 }
 

@@ -285,6 +285,10 @@ TEST(MatchName, TakesThePathBelowTheShare) {
       {"\\\\pc\\music\\Song.mp3", "Song.mp3"},
       {"\\\\pc\\music\\", nullptr},
       {"\\\\pc\\music", nullptr},
+      {"z\\PC\\ATCommand\\127.0.0.2\\please wait.wav", nullptr},
+      {"C:\\music\\Song.mp3", nullptr},
+      {"\\\\\\music\\Song.mp3", nullptr},
+      {"\\\\pc\\\\Song.mp3", nullptr},
       {"http://radio.example/stream", nullptr},
       {"Song.mp3", nullptr},
       {"\\", nullptr},
@@ -523,6 +527,26 @@ TEST(GenerationRun, SourceIdWithoutAShareIsNoSongToMix) {
     EXPECT_EQ(1, w.seq.active);
     EXPECT_TRUE(w.processes.starts.empty());
     EXPECT_EQ(0u, w.files.files.count("/var/lib/sentrel/pl.txt"));
+  }
+}
+
+// The player's words go into the log: a control character in them (an escape
+// sequence, a tab, a lone CR of a forged line) reaches no log line as it is. The
+// generator's own lines are shown the same way.
+TEST(GenerationRun, ThePlayersSongAndTheGeneratorsWordsReachTheLogPrintable) {
+  Watcher w;
+  w.startFor(kKitchen);
+  w.generatorAnswers("not mixable");
+  w.processes.errorLines = {"Error \x1b[2Jin\tbox"};
+  w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\pleas\x16\x0f\x1b[2J\x7f.mp3");
+  w.tickAfter(5001);
+  ASSERT_EQ(1u, w.processes.starts.size());
+  std::vector<std::string> lines = w.logLines();
+  for (const char* expected : {"[handlePlaylistUI] Playlist generation: File is playing: pleas???[2J?.mp3",
+                               "[generatePlaylist] Playlist generation: Filename from AT is \\\\pc\\music\\pleas???[2J?.mp3",
+                               "[generatePlaylist] Playlist generation: Trying to match filename pleas???[2J?.mp3",
+                               "[generatePlaylist] Error ?[2Jin?box"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "atlink/at_commands.h"
 #include "core/ascii.h"
+#include "core/event_log.h"
 #include "monitor/base_name.h"
 #include "platform/clock.h"
 #include "sequence/generation_sequence.h"
@@ -33,7 +34,8 @@ void checkSongChoice(core::WatcherContext& ctx, GenerationSequence& sequence, Pl
   std::optional<std::string> sourceId = sourceIdOf(reply.data());
   if (!sourceId) return;
   std::string playing(monitor::baseName(*sourceId));
-  core::logMessage(ctx, "[handlePlaylistUI] Playlist generation: File is playing: %s", playing.c_str());
+  core::logMessage(ctx, "[handlePlaylistUI] Playlist generation: File is playing: %s",
+                   core::printableText(playing).c_str());
   // The song that just failed, still reported, is no new choice: a new run would
   // stop the player again and hide the failure message before it can be read.
   if (sequence.failedSourceId == *sourceId) return;
