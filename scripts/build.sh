@@ -2,7 +2,7 @@
 # Builds everything into build/ (the programs land together in build/bin).
 #   scripts/build.sh            GCC, into build/
 #   scripts/build.sh asan       clang with AddressSanitizer and UndefinedBehaviorSanitizer,
-#                               into build-asan/
+#                               and the fuzz targets of fuzz/, into build-asan/
 #   scripts/build.sh tsan       GCC with ThreadSanitizer, into build-tsan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ case "${1:-}" in
     bash scripts/setup.sh --checks
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DSANITIZE=address,undefined >/dev/null
+      -DSANITIZE=address,undefined -DFUZZ=ON >/dev/null
     ninja -C build-asan
     ;;
   tsan)
