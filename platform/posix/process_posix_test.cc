@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "testing/temp_dir.h"
 
@@ -112,6 +113,16 @@ bool processExists(const std::string& pidFile) {
   return state == std::string::npos || line.compare(state, 3, ") Z") != 0;
 }
 
+// A signal ends its process a moment after it was sent: true once the process of
+// pidFile is gone, false if it is still there after ms milliseconds.
+bool goneWithin(const std::string& pidFile, int ms) {
+  for (int waited = 0; processExists(pidFile); waited += 10) {
+    if (waited >= ms) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 // The run ends with the program: a process it started and left behind, which
 // still holds its standard error, does not hold the caller.
 TEST(SystemProcessRunner, ReturnsWhenTheProgramEndsThoughItsChildHoldsTheErrorPipe) {
@@ -173,7 +184,7 @@ TEST(SystemProcessRunner, EndsAProgramAtItsTimeLimitOrWhenTheCallerStops) {
     EXPECT_EQ(c.end, result.end);
     EXPECT_EQ(c.reason, result.reason);
     EXPECT_EQ(std::vector<std::string>{"started"}, lines);
-    EXPECT_FALSE(processExists(dir.path() + "/child"));
+    EXPECT_TRUE(goneWithin(dir.path() + "/child", 2000));
   }
 }
 
