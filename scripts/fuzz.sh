@@ -40,11 +40,10 @@ run_target() {
 
 jobs=${FUZZ_JOBS:-$(nproc)}
 workers=${FUZZ_WORKERS:-1}
-rm -rf "$tree/fuzz-logs"
 mkdir -p "$tree/fuzz-logs"
 for name in "${targets[@]}"; do
   [ -x "$tree/fuzz/${name}_fuzz" ] || { echo "no fuzz target $name" >&2; exit 2; }
-  rm -rf "$tree/fuzz-findings/$name"
+  rm -rf "$tree/fuzz-findings/$name" "$tree/fuzz-logs/$name".*.log
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
   run_target "$name" &
 done
