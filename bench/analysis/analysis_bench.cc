@@ -306,6 +306,15 @@ int main(int argc, char** argv) {
   FeatureValues uniform;
   uniform.fill(1.0);
   printPurity("  with all weights 1:", neighbourPurity(analysed, vectors, uniform));
+  // The candidates (weight 0 by default), each group counted as one strong feature.
+  FeatureValues candidates = defaultFeatureWeights();
+  for (std::size_t b = 0; b < kContrastBandCount; ++b) {
+    candidates[kContrastMean + b] = 1.0 / kContrastBandCount;
+    candidates[kContrastDeviation + b] = 0.5 / kContrastBandCount;
+  }
+  candidates[kLowEnergyShare] = 0.5;
+  candidates[kMfccFluxMean] = candidates[kMfccFluxDeviation] = 0.5;
+  printPurity("  with the candidate features:", neighbourPurity(analysed, vectors, candidates));
   const double analysisTime = median(analysisTimes);
   std::printf("decode only, 1 core:               %.3f s CPU  (%.1f ms per song, %.0fx real time)\n",
               decodeTime, 1000 * decodeTime / songs.size(), audioSeconds / decodeTime);
@@ -318,6 +327,12 @@ int main(int argc, char** argv) {
               many.seconds, one.seconds / many.seconds, effectiveWorkerCount(0));
   std::printf("peak memory per worker:            %.1f MB with 1 worker, %.1f MB with %u\n",
               one.peakMbPerWorker, many.peakMbPerWorker, all);
+  // What each further worker adds, without the process's one-time share (libraries'
+  // tables, the results) that the single worker carries alone.
+  if (all > 1) {
+    std::printf("memory of each further worker:     %.1f MB\n",
+                (many.peakMbPerWorker * all - one.peakMbPerWorker) / double(all - 1));
+  }
   std::printf("1 and %u workers give the same vectors: %s\n", all, sameResults(one, many) ? "yes" : "NO");
   printTempoAccuracy(analysed, vectors);
   printStyleProfile(analysed, vectors);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "songlib/analysis/contrast_features.h"
 #include "songlib/analysis/decoder.h"
 #include "songlib/analysis/loudness.h"
 #include "songlib/analysis/mel_features.h"
@@ -36,16 +37,19 @@ struct SongAnalyser::State {
         spectral(kAnalysisSampleRate),
         mel(kAnalysisSampleRate),
         tonal(kAnalysisSampleRate),
+        contrast(kAnalysisSampleRate),
         spectrogram([this](const SpectrumFrame& frame) {
           spectral.addFrame(frame);
           mel.addFrame(frame);
           tonal.addFrame(frame);
+          contrast.addFrame(frame);
         }) {}
 
   LoudnessMeter loudness;
   SpectralFeatures spectral;
   MelFeatures mel;
   TonalFeatures tonal;
+  ContrastFeatures contrast;
   SpectrogramStream spectrogram;
   bool allZero = true;
 };
@@ -82,6 +86,7 @@ AnalysisResult SongAnalyser::finish(double durationSeconds, const std::string& l
   state_->spectral.write(features);
   state_->mel.write(features);
   state_->tonal.write(features);
+  state_->contrast.write(features);
   const RhythmFeatures rhythm =
       analyseRhythm(state_->mel.onsetEnvelope(), frameRate(kAnalysisSampleRate));
   features[kTempo] = static_cast<float>(rhythm.tempoBpm);

@@ -35,6 +35,8 @@ TEST(AnalyserTest, TempoOfAClickTrackWithinFourPercent) {
     EXPECT_NEAR(result.features[kTempo], bpm, 0.04 * bpm) << bpm << " BPM";
     EXPECT_GT(result.features[kPulseClarity], 0.5) << bpm << " BPM";
     EXPECT_NEAR(result.features[kOnsetRate], bpm / 60, 0.15) << bpm << " BPM";
+    // Short clicks over silence: most frames are quieter than the mean.
+    EXPECT_GT(result.features[kLowEnergyShare], 0.6) << bpm << " BPM";
   }
 }
 
@@ -78,6 +80,10 @@ TEST(AnalyserTest, NoiseIsFlatterAndBrighterThanATone) {
   EXPECT_GT(noise.features[kZeroCrossingMean], 5 * tone.features[kZeroCrossingMean]);
   EXPECT_GT(noise.features[kChromaEntropy], 0.9);
   EXPECT_GT(tone.features[kKeyStrength], noise.features[kKeyStrength]);
+  // 330 Hz lies in the 200-400 Hz band: a clear peak over empty bins, where noise
+  // fills every bin; and noise's timbre changes from frame to frame, a tone's not.
+  EXPECT_GT(tone.features[kContrastMean + 1], noise.features[kContrastMean + 1] + 15);
+  EXPECT_GT(noise.features[kMfccFluxMean], 3 * tone.features[kMfccFluxMean]);
 }
 
 TEST(AnalyserTest, SongsThatCannotBeAnalysedSayWhy) {

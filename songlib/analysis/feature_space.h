@@ -26,7 +26,10 @@ FeatureValues zScore(const FeatureVector& vector, const LibraryStatistics& stati
 
 /// The weight of each feature in distance(). Groups of features that describe one
 /// aspect (13 MFCC means, 12 chroma classes) carry a weight per member so that each
-/// aspect counts about as much as a single strong feature.
+/// aspect counts about as much as a single strong feature. The candidates from
+/// kContrastMean on (spectral contrast, low-energy share, MFCC flux) weigh 0: they
+/// are stored and z-scored, but take no part in the distance until weights fitted
+/// on labelled music give them a place.
 FeatureValues defaultFeatureWeights();
 
 /// Weighted Euclidean distance of two z-scored vectors: the square root of the sum of

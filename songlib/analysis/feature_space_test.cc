@@ -67,9 +67,12 @@ TEST(FeatureSpaceTest, DistanceIsWeightedEuclidean) {
   }
 }
 
-TEST(FeatureSpaceTest, DefaultWeightsCoverEveryFeature) {
+TEST(FeatureSpaceTest, DefaultWeightsCoverEveryFeatureButTheCandidates) {
   const FeatureValues weights = defaultFeatureWeights();
-  for (std::size_t i = 0; i < kFeatureCount; ++i) EXPECT_GT(weights[i], 0) << featureName(i);
+  for (std::size_t i = 0; i < kFeatureCount; ++i) {
+    EXPECT_EQ(weights[i] > 0, i < kContrastMean) << featureName(i) << " weighs " << weights[i];
+    EXPECT_GE(weights[i], 0) << featureName(i);
+  }
 }
 
 }  // namespace

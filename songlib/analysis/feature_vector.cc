@@ -30,6 +30,9 @@ const char* scalarFeatureName(std::size_t index) {
     case kKeyMode: return "key_mode";
     case kChromaDeviation: return "chroma_deviation";
     case kChromaEntropy: return "chroma_entropy";
+    case kLowEnergyShare: return "low_energy_share";
+    case kMfccFluxMean: return "mfcc_flux_mean";
+    case kMfccFluxDeviation: return "mfcc_flux_deviation";
     default: return "";
   }
 }
@@ -41,6 +44,12 @@ std::string featureName(std::size_t index) {
   if (index < kCentroidMean) return "mfcc_deviation_" + std::to_string(index - kMfccDeviation);
   if (index >= kChromaMean && index < kChromaDeviation) {
     return std::string("chroma_mean_") + kPitchClassNames[index - kChromaMean];
+  }
+  if (index >= kContrastMean && index < kContrastDeviation) {
+    return "contrast_mean_" + std::to_string(index - kContrastMean);
+  }
+  if (index >= kContrastDeviation && index < kLowEnergyShare) {
+    return "contrast_deviation_" + std::to_string(index - kContrastDeviation);
   }
   return scalarFeatureName(index);
 }

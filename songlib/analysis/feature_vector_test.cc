@@ -32,6 +32,10 @@ TEST(FeatureVectorTest, NamesOfGroupMembersCountFromTheGroupStart) {
       {kChromaMean, "chroma_mean_C"},
       {kChromaMean + 9, "chroma_mean_A"},
       {kChromaEntropy, "chroma_entropy"},
+      {kContrastMean, "contrast_mean_0"},
+      {kContrastDeviation + 6, "contrast_deviation_6"},
+      {kLowEnergyShare, "low_energy_share"},
+      {kMfccFluxDeviation, "mfcc_flux_deviation"},
   };
   for (const auto& c : cases) EXPECT_EQ(featureName(c.index), c.name);
 }

@@ -9,30 +9,49 @@ extern "C" {
 }
 
 namespace songlib::analysis {
+namespace {
 
-/// The library's context and its buffers, aligned as its SIMD code wants them.
+constexpr double kPi = 3.14159265358979323846;
+
+}  // namespace
+
+/// The library's complex transform of half the length, its buffers (aligned as its
+/// SIMD code wants them) and the twiddles that split its result into the real
+/// transform. The library's own real transform finishes with a plain loop that
+/// costs as much as the complex transform itself; this split vectorises.
 struct RealFft::Transform {
   AVTXContext* context = nullptr;
   av_tx_fn run = nullptr;
-  float* input = nullptr;
-  AVComplexFloat* bins = nullptr;
+  float* input = nullptr;  // size values, read as size/2 complex: even samples real, odd imaginary
+  AVComplexFloat* half = nullptr;
+  std::vector<float> cosines;  // e^(-2πi·k/size), k < size/2
+  std::vector<float> sines;
+  std::vector<float> re;  // the complex result as two plain arrays, which the split
+  std::vector<float> im;  // loop reads forwards and backwards in vector registers
 
   ~Transform() {
     av_tx_uninit(&context);
     av_free(input);
-    av_free(bins);
+    av_free(half);
   }
 };
 
 RealFft::RealFft(std::size_t size) : size_(size) {
   auto transform = std::make_unique<Transform>();
+  const std::size_t half = size / 2;
   const float unscaled = 1.0f;
   transform->input = static_cast<float*>(av_malloc(size * sizeof(float)));
-  transform->bins = static_cast<AVComplexFloat*>(av_malloc((size / 2 + 1) * sizeof(AVComplexFloat)));
-  if (transform->input == nullptr || transform->bins == nullptr) return;
-  if (av_tx_init(&transform->context, &transform->run, AV_TX_FLOAT_RDFT, 0, static_cast<int>(size), &unscaled,
-                 0) < 0) {
+  transform->half = static_cast<AVComplexFloat*>(av_malloc(half * sizeof(AVComplexFloat)));
+  if (transform->input == nullptr || transform->half == nullptr) return;
+  if (av_tx_init(&transform->context, &transform->run, AV_TX_FLOAT_FFT, 0, static_cast<int>(half), &unscaled, 0) <
+      0) {
     return;
+  }
+  transform->re.resize(half);
+  transform->im.resize(half);
+  for (std::size_t k = 0; k < half; ++k) {
+    transform->cosines.push_back(static_cast<float>(std::cos(-2.0 * kPi * double(k) / double(size))));
+    transform->sines.push_back(static_cast<float>(std::sin(-2.0 * kPi * double(k) / double(size))));
   }
   transform_ = std::move(transform);
 }
@@ -49,18 +68,34 @@ float* RealFft::frame() {
 }
 
 void RealFft::magnitudes(float scale, float* output) {
-  const std::size_t bins = size_ / 2 + 1;
+  const std::size_t half = size_ / 2;
   if (!transform_) {
-    std::memset(output, 0, bins * sizeof(float));
+    std::memset(output, 0, (half + 1) * sizeof(float));
     return;
   }
-  transform_->run(transform_->context, transform_->bins, transform_->input, sizeof(float));
-  AVComplexFloat* z = transform_->bins;
-  // The DC and Nyquist bins of a real frame are real; some versions of the library
-  // leave the imaginary part of the Nyquist bin unwritten.
-  z[0].im = 0;
-  z[bins - 1].im = 0;
-  for (std::size_t k = 0; k < bins; ++k) output[k] = scale * std::sqrt(z[k].re * z[k].re + z[k].im * z[k].im);
+  transform_->run(transform_->context, transform_->half, transform_->input, sizeof(AVComplexFloat));
+  const AVComplexFloat* z = transform_->half;
+  float* __restrict zr = transform_->re.data();
+  float* __restrict zi = transform_->im.data();
+  for (std::size_t k = 0; k < half; ++k) {
+    zr[k] = z[k].re;
+    zi[k] = z[k].im;
+  }
+  const float* __restrict c = transform_->cosines.data();
+  const float* __restrict s = transform_->sines.data();
+  // Z[k] and conj(Z[half-k]) give the spectra of the even and the odd samples; the
+  // halves of the split are folded into the scale.
+  output[0] = scale * std::abs(zr[0] + zi[0]);
+  output[half] = scale * std::abs(zr[0] - zi[0]);
+  const float halfScale = 0.5f * scale;
+  for (std::size_t k = 1; k < half; ++k) {
+    const std::size_t b = half - k;
+    const float evenRe = zr[k] + zr[b], evenIm = zi[k] - zi[b];
+    const float oddRe = zi[k] + zi[b], oddIm = zr[b] - zr[k];
+    const float binRe = evenRe + c[k] * oddRe - s[k] * oddIm;
+    const float binIm = evenIm + c[k] * oddIm + s[k] * oddRe;
+    output[k] = halfScale * std::sqrt(binRe * binRe + binIm * binIm);
+  }
 }
 
 }  // namespace songlib::analysis

@@ -6,9 +6,9 @@
 
 namespace songlib::analysis {
 
-/// Magnitude spectrum of real frames of one length, by libavutil's real-to-complex
-/// transform (av_tx). Not thread-safe (it keeps its own buffers): one object per
-/// thread.
+/// Magnitude spectrum of real frames of one length, by libavutil's complex transform
+/// (av_tx) of half the length, split into the real transform's bins. Not thread-safe
+/// (it keeps its own buffers): one object per thread.
 class RealFft {
  public:
   /// size: a power of two, at least 16.

@@ -1,36 +1,126 @@
 #include "songlib/analysis/loudness.h"
 
-#include <ebur128.h>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace songlib::analysis {
+namespace {
 
-struct LoudnessMeter::Meter {
-  explicit Meter(int sampleRate)
-      : state(ebur128_init(1, static_cast<unsigned long>(sampleRate), EBUR128_MODE_I | EBUR128_MODE_LRA)),
-        failed(state == nullptr) {}
-  ~Meter() {
-    if (state) ebur128_destroy(&state);
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kAbsoluteGateLufs = -70;
+constexpr double kIntegratedRelativeGateLu = -10;
+constexpr double kRangeRelativeGateLu = -20;
+constexpr std::size_t kGatingBlocks = 4;     // 400 ms of 100 ms
+constexpr std::size_t kShortTermBlocks = 30;  // 3 s
+constexpr std::size_t kShortTermStep = 10;    // every second
+
+double lufsOf(double meanSquare) { return -0.691 + 10 * std::log10(meanSquare); }
+double meanSquareOf(double lufs) { return std::pow(10.0, (lufs + 0.691) / 10); }
+
+/// Mean squares of the windows of `length` blocks ending every `step` blocks from
+/// the first full window on.
+std::vector<double> windows(const std::vector<double>& blocks, std::size_t length, std::size_t step) {
+  std::vector<double> out;
+  for (std::size_t end = length; end <= blocks.size(); end += step) {
+    double sum = 0;
+    for (std::size_t i = end - length; i < end; ++i) sum += blocks[i];
+    out.push_back(sum / double(length));
   }
-  ebur128_state* state;
-  bool failed;
-};
+  return out;
+}
 
-LoudnessMeter::LoudnessMeter(int sampleRate) : meter_(std::make_unique<Meter>(sampleRate)) {}
+/// The values at or above the absolute gate, then those at or above relativeLu
+/// below their mean.
+std::vector<double> gated(const std::vector<double>& values, double relativeLu) {
+  std::vector<double> loud;
+  const double absolute = meanSquareOf(kAbsoluteGateLufs);
+  double sum = 0;
+  for (double v : values) {
+    if (v >= absolute) {
+      loud.push_back(v);
+      sum += v;
+    }
+  }
+  if (loud.empty()) return loud;
+  const double relative = sum / double(loud.size()) * std::pow(10.0, relativeLu / 10);
+  loud.erase(std::remove_if(loud.begin(), loud.end(), [&](double v) { return v < relative; }), loud.end());
+  return loud;
+}
 
-LoudnessMeter::~LoudnessMeter() = default;
+}  // namespace
+
+LoudnessMeter::LoudnessMeter(int sampleRate) {
+  if (sampleRate <= 0) return;
+  const double rate = sampleRate;
+  // The high shelf of the head, then the RLB high pass, as the standard gives them
+  // by their analogue prototypes.
+  double f0 = 1681.974450955533, gain = 3.999843853973347, q = 0.7071752369554196;
+  double k = std::tan(kPi * f0 / rate);
+  const double vh = std::pow(10.0, gain / 20), vb = std::pow(vh, 0.4996667741545416);
+  double a0 = 1 + k / q + k * k;
+  shelf_.b0 = (vh + vb * k / q + k * k) / a0;
+  shelf_.b1 = 2 * (k * k - vh) / a0;
+  shelf_.b2 = (vh - vb * k / q + k * k) / a0;
+  shelf_.a1 = 2 * (k * k - 1) / a0;
+  shelf_.a2 = (1 - k / q + k * k) / a0;
+  f0 = 38.13547087602444;
+  q = 0.5003270373238773;
+  k = std::tan(kPi * f0 / rate);
+  a0 = 1 + k / q + k * k;
+  highPass_.b0 = 1;
+  highPass_.b1 = -2;
+  highPass_.b2 = 1;
+  highPass_.a1 = 2 * (k * k - 1) / a0;
+  highPass_.a2 = (1 - k / q + k * k) / a0;
+  blockLength_ = static_cast<std::size_t>((sampleRate + 5) / 10);
+}
 
 void LoudnessMeter::add(const float* samples, std::size_t count) {
-  if (meter_->failed || count == 0) return;
-  meter_->failed = ebur128_add_frames_float(meter_->state, samples, count) != EBUR128_SUCCESS;
+  if (blockLength_ == 0) return;
+  // The filters' state in locals, a run to the end of the 100 ms block at a time,
+  // so the loop keeps everything in registers.
+  Biquad shelf = shelf_, highPass = highPass_;
+  std::size_t at = 0;
+  while (at < count) {
+    const std::size_t run = std::min(count - at, blockLength_ - inBlock_);
+    double sum = 0;
+    for (std::size_t i = at; i < at + run; ++i) {
+      const double y = highPass.run(shelf.run(samples[i]));
+      sum += y * y;
+    }
+    blockSum_ += sum;
+    inBlock_ += run;
+    at += run;
+    if (inBlock_ == blockLength_) {
+      blocks_.push_back(blockSum_ / double(blockLength_));
+      blockSum_ = 0;
+      inBlock_ = 0;
+    }
+  }
+  shelf_ = shelf;
+  highPass_ = highPass;
 }
 
 LoudnessMeasure LoudnessMeter::measure() const {
   LoudnessMeasure measure;
-  if (meter_->failed) return measure;
-  ebur128_state* state = meter_->state;
-  if (ebur128_loudness_global(state, &measure.integratedLufs) != EBUR128_SUCCESS) return measure;
-  if (ebur128_loudness_range(state, &measure.rangeLu) != EBUR128_SUCCESS) return measure;
+  if (blockLength_ == 0) return measure;
   measure.ok = true;
+  const std::vector<double> integrated = gated(windows(blocks_, kGatingBlocks, 1), kIntegratedRelativeGateLu);
+  if (integrated.empty()) {
+    measure.integratedLufs = -std::numeric_limits<double>::infinity();
+    return measure;
+  }
+  double sum = 0;
+  for (double v : integrated) sum += v;
+  measure.integratedLufs = lufsOf(sum / double(integrated.size()));
+  std::vector<double> shortTerm = gated(windows(blocks_, kShortTermBlocks, kShortTermStep), kRangeRelativeGateLu);
+  if (shortTerm.empty()) return measure;
+  std::sort(shortTerm.begin(), shortTerm.end());
+  const double last = double(shortTerm.size() - 1);
+  const auto low = static_cast<std::size_t>(last * 0.10 + 0.5);
+  const auto high = static_cast<std::size_t>(last * 0.95 + 0.5);
+  measure.rangeLu = lufsOf(shortTerm[high]) - lufsOf(shortTerm[low]);
   return measure;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 namespace songlib::analysis {
 
 struct LoudnessMeasure {
-  /// False when the meter could not be set up or fed (out of memory).
+  /// False when nothing could be measured (no sample rate).
   bool ok = false;
   /// Gated integrated loudness in LUFS; minus infinity for digital silence.
   double integratedLufs = 0;
@@ -15,14 +14,17 @@ struct LoudnessMeasure {
   double rangeLu = 0;
 };
 
-/// EBU R128 integrated loudness and loudness range of a stream of mono samples,
-/// measured as they arrive. Not thread-safe: one meter per stream.
+/// EBU R128 loudness of a stream of mono samples, measured as they arrive: the
+/// samples are K-weighted (the standard's high shelf and high pass, for any rate),
+/// their mean square is kept per 100 ms, and from those come the 400 ms gating
+/// blocks (every 100 ms; gates at -70 LUFS and 10 LU below their mean) for the
+/// integrated loudness and the 3 s short-term values (every second; gates at -70
+/// LUFS and 20 LU below their mean) whose spread from the 10th to the 95th
+/// percentile is the loudness range. A last part shorter than 100 ms is left out.
+/// Holds 8 bytes per 100 ms of audio. Not thread-safe: one meter per stream.
 class LoudnessMeter {
  public:
   explicit LoudnessMeter(int sampleRate);
-  ~LoudnessMeter();
-  LoudnessMeter(const LoudnessMeter&) = delete;
-  LoudnessMeter& operator=(const LoudnessMeter&) = delete;
 
   /// Adds the next count samples.
   void add(const float* samples, std::size_t count);
@@ -31,8 +33,23 @@ class LoudnessMeter {
   LoudnessMeasure measure() const;
 
  private:
-  struct Meter;
-  std::unique_ptr<Meter> meter_;
+  struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    double z1 = 0, z2 = 0;  // transposed direct form II state
+    double run(double x) {
+      const double y = b0 * x + z1;
+      z1 = b1 * x - a1 * y + z2;
+      z2 = b2 * x - a2 * y;
+      return y;
+    }
+  };
+
+  Biquad shelf_;
+  Biquad highPass_;
+  std::size_t blockLength_ = 0;  // samples in 100 ms
+  std::size_t inBlock_ = 0;
+  double blockSum_ = 0;
+  std::vector<double> blocks_;  // mean square of each complete 100 ms
 };
 
 /// The measure of mono samples at sampleRate held in memory.

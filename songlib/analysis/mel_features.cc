@@ -68,6 +68,7 @@ MelFeatures::MelFeatures(int sampleRate)
       bandPower_(kMelBandCount),
       bandLevel_(kMelBandCount),
       previousOnsetLevel_(kMelBandCount, static_cast<float>(kOnsetFloorDb)),
+      levelChange_(kMelBandCount),
       mfcc_(kMfccCount) {
   // Orthonormal DCT-II of the band levels.
   for (std::size_t c = 0; c < kMfccCount; ++c) {
@@ -84,16 +85,26 @@ void MelFeatures::addFrame(const SpectrumFrame& frame) {
   for (std::size_t b = 0; b < kMelBandCount; ++b) {
     bandLevel_[b] = static_cast<float>(powerToDb(bandPower_[b], kMfccFloorDb));
     const float onsetLevel = std::max(bandLevel_[b], static_cast<float>(kOnsetFloorDb));
-    rise += std::max(0.0f, onsetLevel - previousOnsetLevel_[b]);
+    levelChange_[b] = onsetLevel - previousOnsetLevel_[b];
+    rise += std::max(0.0f, levelChange_[b]);
     previousOnsetLevel_[b] = onsetLevel;
   }
   // The first frame rises from nothing; it is no onset.
   onsetEnvelope_.push_back(frame.index == 0 ? 0.0f : static_cast<float>(rise / kMelBandCount));
+  double flux = 0;
   for (std::size_t c = 0; c < kMfccCount; ++c) {
-    double sum = 0;
-    for (std::size_t b = 0; b < kMelBandCount; ++b) sum += dct_[c][b] * bandLevel_[b];
+    double sum = 0, change = 0;
+    for (std::size_t b = 0; b < kMelBandCount; ++b) {
+      sum += dct_[c][b] * bandLevel_[b];
+      change += dct_[c][b] * levelChange_[b];
+    }
     mfcc_[c].add(sum);
+    // The flux leaves out the level (c0), which is loudness, not timbre, and takes
+    // the bands above the onset floor only, so that noise near silence does not
+    // count as a change of sound.
+    if (c > 0) flux += change * change;
   }
+  if (frame.index > 0) flux_.add(std::sqrt(flux));
 }
 
 void MelFeatures::write(FeatureVector& features) const {
@@ -101,6 +112,8 @@ void MelFeatures::write(FeatureVector& features) const {
     features[kMfccMean + c] = static_cast<float>(mfcc_[c].mean());
     features[kMfccDeviation + c] = static_cast<float>(mfcc_[c].deviation());
   }
+  features[kMfccFluxMean] = static_cast<float>(flux_.mean());
+  features[kMfccFluxDeviation] = static_cast<float>(flux_.deviation());
 }
 
 }  // namespace songlib::analysis

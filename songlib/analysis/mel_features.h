@@ -28,15 +28,18 @@ class MelFilterbank {
   std::vector<Band> bands_;
 };
 
-/// Mel-frequency cepstral coefficients (means and deviations over the frames) and the
-/// onset-strength envelope of one song, both from the mel band levels of each frame.
+/// Mel-frequency cepstral coefficients (means and deviations over the frames, and the
+/// flux: mean and deviation of their distance from frame to frame, c0 left out, the
+/// bands taken above -70 dBFS) and
+/// the onset-strength envelope of one song, both from the mel band levels of each
+/// frame.
 class MelFeatures {
  public:
   explicit MelFeatures(int sampleRate);
 
   void addFrame(const SpectrumFrame& frame);
 
-  /// Writes the MFCC mean and deviation fields.
+  /// Writes the MFCC mean, deviation and flux fields.
   void write(FeatureVector& features) const;
 
   /// One value per frame: the mean rise in dB of the mel bands since the frame before
@@ -49,7 +52,9 @@ class MelFeatures {
   std::vector<float> bandPower_;
   std::vector<float> bandLevel_;
   std::vector<float> previousOnsetLevel_;
+  std::vector<float> levelChange_;  // of each band since the frame before, above the onset floor
   std::vector<RunningStats> mfcc_;
+  RunningStats flux_;  // of the MFCC distance from frame to frame
   std::vector<float> onsetEnvelope_;
 };
 

@@ -49,7 +49,10 @@ SpectralFeatures::SpectralFeatures(int sampleRate)
 
 void SpectralFeatures::addFrame(const SpectrumFrame& frame) {
   addFlux(frame.magnitudes);
-  if (rootMeanSquare(frame.samples, kFrameSize) < kQuietFrameRms) return;
+  const double rms = frame.rms;
+  frameRms_.push_back(static_cast<float>(rms));
+  rmsSum_ += rms;
+  if (frame.index % kShapeFrameStep != 0 || rms < kQuietFrameRms) return;
   addShape(frame.magnitudes);
   zeroCrossing_.add(zeroCrossingRate(frame.samples, kFrameSize));
 }
@@ -103,6 +106,15 @@ void SpectralFeatures::write(FeatureVector& features) const {
   features[kFluxDeviation] = static_cast<float>(flux_.deviation());
   features[kZeroCrossingMean] = static_cast<float>(zeroCrossing_.mean());
   features[kZeroCrossingDeviation] = static_cast<float>(zeroCrossing_.deviation());
+  features[kLowEnergyShare] = static_cast<float>(lowEnergyShare());
+}
+
+double SpectralFeatures::lowEnergyShare() const {
+  if (frameRms_.empty()) return 0;
+  const double mean = rmsSum_ / double(frameRms_.size());
+  std::size_t low = 0;
+  for (float rms : frameRms_) low += rms < mean;
+  return double(low) / double(frameRms_.size());
 }
 
 }  // namespace songlib::analysis

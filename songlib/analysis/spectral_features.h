@@ -9,20 +9,24 @@
 namespace songlib::analysis {
 
 /// Spectral shape over the frames of one song: centroid, 85 % rolloff, flatness,
-/// flux and zero-crossing rate, each as mean and deviation. Frames quieter than
-/// -80 dBFS count only for the flux (their shape is noise, not the song's sound).
+/// flux and zero-crossing rate, each as mean and deviation, and the low-energy share
+/// (frames below the mean frame RMS; it keeps 4 bytes a frame). Frames quieter than
+/// -80 dBFS count only for the flux and the low-energy share (their shape is noise,
+/// not the song's sound); the shape and zero crossings come from every
+/// kShapeFrameStep-th frame.
 class SpectralFeatures {
  public:
   explicit SpectralFeatures(int sampleRate);
 
   void addFrame(const SpectrumFrame& frame);
 
-  /// Writes the centroid, rolloff, flatness, flux and zero-crossing fields.
+  /// Writes the centroid, rolloff, flatness, flux, zero-crossing and low-energy fields.
   void write(FeatureVector& features) const;
 
  private:
   void addShape(const float* magnitudes);
   void addFlux(const float* magnitudes);
+  double lowEnergyShare() const;
 
   std::vector<float> frequency_;  // of each bin, Hz
   RunningStats centroid_;
@@ -34,6 +38,8 @@ class SpectralFeatures {
   std::vector<float> current_;
   std::vector<float> power_;
   bool havePrevious_ = false;
+  std::vector<float> frameRms_;
+  double rmsSum_ = 0;
 };
 
 /// Root mean square of n samples.

@@ -31,7 +31,10 @@ void SpectrogramStream::add(const float* samples, std::size_t count) {
     float* windowed = fft_.frame();
     for (std::size_t n = 0; n < kFrameSize; ++n) windowed[n] = frame[n] * window_[n];
     fft_.magnitudes(scale_, magnitudes_.data());
-    visit_(SpectrumFrame{frames_++, frame, magnitudes_.data()});
+    float squares = 0;
+    for (std::size_t n = 0; n < kFrameSize; ++n) squares += frame[n] * frame[n];
+    const double rms = std::sqrt(double(squares) / double(kFrameSize));
+    visit_(SpectrumFrame{frames_++, frame, magnitudes_.data(), rms});
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(start));
 }

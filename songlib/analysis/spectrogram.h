@@ -13,18 +13,25 @@ constexpr std::size_t kFrameSize = 2048;
 constexpr std::size_t kHopSize = 512;
 constexpr std::size_t kBinCount = kFrameSize / 2 + 1;
 
+/// The statistics of spectral shape, zero crossings, pitch classes and contrast are
+/// taken from every kShapeFrameStep-th frame (index a multiple of it), 46 ms apart:
+/// means and deviations over thousands of frames hardly change, at half the cost.
+/// Flux, loudness and the onset envelope need every frame.
+constexpr std::size_t kShapeFrameStep = 2;
+
 /// Centre frequency in Hz of a spectrogram bin at sampleRate.
 double binFrequency(std::size_t bin, int sampleRate);
 
 /// Spectrogram frames per second at sampleRate.
 double frameRate(int sampleRate);
 
-/// One frame: kFrameSize raw samples and kBinCount magnitudes of the Hann-windowed
-/// frame, scaled so a full-scale sine peaks near 1.
+/// One frame: kFrameSize raw samples, their root mean square, and kBinCount
+/// magnitudes of the Hann-windowed frame, scaled so a full-scale sine peaks near 1.
 struct SpectrumFrame {
   std::size_t index = 0;
   const float* samples = nullptr;
   const float* magnitudes = nullptr;
+  double rms = 0;
 };
 
 using SpectrumVisitor = std::function<void(const SpectrumFrame&)>;

@@ -58,6 +58,7 @@ TonalFeatures::TonalFeatures(int sampleRate) {
 }
 
 void TonalFeatures::addFrame(const SpectrumFrame& frame) {
+  if (frame.index % kShapeFrameStep != 0) return;
   std::array<double, kChromaCount> chroma{};
   double total = 0;
   for (std::size_t k = firstBin_; k <= lastBin_; ++k) {

@@ -12,7 +12,8 @@ namespace songlib::analysis {
 /// Pitch-class content of one song: per frame, the power of the bins between 100 Hz
 /// and 5 kHz gathered into the 12 pitch classes (C first, A4 = 440 Hz) and scaled to
 /// sum 1; over the song the mean of each class, the mean deviation, the entropy of the
-/// mean profile, and how well the profile matches a major or minor key.
+/// mean profile, and how well the profile matches a major or minor key. From every
+/// kShapeFrameStep-th frame.
 class TonalFeatures {
  public:
   explicit TonalFeatures(int sampleRate);
