@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "bench/mixer/corpus_catalog.h"
 #include "songlib/catalog.h"
 #include "songlib/feature_mixer.h"
 #include "songlib/tag_mixer.h"
@@ -52,50 +52,6 @@ struct Settings {
   std::string real;
   bool noReal = false;
 };
-
-// Runs a program; its output lines (both streams: the runner hands over standard
-// error) go to lines. true when it exited 0.
-bool run(const std::string& program, const std::vector<std::string>& args, std::vector<std::string>* lines) {
-  std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" 1>&2", program};
-  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
-  platform::ProcessResult result = platform::systemProcessRunner().runAndWait(
-      {"/bin/sh", shellArgs, [&](const std::string& line) { if (lines) lines->push_back(line); }});
-  return result.end == platform::ProcessEnd::kExited && result.exitCode == 0;
-}
-
-bool runSonglib(const std::string& catalog, std::vector<std::string> args) {
-  args.insert(args.begin(), {"--db", catalog});
-  std::vector<std::string> lines;
-  bool ok = run(SONGLIB_PROGRAM, args, &lines);
-  if (!ok) {
-    for (const std::string& line : lines) std::fprintf(stderr, "  %s\n", line.c_str());
-  }
-  return ok;
-}
-
-// The style of each song of a corpus by its path below the corpus's music folder.
-std::map<std::string, std::string> readManifest(const std::string& corpus) {
-  std::map<std::string, std::string> styles;
-  std::ifstream in(corpus + "/manifest.tsv");
-  std::string line;
-  std::getline(in, line);  // the heading
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string path, style;
-    std::getline(fields, path, '\t');
-    std::getline(fields, style, '\t');
-    if (path.compare(0, 6, "music/") == 0) styles[path.substr(6)] = style;
-  }
-  return styles;
-}
-
-// The corpus's songs in a new catalog at catalogPath, scanned and analysed.
-bool buildCatalog(const std::string& corpus, const std::string& catalogPath) {
-  std::printf("cataloguing and analysing %s\n", corpus.c_str());
-  std::fflush(stdout);
-  return runSonglib(catalogPath, {"root", "add", corpus + "/music", "\\\\PC\\music"}) &&
-         runSonglib(catalogPath, {"scan"}) && runSonglib(catalogPath, {"analyse"});
-}
 
 // A copy of the catalog with every tag emptied: the sound and the folders alone.
 bool emptyTags(const std::string& from, const std::string& to) {
@@ -128,13 +84,7 @@ bool loadLibrary(Catalog& catalog, const std::map<std::string, std::string>& man
       !catalog.loadTagProfiles(&profiles).ok) {
     return false;
   }
-  const std::string prefix = "\\\\PC\\music\\";
-  for (const songlib::WalkEntry& entry : walk) {
-    std::string rel = entry.entryPath.substr(prefix.size());
-    std::replace(rel.begin(), rel.end(), '\\', '/');
-    auto found = manifest.find(rel);
-    library->style[entry.id] = found == manifest.end() ? "?" : found->second;
-  }
+  for (const songlib::WalkEntry& entry : walk) library->style[entry.id] = bench::styleOf(manifest, entry.entryPath);
   for (const songlib::FeatureSong& song : analysed) library->analysed.push_back(song.id);
   for (const songlib::TagProfile& profile : profiles) library->tagMixable.push_back(profile.id);
   library->audit = testing_support::auditSongs(catalog);
@@ -233,10 +183,10 @@ void printPerStyle(const char* label, const Mixes& mixes) {
 
 // The rows of one corpus: tags as they are, tags emptied, the tag mixer, the history.
 bool measureCorpus(const std::string& name, const std::string& corpus, const fs::path& dir, std::vector<Row>* rows) {
-  std::map<std::string, std::string> manifest = readManifest(corpus);
+  std::map<std::string, std::string> manifest = bench::readManifest(corpus);
   std::string tagged = (dir / (name + ".db")).string();
   std::string untagged = (dir / (name + "-untagged.db")).string();
-  if (manifest.empty() || !buildCatalog(corpus, tagged) || !emptyTags(tagged, untagged)) return false;
+  if (manifest.empty() || !bench::buildCatalog(corpus, tagged) || !emptyTags(tagged, untagged)) return false;
   struct Variant {
     const char* mixer;
     std::string path;
@@ -280,26 +230,6 @@ bool measureCorpus(const std::string& name, const std::string& corpus, const fs:
   return true;
 }
 
-bool makeSyntheticCorpus(const Settings& settings) {
-  if (std::ifstream(settings.synthetic + "/manifest.tsv")) return true;
-  std::printf("making the synthetic corpus (%d songs per style) in %s\n", settings.perStyle,
-              settings.synthetic.c_str());
-  return run("/bin/bash", {MIXER_CORPUS_SCRIPT, std::to_string(settings.perStyle), settings.synthetic}, nullptr);
-}
-
-// The real corpus: the one named, or the cached one (fetched when missing).
-std::string realCorpus(const Settings& settings) {
-  if (!settings.real.empty()) return settings.real;
-  std::vector<std::string> lines;
-  std::printf("fetching the real corpus when it is not in its cache (%s)\n", MUSIC_CORPUS_SCRIPT);
-  std::fflush(stdout);
-  if (!run("/bin/bash", {MUSIC_CORPUS_SCRIPT}, &lines) || lines.empty()) {
-    for (const std::string& line : lines) std::fprintf(stderr, "  %s\n", line.c_str());
-    return std::string();
-  }
-  return lines.back();
-}
-
 Settings parse(int argc, char** argv) {
   Settings settings;
   for (int i = 1; i < argc; ++i) {
@@ -333,9 +263,10 @@ int main(int argc, char** argv) {
   fs::path dir = fs::temp_directory_path() / ("mix-purity-" + std::to_string(std::random_device()()));
   fs::create_directories(dir);
   std::vector<Row> rows;
-  bool ok = makeSyntheticCorpus(settings) && measureCorpus("synthetic", settings.synthetic, dir, &rows);
+  bool ok = bench::makeSyntheticCorpus(settings.synthetic, settings.perStyle) &&
+            measureCorpus("synthetic", settings.synthetic, dir, &rows);
   if (ok && !settings.noReal) {
-    std::string real = realCorpus(settings);
+    std::string real = settings.real.empty() ? bench::realCorpus() : settings.real;
     ok = !real.empty() && measureCorpus("real", real, dir, &rows);
   }
   std::error_code ignored;
