@@ -53,12 +53,13 @@ MelFilterbank::MelFilterbank(int sampleRate) {
 void MelFilterbank::apply(const float* magnitudes, float* bandPower) const {
   for (std::size_t b = 0; b < bands_.size(); ++b) {
     const Band& band = bands_[b];
-    double sum = 0;
-    for (std::size_t i = 0; i < band.weights.size(); ++i) {
-      const double m = magnitudes[band.firstBin + i];
-      sum += band.weights[i] * m * m;
-    }
-    bandPower[b] = static_cast<float>(sum);
+    // In float, which the compiler vectorises: a band sums at most a few hundred
+    // positive terms.
+    const float* m = magnitudes + band.firstBin;
+    const float* w = band.weights.data();
+    float sum = 0;
+    for (std::size_t i = 0; i < band.weights.size(); ++i) sum += w[i] * m[i] * m[i];
+    bandPower[b] = sum;
   }
 }
 
