@@ -31,7 +31,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-kRecipe=2
+kRecipe=4
 jobs=$(nproc)
 print_only=no
 while [ $# -gt 0 ]; do
@@ -53,8 +53,11 @@ sources=(sqlite3 taglib libebur128 ffmpeg nlohmann-json3)
 declare -A version_of=([sqlite3]=libsqlite3-dev [taglib]=libtag1-dev [libebur128]=libebur128-dev
   [ffmpeg]=libavcodec-dev [nlohmann-json3]=nlohmann-json3-dev)
 
-# FFmpeg as songlib uses it: decoding of the formats songlib reads from local files,
-# and resampling. Nothing is found on the build machine by itself (autodetect off).
+# FFmpeg as songlib uses it: decoding of the formats songlib reads from local files
+# (MP3, WMA, WAV, FLAC, Ogg Vorbis, Opus and Speex, AAC and ALAC in MP4, AIFF,
+# WavPack, Monkey's Audio, Musepack, TTA), and resampling. Nothing is found on the build machine by itself (autodetect off).
+# Its C code does float arithmetic in SSE2 registers, as the CMake builds do (the
+# toolchain file): decoded samples then agree with the 64-bit Linux build.
 ffmpeg_options=(
   --target-os=mingw32 --arch=x86 --cross-prefix=i686-w64-mingw32-
   --cc=i686-w64-mingw32-gcc-posix --cxx=i686-w64-mingw32-g++-posix
@@ -63,16 +66,18 @@ ffmpeg_options=(
   --disable-programs --disable-doc --disable-network --disable-autodetect
   --disable-everything --disable-avdevice --disable-avfilter --disable-swscale --disable-postproc
   --enable-w32threads --disable-debug
+  --extra-cflags=-msse2 --extra-cflags=-mfpmath=sse
   --enable-protocol=file --enable-swresample
-  --enable-demuxer=mp3,flac,ogg,mov,wav,w64,asf,aiff
+  --enable-demuxer=mp3,flac,ogg,mov,wav,w64,asf,aiff,wv,ape,mpc,mpc8,tta
   --enable-parser=mpegaudio,flac,vorbis,opus,aac
-  --enable-decoder=mp3float,mp3,mp2float,mp2,flac,vorbis,opus,aac,alac
-  --enable-decoder=pcm_u8,pcm_s16le,pcm_s16be,pcm_s24le,pcm_s24be,pcm_s32le,pcm_s32be
+  --enable-decoder=mp3float,mp3,mp2float,mp2,flac,vorbis,opus,speex,aac,alac
+  --enable-decoder=wavpack,ape,mpc7,mpc8,tta,adpcm_ima_qt
+  --enable-decoder=pcm_u8,pcm_s8,pcm_s16le,pcm_s16be,pcm_s24le,pcm_s24be,pcm_s32le,pcm_s32be
   --enable-decoder=pcm_f32le,pcm_f32be,pcm_f64le,pcm_f64be,pcm_alaw,pcm_mulaw
   --enable-decoder=wmav1,wmav2,wmapro,wmalossless
 )
 # SQLite with what the catalog uses (JSON is built in), safe for threads.
-sqlite_flags=(-O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_FOREIGN_KEYS=0)
+sqlite_flags=(-O2 -msse2 -mfpmath=sse -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_FOREIGN_KEYS=0)
 
 cross_packages=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   mingw-w64-i686-dev nasm pkgconf tcl dpkg-dev cmake ninja-build make googletest xz-utils)
@@ -227,8 +232,9 @@ build_taglib() {
   # copy the source carries.
   mkdir -p "$work/utf8-include"
   ln -sfn "$dir/3rdparty/utf8-cpp" "$work/utf8-include/utf8"
-  cmake_build taglib "$dir" -DBUILD_BINDINGS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
-    -DWITH_ZLIB=OFF -DCMAKE_CXX_FLAGS="-I$work/utf8-include" &&
+  # (CXXFLAGS adds to the toolchain's flags; CMAKE_CXX_FLAGS would replace them.)
+  CXXFLAGS="-I$work/utf8-include" cmake_build taglib "$dir" -DBUILD_BINDINGS=OFF -DBUILD_TESTS=OFF \
+    -DBUILD_EXAMPLES=OFF -DWITH_ZLIB=OFF &&
     # Static TagLib must be compiled against with TAGLIB_STATIC (no dllimport).
     sed -i 's/^Cflags:.*/& -DTAGLIB_STATIC/' "$prefix/lib/pkgconfig/taglib.pc"
 }
