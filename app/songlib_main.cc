@@ -5,12 +5,16 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/utf8_program.h"
 #include "shell/headless/terminal.h"
 #include "songlib/catalog_location.h"
 #include "songlib/cli.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // Names of folders and songs may hold any character: the arguments, and what the
+  // program prints, are UTF-8.
+  std::vector<std::string> args = platform::utf8Arguments(argc, argv);
+  platform::useUtf8Console();
   songlib::CliEnvironment env{std::cout, std::cerr, songlib::catalogPathFor(""),
                               shell::standardErrorIsTerminal(), &platform::systemClock()};
   return songlib::runSonglibCommand(args, env);

@@ -1,9 +1,8 @@
 #include "songlib/catalog_location.h"
 
-#include <cstdlib>
 #include <filesystem>
 
-#include "platform/program.h"
+#include "platform/utf8_program.h"
 #include "songlib/catalog.h"
 #include "songlib/utf8_path.h"
 
@@ -31,8 +30,8 @@ std::string chooseCatalogPath(const CatalogPlaces& places, const std::function<b
 std::string catalogPathFor(const std::string& dbOption) {
   CatalogPlaces places;
   places.dbOption = dbOption;
-  if (const char* environment = std::getenv("SONGLIB_DB")) places.environment = environment;
-  std::string exe = platform::executablePath();
+  platform::utf8Environment("SONGLIB_DB", &places.environment);
+  std::string exe = platform::utf8ExecutablePath();
   if (!exe.empty()) {
     std::filesystem::path dir = utf8Path(exe).parent_path();
     places.programDir = utf8Text(dir);
