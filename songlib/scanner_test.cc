@@ -139,6 +139,10 @@ TEST_F(ScannerTest, RescansIncrementally) {
 }
 
 TEST_F(ScannerTest, FilesWhoseNameHoldsALineBreakAreLeftOutAndReported) {
+  std::error_code error;
+  if (!std::filesystem::create_directories(music("Odd\rFolder"), error)) {
+    GTEST_SKIP() << "this system's file names cannot hold a line break";
+  }
   ASSERT_TRUE(makeMusicFile(music("Two Lines.mp3"), {"A", "Rock", "", "", 0}));
   ASSERT_TRUE(makeMusicFile(music("Odd\rFolder/b.mp3"), {"B", "Rock", "", "", 0}));
   ASSERT_TRUE(makeMusicFile(music("c.mp3"), {"C", "Rock", "", "", 0}));

@@ -1,18 +1,19 @@
 #include "testing/test_audio.h"
 
-#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "testing/audio_tools.h"
 
 namespace testing_support::test_audio {
 
 std::string makeWithSox(const testing_support::TempDir& dir, const std::string& name,
                         const std::string& soxArguments) {
   const std::string path = dir.file(name);
-  std::string arguments = soxArguments;
-  for (std::size_t at = arguments.find("%o"); at != std::string::npos; at = arguments.find("%o")) {
-    arguments.replace(at, 2, "'" + path + "'");
-  }
-  const std::string command = "sox -q " + arguments + " 2>/dev/null";
-  return std::system(command.c_str()) == 0 ? path : std::string();
+  std::vector<std::string> args = {"-q"};
+  std::istringstream words(soxArguments);
+  for (std::string word; words >> word;) args.push_back(word == "%o" ? path : word);
+  return runAudioTool("/usr/bin/sox", args) ? path : std::string();
 }
 
 std::string synthesise(const testing_support::TempDir& dir, const std::string& name,

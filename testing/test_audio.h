@@ -6,7 +6,8 @@
 
 namespace testing_support::test_audio {
 
-/// Runs `sox <soxArguments>` with every "%o" replaced by the path of name in dir;
+/// Runs `sox <soxArguments>` (words separated by blanks) with each word "%o"
+/// replaced by the path of name in dir;
 /// returns that path, or an empty text when sox failed.
 std::string makeWithSox(const testing_support::TempDir& dir, const std::string& name,
                         const std::string& soxArguments);

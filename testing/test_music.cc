@@ -5,18 +5,13 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/process.h"
+#include "testing/audio_tools.h"
 
 namespace testing_support {
 namespace {
 
-bool runTool(const std::string& program, const std::vector<std::string>& args) {
-  platform::ProcessResult result = platform::systemProcessRunner().runAndWait({program, args});
-  return result.started() && result.exitCode == 0;
-}
-
 std::string extensionOf(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
+  std::string ext = std::filesystem::u8path(path).extension().u8string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext;
 }
@@ -32,7 +27,7 @@ bool encode(const std::string& wav, const std::string& path, const TestTags& t) 
     if (!t.title.empty()) args.insert(args.end(), {"--tt", t.title});
     if (t.year) args.insert(args.end(), {"--ty", year});
     args.insert(args.end(), {wav, path});
-    return runTool("/usr/bin/lame", args);
+    return runAudioTool("/usr/bin/lame", args);
   }
   if (ext == ".flac") {
     std::vector<std::string> args = {"--silent", "-f"};
@@ -42,7 +37,7 @@ bool encode(const std::string& wav, const std::string& path, const TestTags& t) 
     if (!t.title.empty()) args.insert(args.end(), {"-T", "TITLE=" + t.title});
     if (t.year) args.insert(args.end(), {"-T", "DATE=" + year});
     args.insert(args.end(), {wav, "-o", path});
-    return runTool("/usr/bin/flac", args);
+    return runAudioTool("/usr/bin/flac", args);
   }
   if (ext == ".ogg") {
     std::vector<std::string> args = {"-Q"};
@@ -52,7 +47,7 @@ bool encode(const std::string& wav, const std::string& path, const TestTags& t) 
     if (!t.title.empty()) args.insert(args.end(), {"-t", t.title});
     if (t.year) args.insert(args.end(), {"-d", year});
     args.insert(args.end(), {wav, "-o", path});
-    return runTool("/usr/bin/oggenc", args);
+    return runAudioTool("/usr/bin/oggenc", args);
   }
   return false;
 }
@@ -93,7 +88,7 @@ bool encodeWithFfmpeg(const std::string& wav, const std::string& path, const Tes
     if (!tag.second.empty()) args.insert(args.end(), {"-metadata", std::string(tag.first) + "=" + tag.second});
   }
   args.push_back(path);
-  return runTool("/usr/bin/ffmpeg", args);
+  return runAudioTool("/usr/bin/ffmpeg", args);
 }
 
 }  // namespace
@@ -101,18 +96,18 @@ bool encodeWithFfmpeg(const std::string& wav, const std::string& path, const Tes
 bool makeMusicFile(const std::string& path, const TestTags& tags, double seconds, const std::string& sound,
                    const std::string& encoder) {
   std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  std::filesystem::create_directories(std::filesystem::u8path(path).parent_path(), error);
   bool isWav = extensionOf(path) == ".wav";
   std::string wav = isWav ? path : path + ".source.wav";
   std::vector<std::string> args = {"-n", "-r", "22050", "-c", "1", "-b", "16", "-e", "signed-integer", wav, "synth",
                                    std::to_string(seconds)};
   std::istringstream words(sound);
   for (std::string word; words >> word;) args.push_back(word);
-  if (!runTool("/usr/bin/sox", args)) return false;
+  if (!runAudioTool("/usr/bin/sox", args)) return false;
   if (isWav) return true;
   const FfmpegFormat* format = ffmpegFormatOf(path);
   bool ok = format ? encodeWithFfmpeg(wav, path, tags, *format, encoder) : encode(wav, path, tags);
-  std::filesystem::remove(wav, error);
+  std::filesystem::remove(std::filesystem::u8path(wav), error);
   return ok;
 }
 

@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
+#include "testing/audio_tools.h"
 #include "testing/test_audio.h"
 
 namespace songlib::analysis {
 namespace {
 
+using testing_support::runAudioTool;
 using testing_support::test_audio::makeWithSox;
 using testing_support::test_audio::synthesise;
 
@@ -27,16 +30,17 @@ TEST(DecoderTest, EveryFormatDecodesToMonoAtTheAnalysisRate) {
   ASSERT_FALSE(wav.empty());
   const struct {
     const char* name;
-    std::string command;
+    std::string encoder;
+    std::vector<std::string> args;
   } cases[] = {
-      {"tone.wav", ""},
-      {"tone.flac", "flac -s -f -o '" + dir.file("tone.flac") + "' '" + wav + "'"},
-      {"tone.mp3", "lame --quiet '" + wav + "' '" + dir.file("tone.mp3") + "'"},
-      {"tone.ogg", "oggenc -Q -o '" + dir.file("tone.ogg") + "' '" + wav + "'"},
+      {"tone.wav", "", {}},
+      {"tone.flac", "/usr/bin/flac", {"-s", "-f", "-o", dir.file("tone.flac"), wav}},
+      {"tone.mp3", "/usr/bin/lame", {"--quiet", wav, dir.file("tone.mp3")}},
+      {"tone.ogg", "/usr/bin/oggenc", {"-Q", "-o", dir.file("tone.ogg"), wav}},
   };
   for (const auto& c : cases) {
-    if (!c.command.empty()) {
-      ASSERT_EQ(std::system(c.command.c_str()), 0) << c.command;
+    if (!c.encoder.empty()) {
+      ASSERT_TRUE(runAudioTool(c.encoder, c.args)) << c.name;
     }
     const DecodedAudio audio = decodeAudioFile(dir.file(c.name));
     ASSERT_TRUE(audio.ok) << c.name << ": " << audio.error;
@@ -68,11 +72,13 @@ TEST(DecoderTest, ChainedStreamsMayChangeChannelsAndRate) {
   const std::string second = synthesise(dir, "second.wav", "synth 3 sine 440 vol 0.25");
   ASSERT_FALSE(first.empty());
   ASSERT_FALSE(second.empty());
-  const std::string command = "oggenc -Q -o '" + dir.file("first.ogg") + "' '" + first +
-                              "' && oggenc -Q -o '" + dir.file("second.ogg") + "' '" + second +
-                              "' && cat '" + dir.file("first.ogg") + "' '" + dir.file("second.ogg") +
-                              "' > '" + dir.file("chained.ogg") + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(runAudioTool("/usr/bin/oggenc", {"-Q", "-o", dir.file("first.ogg"), first}));
+  ASSERT_TRUE(runAudioTool("/usr/bin/oggenc", {"-Q", "-o", dir.file("second.ogg"), second}));
+  std::ofstream chained(std::filesystem::u8path(dir.file("chained.ogg")), std::ios::binary);
+  for (const char* part : {"first.ogg", "second.ogg"}) {
+    chained << std::ifstream(std::filesystem::u8path(dir.file(part)), std::ios::binary).rdbuf();
+  }
+  chained.close();
   const DecodedAudio audio = decodeAudioFile(dir.file("chained.ogg"));
   ASSERT_TRUE(audio.ok) << audio.error;
   EXPECT_NEAR(audio.durationSeconds, 6.0, 0.1);
@@ -123,8 +129,8 @@ TEST(DecoderTest, StreamHandsOnSmallBlocksThatMakeUpTheWholeDecode) {
   testing_support::TempDir dir;
   const std::string wav = synthesise(dir, "sweep.wav", "synth 20 sine 100-4000 vol 0.5");
   ASSERT_FALSE(wav.empty());
-  ASSERT_EQ(std::system(("flac -s -f -o '" + dir.file("sweep.flac") + "' '" + wav + "'").c_str()), 0);
-  ASSERT_EQ(std::system(("lame --quiet '" + wav + "' '" + dir.file("sweep.mp3") + "'").c_str()), 0);
+  ASSERT_TRUE(runAudioTool("/usr/bin/flac", {"-s", "-f", "-o", dir.file("sweep.flac"), wav}));
+  ASSERT_TRUE(runAudioTool("/usr/bin/lame", {"--quiet", wav, dir.file("sweep.mp3")}));
   for (const char* name : {"sweep.wav", "sweep.flac", "sweep.mp3"}) {
     for (double maxSeconds : {0.0, 7.5}) {
       std::vector<float> streamed;
@@ -150,7 +156,7 @@ TEST(DecoderTest, SameFileGivesTheSameSamples) {
   testing_support::TempDir dir;
   const std::string wav = synthesise(dir, "noise.wav", "synth 2 whitenoise vol 0.3", 48000);
   ASSERT_FALSE(wav.empty());
-  ASSERT_EQ(std::system(("lame --quiet '" + wav + "' '" + dir.file("noise.mp3") + "'").c_str()), 0);
+  ASSERT_TRUE(runAudioTool("/usr/bin/lame", {"--quiet", wav, dir.file("noise.mp3")}));
   const DecodedAudio first = decodeAudioFile(dir.file("noise.mp3"));
   const DecodedAudio second = decodeAudioFile(dir.file("noise.mp3"));
   ASSERT_TRUE(first.ok) << first.error;
