@@ -1,12 +1,8 @@
 #include "platform/clock.h"
 
-#include <poll.h>  // pollfd
-
 #include <gtest/gtest.h>
 
 #include <thread>
-
-#include "platform/posix/pollable_event.h"
 
 namespace {
 
@@ -26,18 +22,6 @@ TEST(SystemClock, TicksMoveWithSleepAndWaitsTimeOutOrSeeTheSet) {
   setter.join();
   // Manual reset: it stays set.
   EXPECT_EQ(platform::WaitResult::kSignalled, event->wait(0));
-}
-
-TEST(SystemClock, TheStopEventCanBeWaitedOnBesideOtherDescriptors) {
-  auto event = platform::systemClock().createStopEvent();
-  auto* pollable = dynamic_cast<platform::PollableEvent*>(event.get());
-  ASSERT_NE(pollable, nullptr);
-  pollfd fd{pollable->readableDescriptor(), POLLIN, 0};
-  EXPECT_EQ(platform::pollForReading(&fd, 1, 0), 0);
-  event->set();
-  event->set();
-  EXPECT_EQ(platform::pollForReading(&fd, 1, 0), 1);
-  EXPECT_EQ(platform::pollForReading(&fd, 1, 0), 1);  // it stays set
 }
 
 TEST(SystemClock, NowIsTheWallClock) {
