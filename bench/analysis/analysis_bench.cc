@@ -3,6 +3,7 @@
 // with decoding alone, how it scales over cores, and the memory of one worker.
 //
 //   analysis_bench [--corpus DIR] [--per-style N] [--workers N] [--rounds N]
+//   analysis_bench --vectors FILE...   each file's analysis, one line a file
 //
 // Times are CPU seconds of the analysing thread, decoding alone and analysis in turn
 // for N rounds (default 3), with the median ratio; the speed-up over cores is wall time.
@@ -256,7 +257,21 @@ bool sameResults(const Pass& a, const Pass& b) {
 
 }  // namespace
 
+/// Analyses each file once on this thread and prints its status, length and vector,
+/// one line a file: to compare builds and systems, or to count the instructions of
+/// the analysis alone (valgrind --tool=callgrind analysis_bench --vectors FILE...).
+int printVectors(int count, char** files) {
+  for (int i = 0; i < count; ++i) {
+    const AnalysisResult result = analyseFile(files[i]);
+    std::printf("%s %s %.3f", files[i], analysisStatusName(result.status), result.durationSeconds);
+    for (std::size_t f = 0; f < kFeatureCount; ++f) std::printf(" %.9g", double(result.features[f]));
+    std::printf("\n");
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--vectors") return printVectors(argc - 2, argv + 2);
   const Settings settings = parseArguments(argc, argv);
   startKb = bench::processStatusKb("VmRSS");
   if (!ensureCorpus(settings)) {
