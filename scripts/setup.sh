@@ -11,6 +11,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libtag1-dev nlohmann-json3-dev
+  # the generator bench measures against the sqlite3 command line
+  sqlite3
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libebur128-dev
   sox libsox-fmt-all lame id3v2 flac vorbis-tools
   # the ffmpeg command line makes the tests' Opus, M4A, WMA, AIFF and WavPack files

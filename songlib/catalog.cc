@@ -74,6 +74,9 @@ const char* const kMigrations[] = {
     R"(ALTER TABLE features ADD COLUMN error TEXT NOT NULL DEFAULT '';)",
     // The songs whose analysis failed, found without reading every row.
     R"(CREATE INDEX features_status ON features(status);)",
+    // The songs by the file name that ends their entry path (kFileNameKey), so that
+    // the generator's lookup reads only the songs of that name.
+    R"(CREATE INDEX songs_file_name ON songs(lower(replace(entry_path, rtrim(entry_path, replace(entry_path, '\', '')), '')));)",
 };
 constexpr int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 
@@ -162,6 +165,10 @@ Status writeSong(Database& db, SongRecord* song, Statement& write, Statement& fo
   return status;
 }
 
+// The lowered file name of a song's entry path (the part after its last
+// backslash), as the index songs_file_name holds it.
+const char kFileNameKey[] = "lower(replace(entry_path, rtrim(entry_path, replace(entry_path, '\\', '')), ''))";
+
 const char kProfileColumns[] = "SELECT id, artist_key, album_key, genre_key, year, duration_ms FROM songs";
 
 TagProfile profileOf(const Statement& read) {
@@ -198,11 +205,10 @@ std::string entryPathOf(const std::string& uncPrefix, const std::string& relPath
 Status Catalog::open(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog) {
   std::unique_ptr<Database> db;
   Status status = Database::open(path, create, kBusyTimeoutMs, &db);
-  // Reads map the file instead of copying it page by page: the generator reads
-  // the whole walk, and a mix around an analysed song every vector.
-  if (status.ok) {
-    status = db->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA mmap_size = 1073741824");
-  }
+  // No memory map: pages go through SQLite's small page cache, so that a read of
+  // every song (a mix around an analysed song reads every vector) does not keep
+  // the whole file resident; mapping it made the generator no faster.
+  if (status.ok) status = db->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL");
   if (status.ok) status = db->exec("PRAGMA journal_mode = WAL");
   if (!status.ok) return status;
   std::unique_ptr<Catalog> opened(new Catalog(std::move(db)));
@@ -216,7 +222,6 @@ Status Catalog::openToRead(const std::string& path, std::unique_ptr<Catalog>* ca
   if (status.ok || (status.number != kSqliteReadOnly && status.number != kSqliteCannotOpen)) return status;
   std::unique_ptr<Database> db;
   status = Database::openToRead(path, kBusyTimeoutMs, &db);
-  if (status.ok) status = db->exec("PRAGMA mmap_size = 1073741824");
   int version = 0;
   if (status.ok) status = schemaVersion(*db, &version);
   if (status.ok && version != kSchemaVersion) {
@@ -420,19 +425,36 @@ Status Catalog::walkEntry(std::int32_t id, WalkEntry* entry, bool* found) {
 
 Status Catalog::findByEntryPathEnding(const std::string& ending, std::int32_t* id, bool* found) {
   *found = false;
+  // An ending that holds a backslash names the whole file name of every path it
+  // ends: the index on file names finds those few songs. Otherwise, and should
+  // the index miss (a name that SQLite's trim does not take as text), every song
+  // is compared.
+  std::size_t separator = ending.rfind('\\');
+  if (separator != std::string::npos) {
+    Status status = findEnding(ending, core::asciiLowered(ending.substr(separator + 1)), id, found);
+    if (!status.ok || *found) return status;
+  }
+  return findEnding(ending, std::string(), id, found);
+}
+
+Status Catalog::findEnding(const std::string& ending, const std::string& fileNameKey, std::int32_t* id, bool* found) {
   Statement read;
   // The comparison itself takes the paths as blobs, so that lengths and the cut
-  // count bytes whatever the text's encoding; lower() folds only A-Z. LIKE, which
-  // also folds only A-Z, first passes over the songs that cannot end with the
-  // name's last plain ASCII characters, at a third of the cost.
+  // count bytes whatever the text's encoding; lower() folds only A-Z. Without a
+  // file name, LIKE, which also folds only A-Z, first passes over the songs that
+  // cannot end with the name's last plain ASCII characters, at a third of the cost.
+  const std::string compare =
+      " AND length(CAST(entry_path AS BLOB)) >= ?2 AND lower(substr(CAST(entry_path AS BLOB), -?2)) = ?1"
+      " ORDER BY id LIMIT 1";
   Status status = db_->prepare(
-      "SELECT id FROM songs WHERE ?2 > 0 AND entry_path LIKE ?3 AND length(CAST(entry_path AS BLOB)) >= ?2 "
-      "AND lower(substr(CAST(entry_path AS BLOB), -?2)) = ?1 ORDER BY id LIMIT 1",
+      fileNameKey.empty()
+          ? ("SELECT id FROM songs WHERE ?2 > 0 AND entry_path LIKE ?3" + compare).c_str()
+          : ("SELECT id FROM songs WHERE " + std::string(kFileNameKey) + " = ?3" + compare).c_str(),
       &read);
   if (!status.ok) return status;
   read.bind(1, core::asciiLowered(ending))
       .bind(2, static_cast<std::int64_t>(ending.size()))
-      .bind(3, "%" + plainAsciiTail(ending));
+      .bind(3, fileNameKey.empty() ? "%" + plainAsciiTail(ending) : fileNameKey);
   if (read.step(&status)) {
     *id = static_cast<std::int32_t>(read.integer(0));
     *found = true;
@@ -442,9 +464,14 @@ Status Catalog::findByEntryPathEnding(const std::string& ending, std::int32_t* i
 
 Status Catalog::loadTagProfiles(std::vector<TagProfile>* profiles) {
   profiles->clear();
+  // Room for every song at once: a vector that grows by doubling would copy the
+  // profiles read so far each time, and need twice their memory meanwhile.
+  Statement count;
+  Status status = db_->prepare("SELECT count(*) FROM songs", &count);
+  if (status.ok && count.step(&status)) profiles->reserve(static_cast<std::size_t>(count.integer(0)));
   Statement read;
   std::unordered_set<std::int32_t> failed;
-  Status status = failedSongs(&failed);
+  if (status.ok) status = failedSongs(&failed);
   if (status.ok) status = db_->prepare((std::string(kProfileColumns) + " WHERE mixable = 1 ORDER BY id").c_str(), &read);
   while (status.ok && read.step(&status)) {
     if (!failed.count(static_cast<std::int32_t>(read.integer(0)))) profiles->push_back(profileOf(read));

@@ -243,6 +243,9 @@ class Catalog {
  private:
   explicit Catalog(std::unique_ptr<Database> db) : db_(std::move(db)) {}
   Status migrate();
+  // The lowest song whose entry path ends with ending; with a fileNameKey, among
+  // the songs whose lowered file name it is.
+  Status findEnding(const std::string& ending, const std::string& fileNameKey, std::int32_t* id, bool* found);
   std::unique_ptr<Database> db_;
 };
 

@@ -191,22 +191,25 @@ Status Catalog::loadSoundVectors(std::vector<FeatureSong>* songs) {
   Status status = db_->prepare("SELECT count(*) FROM features", &count);
   if (status.ok && count.step(&status)) songs->reserve(static_cast<std::size_t>(count.integer(0)));
   Statement read;
+  // Nearly every row qualifies: one pass over the table in id order costs less
+  // than a walk of the status index that looks each row up.
   if (status.ok) {
-    status = db_->prepare("SELECT song_id, vector FROM features WHERE version = ? AND status = 0 ORDER BY song_id",
-                          &read);
+    status = db_->prepare(
+        "SELECT song_id, vector FROM features NOT INDEXED WHERE version = ? AND status = 0 ORDER BY song_id", &read);
   }
   if (status.ok) read.bind(1, std::int64_t{kAnalysisVersion});
-  std::string blob;
   while (status.ok && read.step(&status)) {
     int size = 0;
     const void* bytes = read.blobView(1, &size);
     if (!bytes) continue;
-    blob.assign(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
-    std::optional<FeatureVector> vector = analysis::decodeFeatures(blob);
-    if (!vector) continue;
     songs->emplace_back();
-    songs->back().id = static_cast<std::int32_t>(read.integer(0));
-    songs->back().features = *vector;
+    FeatureSong& song = songs->back();
+    // A vector of another field count is left out.
+    if (!analysis::decodeFeatures(bytes, static_cast<std::size_t>(size), &song.features)) {
+      songs->pop_back();
+      continue;
+    }
+    song.id = static_cast<std::int32_t>(read.integer(0));
   }
   return status;
 }

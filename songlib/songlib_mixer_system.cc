@@ -26,7 +26,11 @@ class CatalogSession {
     if (path_.empty()) return Status::failure(kErrorNotOpen, "The catalog's place is unknown");
     // Mixes that are only shown read the catalog, also one the user may not write.
     if (existingOnly && !recordHistory_) return Catalog::openToRead(path_, &catalog_);
-    return Catalog::open(path_, !existingOnly, &catalog_);
+    Status status = Catalog::open(path_, !existingOnly, &catalog_);
+    // The generator writes only its mix history, which may be lost: its end
+    // need not wait for the disk.
+    if (status.ok && recordHistory_) catalog_->database().keepLogOnClose();
+    return status;
   }
   Status loadWalk() {
     Status status = openCatalog(true);

@@ -77,6 +77,8 @@ Status Database::openToRead(const std::string& path, int busyTimeoutMs, std::uni
   return status;
 }
 
+void Database::keepLogOnClose() { sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
+
 Status Database::exec(const char* sql) {
   return statusOf(handle_, sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr));
 }

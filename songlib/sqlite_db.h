@@ -33,6 +33,11 @@ class Database {
   /// misses what a writer has not yet checkpointed.
   static Status openToRead(const std::string& path, int busyTimeoutMs, std::unique_ptr<Database>* db);
 
+  /// Leaves what was written in the write-ahead log when the connection closes,
+  /// instead of copying it into the database file and syncing both: the next
+  /// writer's checkpoint does that. Readers see it all the same; a copy of the
+  /// database file alone would miss it.
+  void keepLogOnClose();
   /// Runs one or more statements without parameters.
   Status exec(const char* sql);
   /// Prepares one statement; parameters are bound on the statement.

@@ -32,6 +32,8 @@ inline const std::vector<SongLookupCase>& songLookupCases() {
       {"sub-directory decides", {{"D:\\Music", "Pop\\Song.mp3"}, {"D:\\Music", "Rock\\Song.mp3"}}, "Rock\\Song.mp3", 2},
       {"case ignored", {{"D:\\Music", "Rock\\Song.mp3"}}, "ROCK\\SONG.MP3", 1},
       {"lower position wins", {{"\\\\pc\\music", "a\\Song.mp3"}, {"\\\\pc\\music", "b\\Song.mp3"}}, "Song.mp3", 1},
+      {"lower position wins below a folder",
+       {{"D:", "b\\Rock\\Song.mp3"}, {"D:", "a\\Pop\\Song.mp3"}, {"D:", "a\\Rock\\song.MP3"}}, "rock\\SONG.mp3", 1},
       {"empty library", {}, "Song.mp3", 0},
       {"no such song", {{"D:\\Music", "Other.mp3"}}, "Song.mp3", 0},
       {"name longer than path", {{"D:", "g.mp3"}}, "Music\\D:\\g.mp3", 0},

@@ -6,6 +6,13 @@
 namespace songlib::analysis {
 namespace {
 
+bool littleEndian() {
+  std::uint32_t one = 1;
+  unsigned char first = 0;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
 const char* const kPitchClassNames[kChromaCount] = {"C",  "Cs", "D",  "Ds", "E",  "F",
                                                     "Fs", "G",  "Gs", "A",  "As", "B"};
 
@@ -71,16 +78,26 @@ std::string encodeFeatures(const FeatureVector& vector) {
   return blob;
 }
 
-std::optional<FeatureVector> decodeFeatures(const std::string& blob) {
-  if (blob.size() != kFeatureCount * 4) return std::nullopt;
-  FeatureVector vector;
+bool decodeFeatures(const void* bytes, std::size_t size, FeatureVector* vector) {
+  static_assert(sizeof(float) == 4, "the blob holds 32-bit floats");
+  if (size != kFeatureCount * 4) return false;
+  // The blob's byte order is this machine's own: the values are its bytes.
+  if (littleEndian()) {
+    std::memcpy(vector->values.data(), bytes, size);
+    return true;
+  }
+  const auto* in = static_cast<const unsigned char*>(bytes);
   for (std::size_t i = 0; i < kFeatureCount; ++i) {
     std::uint32_t bits = 0;
-    for (int b = 0; b < 4; ++b) {
-      bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(blob[i * 4 + b])) << (8 * b);
-    }
-    std::memcpy(&vector.values[i], &bits, 4);
+    for (int b = 0; b < 4; ++b) bits |= static_cast<std::uint32_t>(in[i * 4 + b]) << (8 * b);
+    std::memcpy(&vector->values[i], &bits, 4);
   }
+  return true;
+}
+
+std::optional<FeatureVector> decodeFeatures(const std::string& blob) {
+  FeatureVector vector;
+  if (!decodeFeatures(blob.data(), blob.size(), &vector)) return std::nullopt;
   return vector;
 }
 

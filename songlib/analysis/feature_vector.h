@@ -78,5 +78,8 @@ std::string encodeFeatures(const FeatureVector& vector);
 /// The vector stored by encodeFeatures(), or nothing when the blob has the wrong size
 /// (a vector of another analysis version with another field count).
 std::optional<FeatureVector> decodeFeatures(const std::string& blob);
+/// The same from size bytes at bytes into *vector; false (vector unchanged) for a
+/// blob of the wrong size.
+bool decodeFeatures(const void* bytes, std::size_t size, FeatureVector* vector);
 
 }  // namespace songlib::analysis
