@@ -15,13 +15,13 @@ namespace {
 using analysis::FeatureVector;
 using testing_support::TempDir;
 
-// A song of a test library: its tags and where it lies in sound (tempo and
-// loudness; every other feature is alike in all songs).
+// A song of a test library: its tags and where it lies in sound (pace, stored as
+// the onset rate, and loudness; every other feature is alike in all songs).
 struct TestSong {
   std::string artist;
   std::string album;
   std::string title;
-  double tempo = 120;
+  double pace = 120;
   double loudness = -10;
   int minutes = 4;
   std::string genre;
@@ -52,7 +52,7 @@ class FeatureMixerTest : public ::testing::Test {
   }
   void store(const SongRecord& record, const TestSong& song) {
     FeatureVector features;
-    features[analysis::kTempo] = static_cast<float>(song.tempo);
+    features[analysis::kOnsetRate] = static_cast<float>(song.pace);
     features[analysis::kLoudness] = static_cast<float>(song.loudness);
     bool stored = false;
     ASSERT_TRUE(catalog_->storeAnalysis({record.id, "", record.stamp}, analysis::AnalysisStatus::ok, features, &stored).ok);
@@ -79,19 +79,19 @@ class FeatureMixerTest : public ::testing::Test {
   std::unique_ptr<Catalog> catalog_;
 };
 
-// Songs along one line of tempo, each a beat further from the seed (song 1) than
+// Songs along one line of pace, each a step further from the seed (song 1) than
 // the one before: all about as near to it, in the order of their ids. Songs given
-// another tempo than the usual 120 keep it.
+// another pace than the usual 120 keep it.
 std::vector<TestSong> line(std::vector<TestSong> songs) {
   for (std::size_t i = 0; i < songs.size(); ++i) {
-    if (songs[i].tempo == 120) songs[i].tempo = i == 0 ? 100 : 200 + static_cast<double>(i);
+    if (songs[i].pace == 120) songs[i].pace = i == 0 ? 100 : 200 + static_cast<double>(i);
   }
   return songs;
 }
 
 TEST_F(FeatureMixerTest, RanksByDistanceOfZScoredFeatures) {
-  // Tempo spreads over the library far more than loudness: 15 BPM from the seed
-  // (song 1) is nearer than 3 LU, although 15 is the larger raw difference.
+  // Pace spreads over the library far more than loudness: 15 from the seed (song 1)
+  // is nearer than 3 LU, although 15 is the larger raw difference.
   build({{"S", "", "", 120, -10},
          {"P", "", "", 135, -10},
          {"Q", "", "", 120, -7},
@@ -104,15 +104,15 @@ TEST_F(FeatureMixerTest, RanksByDistanceOfZScoredFeatures) {
   ASSERT_EQ(2u, choices.size());
   EXPECT_EQ(MixBasis::seed, choices[0].basis);
   EXPECT_EQ(MixBasis::features, choices[1].basis);
-  // The weighted distance of z-scores: tempo's weight is 0.5, its deviation 42.1.
-  EXPECT_NEAR(std::sqrt(0.5) * 15 / 42.1, choices[1].seedDistance, 0.005);
+  // The weighted distance of z-scores: the onset rate's weight is 2, its deviation 42.1.
+  EXPECT_NEAR(std::sqrt(2.0) * 15 / 42.1, choices[1].seedDistance, 0.005);
 
   // Stored statistics are the ones used: where loudness is the wide feature, the
   // nearer song is the louder one.
   analysis::LibraryStatistics statistics;
   statistics.songCount = 7;
-  statistics.mean[analysis::kTempo] = 120;
-  statistics.deviation[analysis::kTempo] = 100;
+  statistics.mean[analysis::kOnsetRate] = 120;
+  statistics.deviation[analysis::kOnsetRate] = 100;
   statistics.mean[analysis::kLoudness] = -10;
   statistics.deviation[analysis::kLoudness] = 30;
   ASSERT_TRUE(catalog_->saveFeatureStatistics(statistics).ok);
@@ -143,7 +143,7 @@ void expectPattern(const std::vector<TestSong>& songs, const std::vector<MixChoi
 TEST_F(FeatureMixerTest, FollowsTheMixRules) {
   // All songs lie about as near the seed, so the rules decide where each may stand
   // (the order among the songs they allow is the nearness'), except where a song is
-  // given a tempo of its own.
+  // given a pace of its own.
   struct Case {
     const char* rule;
     std::vector<TestSong> songs;  // the seed first

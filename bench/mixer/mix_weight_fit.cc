@@ -44,9 +44,9 @@ constexpr int kMixSize = 10;
 constexpr int kPasses = 3;
 constexpr double kLeastGain = 0.003;
 // Each group's weight is tried at these multiples of its current value, and at 0;
-// a group at 0 is tried at kRevival.
+// a group at 0 (a candidate feature) is tried at each of kRevivals.
 const double kSteps[] = {0.5, 2.0};
-constexpr double kRevival = 0.25;
+const double kRevivals[] = {0.25};
 
 // A labelled library: its songs (features and tags, in id order), their styles.
 struct Library {
@@ -189,7 +189,7 @@ FeatureValues fit(const std::vector<const Library*>& libraries, const std::vecto
         for (double step : kSteps) tries.push_back(current * step);
         tries.push_back(0);
       } else {
-        tries.push_back(kRevival);
+        for (double weight : kRevivals) tries.push_back(weight);
       }
       for (double weight : tries) {
         FeatureValues candidate = withGroup(weights, group, weight);

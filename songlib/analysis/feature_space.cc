@@ -11,27 +11,30 @@ struct GroupWeight {
   double weight;
 };
 
-// Timbre (MFCC, spectral shape) tells styles apart best; absolute pitch classes depend
-// on the key a song is in, so they count least.
+// Fitted on labelled music by build/bin/mix_weight_fit (bench/mixer/mix_weight_fit.cc:
+// the synthetic corpus and Debian's game soundtracks, scripts/fetch-music-corpus.sh),
+// in steps of a factor of two from the weights before. A feature not listed weighs 0:
+// it gained nothing, in the music the weights were fitted on or in held-out music
+// (tempo, the spectral rolloff and flatness, the pitch classes and key mode, the
+// spectral contrast, the mean MFCC flux, the level c0 of the MFCC aside).
 constexpr GroupWeight kWeightTable[] = {
-    {kMfccMean, 1, 0.5},  // overall level, already covered by loudness
+    {kMfccMean, 1, 0.25},  // overall level
     {kMfccMean + 1, kMfccCount - 1, 1.0 / 3},
     {kMfccDeviation, kMfccCount, 1.0 / 4},
-    {kCentroidMean, 2, 1.0},
-    {kRolloffMean, 2, 0.5},
-    {kFlatnessMean, 2, 0.75},
-    {kFluxMean, 2, 0.75},
-    {kZeroCrossingMean, 2, 0.5},
-    {kTempo, 1, 0.5},
-    {kPulseClarity, 1, 1.0},
-    {kOnsetRate, 1, 1.0},
-    {kLoudness, 1, 0.5},
+    {kCentroidDeviation, 1, 1.0},
+    {kFluxMean, 1, 1.5},
+    {kFluxDeviation, 1, 0.75},
+    {kZeroCrossingMean, 1, 0.5},
+    {kZeroCrossingDeviation, 1, 0.5},
+    {kPulseClarity, 1, 2.0},
+    {kOnsetRate, 1, 2.0},
+    {kLoudness, 1, 1.0},
     {kLoudnessRange, 1, 0.5},
-    {kKeyStrength, 1, 0.75},
-    {kKeyMode, 1, 0.25},
-    {kChromaMean, kChromaCount, 1.0 / 24},
-    {kChromaDeviation, 1, 0.5},
-    {kChromaEntropy, 1, 0.75},
+    {kKeyStrength, 1, 1.5},
+    {kChromaDeviation, 1, 1.0},
+    {kChromaEntropy, 1, 0.375},
+    {kLowEnergyShare, 1, 0.25},
+    {kMfccFluxDeviation, 1, 1.0},
 };
 
 }  // namespace

@@ -24,12 +24,11 @@ LibraryStatistics computeStatistics(const std::vector<FeatureVector>& vectors);
 /// (every song alike in it, so it tells none apart).
 FeatureValues zScore(const FeatureVector& vector, const LibraryStatistics& statistics);
 
-/// The weight of each feature in distance(). Groups of features that describe one
-/// aspect (13 MFCC means, 12 chroma classes) carry a weight per member so that each
-/// aspect counts about as much as a single strong feature. The candidates from
-/// kContrastMean on (spectral contrast, low-energy share, MFCC flux) weigh 0: they
-/// are stored and z-scored, but take no part in the distance until weights fitted
-/// on labelled music give them a place.
+/// The weight of each feature in distance(), fitted on labelled music (synthetic
+/// styles and real soundtracks) by bench/mixer/mix_weight_fit.cc. Groups of features
+/// that describe one aspect (the MFCC means) carry a weight per member. Features that
+/// gained nothing weigh 0: they are stored and z-scored, but take no part in the
+/// distance.
 FeatureValues defaultFeatureWeights();
 
 /// Weighted Euclidean distance of two z-scored vectors: the square root of the sum of

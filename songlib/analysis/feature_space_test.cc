@@ -67,11 +67,12 @@ TEST(FeatureSpaceTest, DistanceIsWeightedEuclidean) {
   }
 }
 
-TEST(FeatureSpaceTest, DefaultWeightsCoverEveryFeatureButTheCandidates) {
+TEST(FeatureSpaceTest, DefaultWeightsAreNonNegativeAndEachAspectCounts) {
   const FeatureValues weights = defaultFeatureWeights();
-  for (std::size_t i = 0; i < kFeatureCount; ++i) {
-    EXPECT_EQ(weights[i] > 0, i < kContrastMean) << featureName(i) << " weighs " << weights[i];
-    EXPECT_GE(weights[i], 0) << featureName(i);
+  for (std::size_t i = 0; i < kFeatureCount; ++i) EXPECT_GE(weights[i], 0) << featureName(i);
+  for (std::size_t i : {std::size_t{kMfccMean} + 1, std::size_t{kFluxMean}, std::size_t{kOnsetRate},
+                        std::size_t{kLoudness}, std::size_t{kKeyStrength}}) {
+    EXPECT_GT(weights[i], 0) << featureName(i);
   }
 }
 
