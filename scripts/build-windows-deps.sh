@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries of the 32-bit Windows programs as static i686 libraries with
 # the mingw-w64 "-posix" compilers, from the source packages of the versions this
-# Debian release ships: SQLite, TagLib, libebur128, FFmpeg, nlohmann-json (headers
-# only), and GoogleTest (from /usr/src/googletest) for the tests.
+# Debian release ships: SQLite, TagLib, FFmpeg, nlohmann-json (headers only), and
+# GoogleTest (from /usr/src/googletest) for the tests.
 #
 #   scripts/build-windows-deps.sh [--jobs N]   builds what is missing (a warm cache
 #                                              costs nothing) and prints the prefix
@@ -31,7 +31,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-kRecipe=4
+kRecipe=5
 jobs=$(nproc)
 print_only=no
 while [ $# -gt 0 ]; do
@@ -39,7 +39,7 @@ while [ $# -gt 0 ]; do
     --print-prefix) print_only=yes ;;
     --jobs) jobs=$2; shift ;;
     --jobs=*) jobs=${1#--jobs=} ;;
-    -h|--help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "build-windows-deps: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -49,9 +49,9 @@ say() { echo "build-windows-deps: $*" >&2; }
 die() { say "$*"; exit 1; }
 
 # The source packages, each with the Linux library package built from it.
-sources=(sqlite3 taglib libebur128 ffmpeg nlohmann-json3)
-declare -A version_of=([sqlite3]=libsqlite3-dev [taglib]=libtag1-dev [libebur128]=libebur128-dev
-  [ffmpeg]=libavcodec-dev [nlohmann-json3]=nlohmann-json3-dev)
+sources=(sqlite3 taglib ffmpeg nlohmann-json3)
+declare -A version_of=([sqlite3]=libsqlite3-dev [taglib]=libtag1-dev [ffmpeg]=libavcodec-dev
+  [nlohmann-json3]=nlohmann-json3-dev)
 
 # FFmpeg as songlib uses it: decoding of the formats songlib reads from local files
 # (MP3, WMA, WAV, FLAC, Ogg Vorbis, Opus and Speex, AAC and ALAC in MP4, AIFF,
@@ -239,10 +239,6 @@ build_taglib() {
     sed -i 's/^Cflags:.*/& -DTAGLIB_STATIC/' "$prefix/lib/pkgconfig/taglib.pc"
 }
 
-build_ebur128() {
-  cmake_build ebur128 "$(srcdir libebur128)" -DENABLE_TESTS=OFF
-}
-
 build_json() {
   cmake_build json "$(srcdir nlohmann-json3)" -DJSON_BuildTests=OFF -DJSON_Install=ON
 }
@@ -283,10 +279,10 @@ fold_private_libs() {
 # system's own.
 check_prefix() {
   local lib
-  for lib in libsqlite3 libtag libebur128 libavformat libavcodec libswresample libavutil libgtest libgmock; do
+  for lib in libsqlite3 libtag libavformat libavcodec libswresample libavutil libgtest libgmock; do
     [ -f "$prefix/lib/$lib.a" ] || { echo "missing $prefix/lib/$lib.a"; return 1; }
   done
-  PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig pkg-config --exists sqlite3 taglib libebur128 \
+  PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig pkg-config --exists sqlite3 taglib \
     libavformat libavcodec libswresample libavutil &&
     [ -f "$prefix/include/nlohmann/json.hpp" ]
 }
@@ -298,7 +294,7 @@ step googletest build_googletest &
 gtest_pid=$!
 step sources fetch_sources || die "cannot fetch the Debian sources (see above)"
 pids=()
-for lib in ffmpeg sqlite taglib ebur128 json; do
+for lib in ffmpeg sqlite taglib json; do
   step "$lib" "build_$lib" &
   pids+=($!)
 done

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Makes the Windows release sentrel-<version>-win32.zip: sentrel.exe, Vorblend.exe
+# and songlib.exe (32-bit, static, each standing alone), a commented sentrel.cfg
+# and README-Windows.txt, in one folder "sentrel" with Windows line ends.
+#
+#   scripts/package-windows.sh [--build-dir DIR] [--programs DIR] [--output DIR]
+#
+# Builds the programs for release in --build-dir (default build-win32-release),
+# with the Windows libraries of scripts/build-windows-deps.sh; or, with
+# --programs, packs the programs already built in that folder. The zip goes into
+# --output (default: the build folder); its path is the last line on standard
+# output. The programs must import only Windows' own DLLs, or no zip is made.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+build=build-win32-release
+programs_dir=
+output=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-dir) build=$2; shift ;;
+    --programs) programs_dir=$2; shift ;;
+    --output) output=$2; shift ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
+    *) echo "package-windows: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+output=${output:-${programs_dir:-$build}}
+say() { echo "package-windows: $*" >&2; }
+die() { say "$*"; exit 1; }
+
+programs=(sentrel.exe Vorblend.exe songlib.exe)
+# The DLLs every Windows has; a program that needs any other would not start on a
+# machine without it.
+system_dlls='^(kernel32|user32|gdi32|shell32|comctl32|comdlg32|advapi32|ole32|oleaut32|msvcrt|ws2_32|wsock32|winmm|bcrypt|shlwapi|version)\.dll$'
+
+version=$(sed -n 's/^project(sentrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || die "no version in CMakeLists.txt"
+
+if ! command -v zip >/dev/null || ! command -v unzip >/dev/null; then
+  as_root=()
+  [ "$(id -u)" = 0 ] || as_root=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq zip unzip >&2
+fi
+if [ -z "$programs_dir" ]; then
+  prefix=$(bash scripts/build-windows-deps.sh)
+  say "building the programs for release in $build"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
+    -DWIN_DEPS_PREFIX="$prefix" -DBUILD_TESTING=OFF >/dev/null
+  ninja -C "$build" sentrel Vorblend songlib >&2
+  programs_dir=$build/bin
+fi
+
+mkdir -p "$output"
+output=$(cd "$output" && pwd)
+staging=$output/zip-staging
+stage=$staging/sentrel
+rm -rf "$staging"
+mkdir -p "$stage"
+for program in "${programs[@]}"; do
+  [ -f "$programs_dir/$program" ] || die "$programs_dir/$program was not built"
+  dlls=$(i686-w64-mingw32-objdump -p "$programs_dir/$program" | sed -n 's/^\s*DLL Name: //p')
+  foreign=$(tr 'A-Z' 'a-z' <<<"$dlls" | grep -Ev "$system_dlls" || true)
+  [ -z "$foreign" ] || die "$program needs DLLs that Windows does not have: $(echo $foreign)"
+  i686-w64-mingw32-strip -o "$stage/$program" "$programs_dir/$program"
+done
+# Text files with CR LF line ends, as Windows' editors expect them.
+for text in sentrel.cfg README-Windows.txt; do
+  sed 's/\r*$/\r/' "packaging/windows/$text" >"$stage/$text"
+done
+
+# Every file dated by the last commit, so that the same sources make the same zip.
+stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+find "$staging" -exec touch -d "@$stamp" {} +
+zip_path=$output/sentrel-$version-win32.zip
+rm -f "$zip_path"
+(cd "$staging" && TZ=UTC zip -q -X -r "$zip_path" sentrel)
+rm -rf "$staging"
+unzip -tq "$zip_path" >&2 || die "$zip_path does not read back"
+say "made $zip_path"
+echo "$zip_path"
