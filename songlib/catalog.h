@@ -102,16 +102,36 @@ struct StoredFailure {
   std::string reason;  ///< the analysis's error text
 };
 
-/// What the feature mixer needs of an analysed song.
-struct FeatureSong {
-  std::int32_t id = 0;
-  analysis::FeatureVector features;
+/// What the feature mixer weighs of a song beside its sound.
+struct MixTags {
   std::string artistKey;
   std::string albumKey;
   std::string genreKey;
   std::string titleKey;
   std::string folder;  ///< for the variety rules: folderOf() its root and path
+};
+
+/// What the feature mixer needs of an analysed song. A mix reads the sound of
+/// every song but the tags of only the few near the seed, so the tags take room
+/// only once they are filled in.
+struct FeatureSong {
+  FeatureSong() = default;
+  FeatureSong(const FeatureSong& other) { *this = other; }
+  FeatureSong(FeatureSong&&) = default;
+  FeatureSong& operator=(const FeatureSong& other);
+  FeatureSong& operator=(FeatureSong&&) = default;
+
+  /// The tags; all empty until filled in.
+  const MixTags& tags() const;
+  /// The tags to fill in.
+  MixTags& tagsToFill();
+
+  std::int32_t id = 0;
   int durationMs = 0;
+  analysis::FeatureVector features;
+
+ private:
+  std::unique_ptr<MixTags> tags_;
 };
 
 /// Figures of the catalog.

@@ -58,6 +58,24 @@ const char kAnalysedJoin[] =
 
 }  // namespace
 
+FeatureSong& FeatureSong::operator=(const FeatureSong& other) {
+  id = other.id;
+  durationMs = other.durationMs;
+  features = other.features;
+  tags_ = other.tags_ ? std::make_unique<MixTags>(*other.tags_) : nullptr;
+  return *this;
+}
+
+const MixTags& FeatureSong::tags() const {
+  static const MixTags kNone;
+  return tags_ ? *tags_ : kNone;
+}
+
+MixTags& FeatureSong::tagsToFill() {
+  if (!tags_) tags_ = std::make_unique<MixTags>();
+  return *tags_;
+}
+
 Status Catalog::songsToAnalyse(std::vector<PendingAnalysis>* songs) {
   songs->clear();
   Statement read;
@@ -173,12 +191,13 @@ Status Catalog::loadFeatureSongs(std::vector<FeatureSong>* songs) {
     FeatureSong song;
     song.id = static_cast<std::int32_t>(read.integer(0));
     song.features = *vector;
-    song.artistKey = read.text(2);
-    song.albumKey = read.text(3);
-    song.genreKey = read.text(4);
-    song.titleKey = tagKey(read.text(5));
+    MixTags& tags = song.tagsToFill();
+    tags.artistKey = read.text(2);
+    tags.albumKey = read.text(3);
+    tags.genreKey = read.text(4);
+    tags.titleKey = tagKey(read.text(5));
     song.durationMs = static_cast<int>(read.integer(6));
-    song.folder = folderOf(read.integer(7), read.text(8));
+    tags.folder = folderOf(read.integer(7), read.text(8));
     songs->push_back(std::move(song));
   }
   return status;
@@ -231,12 +250,13 @@ Status Catalog::fillMixTags(const std::vector<FeatureSong*>& songs) {
   while (status.ok && read.step(&status)) {
     FeatureSong* song = byId[read.integer(0)];
     if (!song) continue;
-    song->artistKey = read.text(1);
-    song->albumKey = read.text(2);
-    song->genreKey = read.text(3);
-    song->titleKey = tagKey(read.text(4));
+    MixTags& tags = song->tagsToFill();
+    tags.artistKey = read.text(1);
+    tags.albumKey = read.text(2);
+    tags.genreKey = read.text(3);
+    tags.titleKey = tagKey(read.text(4));
     song->durationMs = static_cast<int>(read.integer(5));
-    song->folder = folderOf(read.integer(6), read.text(7));
+    tags.folder = folderOf(read.integer(6), read.text(7));
   }
   return status;
 }

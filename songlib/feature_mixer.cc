@@ -41,7 +41,10 @@ constexpr double kCostTolerance = 1e-9;
 
 bool shared(const std::string& a, const std::string& b) { return !a.empty() && a == b; }
 
-RuleKeys keysOf(const FeatureSong& song) { return ruleKeys(song.titleKey, song.artistKey, song.albumKey, song.folder); }
+RuleKeys keysOf(const FeatureSong& song) {
+  const MixTags& tags = song.tags();
+  return ruleKeys(tags.titleKey, tags.artistKey, tags.albumKey, tags.folder);
+}
 
 // The k-th smallest of values (the largest when there are fewer), at least a
 // trifle above 0 so that it can divide.
@@ -295,9 +298,9 @@ void MixBuilder::take(std::size_t i, double previousDistance) {
   choice.basis = MixBasis::features;
   choice.seedDistance = ranked_[i].distance;
   choice.previousDistance = previousDistance;
-  choice.sharedGenre = shared(seed_.genreKey, song.genreKey);
-  choice.sharedArtist = shared(seed_.artistKey, song.artistKey);
-  choice.sharedAlbum = shared(seed_.albumKey, song.albumKey);
+  choice.sharedGenre = shared(seed_.tags().genreKey, song.tags().genreKey);
+  choice.sharedArtist = shared(seed_.tags().artistKey, song.tags().artistKey);
+  choice.sharedAlbum = shared(seed_.tags().albumKey, song.tags().albumKey);
   choice.recent = recentWeight(song.id) > 0;
   mix_.choices.push_back(choice);
   rules_.add(poolKeys_[i]);
@@ -311,8 +314,8 @@ void MixBuilder::take(std::size_t i, double previousDistance) {
 
 double tagBonusFactor(const FeatureSong& a, const FeatureSong& b) {
   double factor = 1.0;
-  if (shared(a.genreKey, b.genreKey)) factor -= kGenreBonus;
-  if (shared(a.artistKey, b.artistKey)) factor -= kArtistBonus;
+  if (shared(a.tags().genreKey, b.tags().genreKey)) factor -= kGenreBonus;
+  if (shared(a.tags().artistKey, b.tags().artistKey)) factor -= kArtistBonus;
   return factor;
 }
 

@@ -47,7 +47,9 @@ const char* const kGenres[] = {"Rock", "Pop", "Jazz", "Blues", "Classical", "Cou
 // What the mix reads of every song, as the sqlite3 command selects it.
 const char kTagColumns[] =
     "SELECT id, artist_key, album_key, genre_key, year, duration_ms FROM songs WHERE mixable = 1 ORDER BY id;";
-const char kFeatureColumns[] = "SELECT song_id, vector FROM features WHERE version = 1 AND status = 0 ORDER BY song_id;";
+const std::string kFeatureColumns = "SELECT song_id, vector FROM features WHERE version = " +
+                                    std::to_string(songlib::analysis::kAnalysisVersion) +
+                                    " AND status = 0 ORDER BY song_id;";
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
