@@ -246,7 +246,7 @@ bool MixBuilder::loosenOrStop() {
     if (taken_[i]) continue;
     MixRule rule = rules_.refusal(poolKeys_[i]);
     if (rule == MixRule::artist || rule == MixRule::album) {
-      rules_.loosen(rule);
+      rules_.loosen(rules_.spacingRefusal(poolKeys_[i]));
       return true;
     }
     refusals.count(rule);

@@ -42,8 +42,8 @@ MixRule firstMisplacement(const RuleKeys& seed, const std::vector<const RuleKeys
     if (pick == candidates.size()) return MixRule::none;  // the candidates run out: the mix handles that
     if (!nearEnough(pick, place)) {
       for (std::size_t i = firstWaiting; i < pick; ++i) {
-        MixRule rule = taken[i] ? MixRule::none : rules.refusal(*candidates[i]);
-        if (rule == MixRule::artist || rule == MixRule::album) return rule;
+        MixRule rule = taken[i] ? MixRule::none : rules.spacingRefusal(*candidates[i]);
+        if (rule != MixRule::none) return rule;
       }
     }
     taken[pick] = true;
@@ -112,6 +112,12 @@ MixRule MixRules::refusal(const RuleKeys& song) const {
   if (!song.duplicate.empty() && duplicates_.count(song.duplicate)) return MixRule::duplicate;
   if (withinSpacing(artists_, song.artist, spacing_.artist)) return MixRule::artist;
   if (withinSpacing(albums_, song.album, spacing_.album)) return MixRule::album;
+  return MixRule::none;
+}
+
+MixRule MixRules::spacingRefusal(const RuleKeys& song) const {
+  if (withinSpacing(albums_, song.album, spacing_.album)) return MixRule::album;
+  if (withinSpacing(artists_, song.artist, spacing_.artist)) return MixRule::artist;
   return MixRule::none;
 }
 

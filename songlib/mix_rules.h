@@ -83,6 +83,10 @@ class MixRules {
   void loosen(MixRule rule);
   /// The rule that keeps song from coming next; MixRule::none when it may.
   MixRule refusal(const RuleKeys& song) const;
+  /// The spacing that keeps song from coming next: the album's when both do (so that
+  /// a song by the seed's artist on the seed's album counts against the album
+  /// first); MixRule::none when neither does.
+  MixRule spacingRefusal(const RuleKeys& song) const;
   /// Adds song as the next one of the mix.
   void add(const RuleKeys& song);
 

@@ -57,6 +57,8 @@ TEST(SonglibMixRules, TheSpacingClosesOnlyWhereItWouldPushFarSongsIn) {
        {"", "a", "x"}, {{"a", "x", 1.0}, {"a", "x", 1.1}, {"a", "x", 1.2}, {"b", "y", 5}, {"c", "z", 6}}, 4, 1, 1},
       {"closer only as far as needed",
        {"", "a", ""}, {{"a", "", 1.0}, {"b", "", 1.05}, {"a", "", 1.1}, {"c", "", 1.15}, {"d", "", 3}}, 4, 2, 4},
+      {"a song of the seed's artist and album: the album's spacing closes first",
+       {"", "a", "x"}, {{"a", "x", 1.0}, {"b", "x", 1.05}, {"c", "x", 1.1}, {"d", "y", 5}}, 3, 3, 1},
       {"an album waits for three others",
        {"", "", "x"}, {{"", "x", 1.0}, {"", "y", 1.1}, {"", "z", 1.2}, {"", "w", 1.3}, {"", "v", 1.4}}, 5, 3, 4},
       {"songs without keys never clash", {"", "", ""}, {{"", "", 1}, {"", "", 1}, {"", "", 9}}, 3, 3, 4},

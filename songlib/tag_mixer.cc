@@ -166,7 +166,7 @@ bool TagMixBuilder::loosenOrStop() {
     if (taken_[i]) continue;
     MixRule rule = rules_.refusal(keys_[i]);
     if (rule == MixRule::artist || rule == MixRule::album) {
-      rules_.loosen(rule);
+      rules_.loosen(rules_.spacingRefusal(keys_[i]));
       return true;
     }
     refusals.count(rule);

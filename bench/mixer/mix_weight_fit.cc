@@ -1,5 +1,6 @@
-// Fits the weights of the sound features (analysis::defaultFeatureWeights()) from
-// labelled music: the synthetic corpus (labelled by style) and the real corpus
+// Fits the weights of the sound features (analysis::defaultFeatureWeights(), in
+// songlib/analysis/feature_space.cc) from labelled music, starting from the weights
+// set by hand before (startingWeights()): the synthetic corpus (labelled by style) and the real corpus
 // (labelled by package), each its own library with its own statistics.
 //
 // The weight of each group of features (the 12 MFCC means past the level, the 12
@@ -11,7 +12,7 @@
 //
 // Music the weights were not fitted on: the real packages are split in two halves;
 // the weights fitted on the synthetic corpus and one half are measured on the other
-// half alone, against the current weights there. The final weights are fitted on
+// half alone, against the weights before there. The final weights are fitted on
 // everything; a group earns its place by its gain, the objective lost when it alone
 // is set to 0: a group that gains less than kLeastGain both on everything and on the
 // held-out halves (averaged) is dropped. Prints the table for
@@ -80,6 +81,27 @@ std::vector<Group> featureGroups() {
     }
   }
   return groups;
+}
+
+// Where the search starts: the weights set by hand before any fitting, by group
+// name; a group not named (a candidate feature) starts at 0.
+FeatureValues startingWeights(const std::vector<Group>& groups) {
+  static const std::map<std::string, double> kByHand = {
+      {"mfcc_mean_0", 0.5},       {"mfcc_mean", 1.0 / 3},          {"mfcc_deviation", 0.25},
+      {"centroid_mean_hz", 1},    {"centroid_deviation_hz", 1},    {"rolloff_mean_hz", 0.5},
+      {"rolloff_deviation_hz", 0.5}, {"flatness_mean", 0.75},      {"flatness_deviation", 0.75},
+      {"flux_mean", 0.75},        {"flux_deviation", 0.75},        {"zero_crossing_mean", 0.5},
+      {"zero_crossing_deviation", 0.5}, {"tempo_bpm", 0.5},        {"pulse_clarity", 1},
+      {"onset_rate", 1},          {"loudness_lufs", 0.5},          {"loudness_range_lu", 0.5},
+      {"key_strength", 0.75},     {"key_mode", 0.25},              {"chroma_mean", 1.0 / 24},
+      {"chroma_deviation", 0.5},  {"chroma_entropy", 0.75},
+  };
+  FeatureValues weights{};
+  for (const Group& group : groups) {
+    auto found = kByHand.find(group.name);
+    for (std::size_t i = 0; i < group.count; ++i) weights[group.first + i] = found == kByHand.end() ? 0 : found->second;
+  }
+  return weights;
 }
 
 bool loadLibrary(const std::string& name, const std::string& corpus, const fs::path& dir, Library* library) {
@@ -238,7 +260,7 @@ int main(int argc, char** argv) {
   const Library& syn = all[0];
   const Library& rea = all[1];
   std::vector<Group> groups = featureGroups();
-  FeatureValues current = analysis::defaultFeatureWeights();
+  FeatureValues current = startingWeights(groups);
 
   // The two halves of the real packages, alternately by name.
   std::set<std::string> packages(rea.styles.begin(), rea.styles.end());
@@ -248,7 +270,7 @@ int main(int argc, char** argv) {
   Library fold[2] = {part(rea, half[0], true, "real, first half"), part(rea, half[1], true, "real, second half")};
 
   FeatureValues byFold[2];
-  std::printf("\n| fitted on | measured on | current weights: nearest, mixes | fitted: nearest, mixes |\n|---|---|---|---|\n");
+  std::printf("\n| fitted on | measured on | weights before: nearest, mixes | fitted: nearest, mixes |\n|---|---|---|---|\n");
   for (int f = 0; f < 2; ++f) {
     const Library& trained = fold[f];
     const Library& held = fold[1 - f];
@@ -283,6 +305,8 @@ int main(int argc, char** argv) {
                 dropped ? " (dropped)" : "");
   }
   Purity s0 = measure(syn, current), s1 = measure(syn, kept), r0 = measure(rea, current), r1 = measure(rea, kept);
+  Purity rc = measure(rea, analysis::defaultFeatureWeights());
+  std::printf("\nthe weights in the code now: real nearest %.3f, mixes %.3f\n", rc.nearest, rc.mixes);
   std::printf("\nsynthetic: nearest %.3f -> %.3f, mixes %.3f -> %.3f\nreal: nearest %.3f -> %.3f, mixes %.3f -> %.3f\n",
               s0.nearest, s1.nearest, s0.mixes, s1.mixes, r0.nearest, r1.nearest, r0.mixes, r1.mixes);
   printWeights(groups, kept);
