@@ -104,8 +104,8 @@ TEST_F(FeatureMixerTest, RanksByDistanceOfZScoredFeatures) {
   ASSERT_EQ(2u, choices.size());
   EXPECT_EQ(MixBasis::seed, choices[0].basis);
   EXPECT_EQ(MixBasis::features, choices[1].basis);
-  // The weighted distance of z-scores: the onset rate's weight is 2, its deviation 42.1.
-  EXPECT_NEAR(std::sqrt(2.0) * 15 / 42.1, choices[1].seedDistance, 0.005);
+  // The weighted distance of z-scores: the onset rate's weight is 1, its deviation 42.1.
+  EXPECT_NEAR(15 / 42.1, choices[1].seedDistance, 0.005);
 
   // Stored statistics are the ones used: where loudness is the wide feature, the
   // nearer song is the louder one.

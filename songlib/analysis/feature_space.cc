@@ -13,28 +13,31 @@ struct GroupWeight {
 
 // Fitted on labelled music by build/bin/mix_weight_fit (bench/mixer/mix_weight_fit.cc:
 // the synthetic corpus and Debian's game soundtracks, scripts/fetch-music-corpus.sh),
-// in steps of a factor of two from the weights before. A feature not listed weighs 0:
-// it gained nothing, in the music the weights were fitted on or in held-out music
-// (tempo, the spectral rolloff and flatness, the pitch classes and key mode, the
-// spectral contrast, the mean MFCC flux, the level c0 of the MFCC aside).
+// in steps of a factor of two from the weights set by hand before. A feature not
+// listed weighs 0: it gained nothing, in the music the weights were fitted on or in
+// held-out music (the spectral centroid's mean, the rolloff, the zero-crossing rate,
+// the key mode, the chroma entropy, the spread of the spectral contrast, the mean
+// MFCC flux).
 constexpr GroupWeight kWeightTable[] = {
     {kMfccMean, 1, 0.25},  // overall level
     {kMfccMean + 1, kMfccCount - 1, 1.0 / 3},
     {kMfccDeviation, kMfccCount, 1.0 / 4},
     {kCentroidDeviation, 1, 1.0},
+    {kFlatnessMean, 1, 0.1875},
+    {kFlatnessDeviation, 1, 0.375},
     {kFluxMean, 1, 1.5},
     {kFluxDeviation, 1, 0.75},
-    {kZeroCrossingMean, 1, 0.5},
-    {kZeroCrossingDeviation, 1, 0.5},
+    {kTempo, 1, 0.5},
     {kPulseClarity, 1, 2.0},
-    {kOnsetRate, 1, 2.0},
+    {kOnsetRate, 1, 1.0},
     {kLoudness, 1, 1.0},
     {kLoudnessRange, 1, 0.5},
     {kKeyStrength, 1, 1.5},
-    {kChromaDeviation, 1, 1.0},
-    {kChromaEntropy, 1, 0.375},
+    {kChromaMean, kChromaCount, 1.0 / 24},
+    {kChromaDeviation, 1, 4.0},
+    {kContrastMean, kContrastBandCount, 0.25},
     {kLowEnergyShare, 1, 0.25},
-    {kMfccFluxDeviation, 1, 1.0},
+    {kMfccFluxDeviation, 1, 0.5},
 };
 
 }  // namespace
