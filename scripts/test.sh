@@ -5,21 +5,31 @@
 #                                        being address (clang with ASan and UBSan, in
 #                                        build-asan/), thread (GCC with TSan, in
 #                                        build-tsan/) or both (the default)
+#   scripts/test.sh [...] -- CTEST-ARGS  passes the rest to ctest, for example
+#                                        -- -R SystemEventLoop --repeat until-fail:100
 # In a sanitizer build, every report of any program the tests run (the end-to-end
 # tests' watcher, generator and players included) fails the run and is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-case "${1:-}" in
-  "")
+which=none
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then
+  which=$1
+  shift
+fi
+[ "${1:-}" = "--" ] && shift
+ctest_args=(--output-on-failure -j "$(nproc)" --timeout 600 "$@")
+
+case "$which" in
+  none)
     bash scripts/build.sh
-    exec ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
+    exec ctest --test-dir build "${ctest_args[@]}"
     ;;
   --sanitize | --sanitize=both) trees=(asan tsan) ;;
   --sanitize=address) trees=(asan) ;;
   --sanitize=thread) trees=(tsan) ;;
   *)
-    echo "usage: scripts/test.sh [--sanitize[=address|thread|both]]" >&2
+    echo "usage: scripts/test.sh [--sanitize[=address|thread|both]] [-- CTEST-ARGS]" >&2
     exit 2
     ;;
 esac
@@ -35,7 +45,7 @@ run_sanitized() {
   ASAN_OPTIONS="log_path=$reports/asan:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1" \
     UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1" \
     TSAN_OPTIONS="log_path=$reports/tsan:second_deadlock_stack=1" \
-    ctest --test-dir "$tree" --output-on-failure -j "$(nproc)" --timeout 600 || status=1
+    ctest --test-dir "$tree" "${ctest_args[@]}" || status=1
   if [ -n "$(ls -A "$reports")" ]; then
     for report in "$reports"/*; do
       echo "=== $report"
