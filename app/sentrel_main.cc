@@ -1,4 +1,4 @@
-// sentrel: the resident watcher. Polls the access times below BaseMonitorDir,
+// sentrel: the resident watcher. Notices accesses to the files below BaseMonitorDir,
 // drives the players over HTTP and runs the playlist generator.
 
 #include <cstdio>

@@ -96,6 +96,8 @@ TEST_F(MonitoringLoop, StartsUpInOrderAndEndsAtTheWaitAfterTheStop) {
   EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"tick", "tick", "tick"}));
   // Three waits that timed out, one that saw the stop; each the poll interval.
   EXPECT_EQ(watcher_.clock.waits(), (std::vector<std::uint32_t>{100, 100, 100, 100}));
+  // Through the probe, which may end them early when a file is opened.
+  EXPECT_EQ(watcher_.probe.waits, watcher_.clock.waits());
   EXPECT_EQ(std::atomic_load(&watcher_.ctx.stopEvent), nullptr);
   // Baseline and three passes, one probe per file each.
   EXPECT_EQ(watcher_.probe.probes.size(), 12u);

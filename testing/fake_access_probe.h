@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <map>
 #include <set>
@@ -24,6 +25,11 @@ class FakeAccessProbe : public platform::AccessProbe {
   platform::Result lastAccessTime(const std::string& path, std::time_t* seconds) override;
   std::string takeNotice() override;
   bool takeAccessedFiles(std::vector<std::string>* paths) override;
+  /// Records the time-out, then waits on stop as a probe that polls does.
+  platform::WaitResult waitForAccess(platform::StopEvent& stop, std::uint32_t timeoutMs) override {
+    waits.push_back(timeoutMs);
+    return stop.wait(timeoutMs);
+  }
 
   std::map<std::string, std::time_t> times;
   std::set<std::string> unreadable;
@@ -41,6 +47,8 @@ class FakeAccessProbe : public platform::AccessProbe {
   std::vector<std::string> probes;
   /// Number of takeAccessedFiles() calls.
   int takes = 0;
+  /// Time-outs of the waits made through the probe.
+  std::vector<std::uint32_t> waits;
   std::vector<std::string> watched;
   int discards = 0;
   /// Number of probes made when the last discard happened.
