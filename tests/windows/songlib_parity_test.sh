@@ -25,11 +25,11 @@ wine_run() { bash "$here/wine_run.sh" "$@"; }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 fail() { echo "FAIL: $*"; exit 1; }
 
-# The music: songs of three styles whose sound moves (pitch sweeps, beats,
-# noise), in the formats songlib reads, one name beyond ASCII. A perfectly steady
-# tone would make the spread of its features a few rounding steps, compared
-# relatively.
-music=$WORK/music
+# The music, in a folder named beyond ASCII: songs of three styles whose sound
+# moves (pitch sweeps, beats, noise), in the formats songlib reads, one file named
+# beyond ASCII. A perfectly steady tone would make the spread of its features a
+# few rounding steps, compared relatively.
+music="$WORK/Müsik für alle"
 song() {  # song FILE STYLE SECONDS TITLE ARTIST ALBUM GENRE YEAR
   local file=$1 style=$2 seconds=$3 wav="$1.tmp.wav"
   mkdir -p "$(dirname "$file")"
