@@ -8,7 +8,7 @@
 
 namespace songlib {
 
-const char kPackagedCatalogPath[] = "/var/lib/sentrel/songlib.db";
+const char kPackagedCatalogPath[] = SONGLIB_PACKAGED_CATALOG;
 
 namespace {
 
@@ -23,8 +23,10 @@ std::string chooseCatalogPath(const CatalogPlaces& places, const std::function<b
   std::string beside;
   if (!places.programDir.empty()) beside = utf8Join(places.programDir, kCatalogFileName);
   if (!beside.empty() && exists(beside)) return beside;
-  if (exists(kPackagedCatalogPath)) return kPackagedCatalogPath;
-  return places.packagedProgram || beside.empty() ? kPackagedCatalogPath : beside;
+  const std::string& packaged = places.packagedCatalog;
+  if (packaged.empty()) return beside.empty() ? std::string(kCatalogFileName) : beside;
+  if (exists(packaged)) return packaged;
+  return places.packagedProgram || beside.empty() ? packaged : beside;
 }
 
 std::string catalogPathFor(const std::string& dbOption) {

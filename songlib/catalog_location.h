@@ -5,7 +5,8 @@
 
 namespace songlib {
 
-/// The packaged catalog, in the service's state folder.
+/// The packaged catalog, in the service's state folder; empty on a system whose
+/// programs are not packaged (Windows: they live in a folder of their own).
 extern const char kPackagedCatalogPath[];
 
 /// What decides where the catalog is.
@@ -14,12 +15,15 @@ struct CatalogPlaces {
   std::string environment;  ///< SONGLIB_DB; empty: not set
   std::string programDir;   ///< folder of the running program; empty: unknown
   bool packagedProgram = false;  ///< the program lives where the package puts it
+  std::string packagedCatalog = kPackagedCatalogPath;  ///< empty: no packaged place
 };
 
 /// The catalog's path: --db, then SONGLIB_DB, then songlib.db beside the program
 /// if it exists, then the packaged catalog if it exists. When neither exists
 /// (a library yet to be made), the packaged place for a packaged program (or
-/// one whose folder is unknown) and beside the program otherwise.
+/// one whose folder is unknown) and beside the program otherwise. Without a
+/// packaged place, beside the program (or in the current folder when the
+/// program's folder is unknown).
 std::string chooseCatalogPath(const CatalogPlaces& places, const std::function<bool(const std::string&)>& exists);
 
 /// chooseCatalogPath for the running program, with its environment and its

@@ -10,7 +10,7 @@ namespace {
 
 TEST(ChooseCatalogPath, OptionThenEnvironmentThenBesideThenPackaged) {
   auto L = testing_support::localPath;
-  const std::string kPackaged = songlib::kPackagedCatalogPath;
+  const std::string kPackaged = "/var/lib/sentrel/songlib.db";
   const struct {
     songlib::CatalogPlaces places;
     std::set<std::string> existing;
@@ -28,9 +28,24 @@ TEST(ChooseCatalogPath, OptionThenEnvironmentThenBesideThenPackaged) {
   };
   for (const auto& c : cases) {
     auto exists = [&c](const std::string& path) { return c.existing.count(path) > 0; };
-    EXPECT_EQ(c.expected, songlib::chooseCatalogPath(c.places, exists))
-        << c.places.dbOption << "|" << c.places.environment << "|" << c.places.programDir;
+    songlib::CatalogPlaces places = c.places;
+    places.packagedCatalog = kPackaged;
+    EXPECT_EQ(c.expected, songlib::chooseCatalogPath(places, exists))
+        << places.dbOption << "|" << places.environment << "|" << places.programDir;
   }
+}
+
+// Windows has no packaged place: a catalog at the same path (under Wine, the
+// host's) is never taken.
+TEST(ChooseCatalogPath, WithoutAPackagedPlaceTheCatalogIsBesideTheProgram) {
+  auto L = testing_support::localPath;
+  auto anything = [](const std::string&) { return true; };
+  auto nothing = [](const std::string&) { return false; };
+  songlib::CatalogPlaces places{"", "", L("/opt/sentrel"), false, ""};
+  EXPECT_EQ(L("/opt/sentrel/songlib.db"), songlib::chooseCatalogPath(places, anything));
+  EXPECT_EQ(L("/opt/sentrel/songlib.db"), songlib::chooseCatalogPath(places, nothing));
+  places.programDir.clear();
+  EXPECT_EQ("songlib.db", songlib::chooseCatalogPath(places, nothing));
 }
 
 }  // namespace

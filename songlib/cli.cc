@@ -8,6 +8,7 @@
 #include "core/command_line.h"
 #include "generator/song_search.h"
 #include "songlib/catalog.h"
+#include "songlib/catalog_location.h"
 #include "platform/clock.h"
 #include "songlib/library_analysis.h"
 #include "songlib/progress_line.h"
@@ -112,12 +113,17 @@ void printUsage(std::ostream& out) {
   out << "Usage: songlib [--db FILE] COMMAND [ARGUMENTS]\n\n"
          "The music library and mixer behind the playlist generator.\n\nCommands:\n";
   for (const Command& command : kCommands) out << "  songlib " << command.synopsis << "\n";
-  out << "\nOptions, before or after the command:\n"
-         "      --db=FILE   the catalog (default: SONGLIB_DB, else songlib.db beside the\n"
-         "                  program if it exists, else /var/lib/sentrel/songlib.db if\n"
-         "                  it exists; a new one is made beside the program, or in\n"
-         "                  /var/lib/sentrel for the packaged program)\n"
-         "  -h, --help      show this help, or a command's, and exit\n"
+  out << "\nOptions, before or after the command:\n";
+  if (kPackagedCatalogPath[0] != '\0') {
+    out << "      --db=FILE   the catalog (default: SONGLIB_DB, else songlib.db beside the\n"
+           "                  program if it exists, else /var/lib/sentrel/songlib.db if\n"
+           "                  it exists; a new one is made beside the program, or in\n"
+           "                  /var/lib/sentrel for the packaged program)\n";
+  } else {
+    out << "      --db=FILE   the catalog (default: SONGLIB_DB, else songlib.db beside the\n"
+           "                  program)\n";
+  }
+  out << "  -h, --help      show this help, or a command's, and exit\n"
          "      --version   show the version and exit\n"
          "\nsonglib COMMAND --help tells more.\n";
 }

@@ -67,11 +67,16 @@ printf '%s\r\n' "BaseMonitorDir=$(windows_path "$WORK/ATCommand")" \
   DelayBeforeSongCheck=1000 SongCheckInterval=500 >>"$folder/sentrel.cfg"
 
 e2e_start_player 127.0.0.2
-SENTREL_PROGRAM="$folder/sentrel.exe" SENTREL_LOG="$folder/sentrel.log" WATCHER_AS=(wine)
-e2e_start_watcher || { cat "$folder/sentrel.log" 2>/dev/null; fail "sentrel.exe did not start"; }
+# The watcher as a user starts it; Wine may take a while on a busy machine.
+SENTREL_LOG="$folder/sentrel.log"
+wine "$folder/sentrel.exe" </dev/null >"$WORK/sentrel.out" 2>&1 &
+PIDS+=($!)
+e2e_wait 60 e2e_logged '[monitorFiles] Entering monitoring loop' ||
+  { cat "$folder/sentrel.log" "$WORK/sentrel.out" 2>/dev/null; fail "sentrel.exe did not start"; }
+sleep 1.2  # access times count in whole seconds: a read within the baseline's second is not seen
 
 e2e_control 127.0.0.2 play "\\\\PC\\ATCommand\\127.0.0.2\\$TRIGGER" >/dev/null
-e2e_wait 10 e2e_requests_have 127.0.0.2 'GET /apimsg.asp?line1=Choose+a+song' ||
+e2e_wait 30 e2e_requests_have 127.0.0.2 'GET /apimsg.asp?line1=Choose+a+song' ||
   { cat "$folder/sentrel.log"; fail "the watcher did not ask for a song"; }
 e2e_control 127.0.0.2 play '\\PC\music\Ambient\Drift.mp3' >/dev/null
 e2e_wait 60 e2e_requests_have 127.0.0.2 'GET /apicmd.asp?cmd=play' ||
