@@ -4,7 +4,9 @@
 #include <signal.h>  // kill()
 #include <unistd.h>  // getpid()
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -48,17 +50,34 @@ int threadsOfThisProcess() {
   return count;
 }
 
+// True once the process has count threads. A joined thread may still be listed
+// for a moment: the kernel wakes the joiner before it has taken the thread's
+// entry away, and on a loaded machine that moment can be long.
+bool threadsComeTo(int count) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (threadsOfThisProcess() != count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // A loop that leaves its signal thread behind lets a late signal post into freed
 // memory; the loop's end must take that thread with it.
 TEST(SystemEventLoop, EndsItsSignalThreadWhenDestroyed) {
-  // A sanitizer may start a thread of its own with the first thread of the test.
-  platform::createEventLoop();
-  int before = threadsOfThisProcess();
+  // Counted while the first loop lives: a sanitizer may start a thread of its
+  // own with the first thread of the test, and nothing is ending yet.
+  int before = 0;
+  {
+    auto first = platform::createEventLoop();
+    before = threadsOfThisProcess() - 1;
+  }
+  EXPECT_TRUE(threadsComeTo(before)) << threadsOfThisProcess() << " threads";
   for (int i = 0; i < 3; ++i) {
     auto loop = platform::createEventLoop();
-    EXPECT_EQ(before + 1, threadsOfThisProcess());
+    EXPECT_TRUE(threadsComeTo(before + 1)) << threadsOfThisProcess() << " threads";
   }
-  EXPECT_EQ(before, threadsOfThisProcess());
+  EXPECT_TRUE(threadsComeTo(before)) << threadsOfThisProcess() << " threads";
 }
 
 }  // namespace
