@@ -16,7 +16,9 @@ printf 'AccessTimePollInterval=50\nBaseMonitorDir=%s/srv/none\n' "$root" >"$root
 places=(--config "$root/etc/sentrel/sentrel.cfg" --state-dir "$root/var/lib/sentrel"
         --log-file="$root/var/log/sentrel/sentrel.log")
 log="$root/var/log/sentrel/sentrel.log"
-wait_logged() { for _ in $(seq 100); do grep -q "$1" "$2" 2>/dev/null && return 0; sleep 0.05; done; return 1; }
+# Waits for a line in a file; the deadline is only for a watcher that never
+# writes it (a loaded machine may take seconds to start one).
+wait_logged() { for _ in $(seq 600); do grep -q "$1" "$2" 2>/dev/null && return 0; sleep 0.05; done; return 1; }
 
 # Under systemd: standard error is the journal's stream, named by JOURNAL_STREAM.
 : >"$root/journal"
@@ -28,7 +30,6 @@ grep -q "Processed config file $root/etc/sentrel/sentrel.cfg" "$log" || fail "se
 wait_logged 'Entering monitoring loop' "$root/journal" || fail "the journal did not get the log"
 head -1 "$root/journal" | grep -Eq '^<6>\[[0-9]+\] Sentrel compiled ' || fail "journal line: $(head -1 "$root/journal")"
 grep -q '^<4>\[[0-9]*\] \[checkMonitoredFileExistence\] Warning' "$root/journal" || fail "warning without its priority"
-[ "$(grep -c . "$log")" = "$(grep -c . "$root/journal")" ] || fail "journal and log file differ in lines"
 
 "$root/usr/bin/sentrel" "${places[@]}" </dev/null >/dev/null 2>"$root/err2"
 [ $? = 1 ] || fail "a second watcher on the same state folder did not end with 1"
@@ -36,6 +37,8 @@ kill -TERM $pid
 wait $pid
 [ $? = 0 ] || fail "exit code after SIGTERM"
 pid=""
+# Compared once the watcher has ended: each line reaches the file before the journal.
+[ "$(grep -c . "$log")" = "$(grep -c . "$root/journal")" ] || fail "journal and log file differ in lines"
 [ "$(ls -A "$root/usr/bin")" = sentrel ] || fail "files beside the program: $(ls -A "$root/usr/bin")"
 
 # Not under systemd: standard error stays quiet, even with --foreground when it
@@ -48,8 +51,11 @@ wait_logged 'Entering monitoring loop' "$log" || fail "watcher did not start aga
 kill -TERM $pid; wait $pid; pid=""
 [ -s "$root/quiet" ] && fail "log lines on standard error without a terminal: $(head -1 "$root/quiet")"
 if command -v script >/dev/null; then
-  timeout 20 script -qec "bash -c '\"$root/usr/bin/sentrel\" ${places[*]} --foreground & p=\$!; sleep 1; kill -TERM \$p; wait \$p'" \
-    /dev/null >"$root/terminal" </dev/null
+  # Stopped once its log says it is monitoring, so that its lines are on the terminal.
+  rm -f "$log"
+  timeout 60 script -qec "bash -c '\"$root/usr/bin/sentrel\" ${places[*]} --foreground & p=\$!;
+    for i in \$(seq 600); do grep -q \"Entering monitoring loop\" \"$log\" 2>/dev/null && break; sleep 0.05; done;
+    kill -TERM \$p; wait \$p'" /dev/null >"$root/terminal" </dev/null
   grep -q 'Entering monitoring loop' "$root/terminal" || fail "nothing on the terminal with --foreground"
   grep -q '<6>' "$root/terminal" && fail "journal priorities on a terminal"
 fi
