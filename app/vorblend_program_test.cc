@@ -34,8 +34,10 @@ class VorblendProgramTest : public ::testing::Test {
     ASSERT_TRUE(testing_support::makeMusicFile(music + "/Pop/Song.mp3", {"Pop Star", "Pop", "Two", "Song", 2005}));
     ASSERT_TRUE(testing_support::makeMusicFile(music + "/Rock/Loud.ogg", {"Other Band", "Rock", "", "Loud", 1998}));
     ASSERT_TRUE(testing_support::makeMusicFile(music + "/quiet.wav", {}));
-    ASSERT_EQ(0, run(programDir_ + "/songlib", {"root", "add", music, "\\\\PC\\music"}).exitCode) << errors_;
-    ASSERT_EQ(0, run(programDir_ + "/songlib", {"scan"}).exitCode) << errors_;
+    // Named, so that an installed package's catalog is never taken instead.
+    std::string db = "--db=" + programDir_ + "/songlib.db";
+    ASSERT_EQ(0, run(programDir_ + "/songlib", {db, "root", "add", music, "\\\\PC\\music"}).exitCode) << errors_;
+    ASSERT_EQ(0, run(programDir_ + "/songlib", {db, "scan"}).exitCode) << errors_;
     ASSERT_TRUE(fs::exists(programDir_ + "/songlib.db"));
   }
   std::string writeJob(const std::string& matchName) {
@@ -95,9 +97,13 @@ TEST_F(VorblendProgramTest, ReportsFailuresOnStandardErrorWithoutAResult) {
   files_.writeFile(job, "song\r\nSong.mp3\r\n" + playlist_ + "\r\n");
   run(vorblend_, {job});
   EXPECT_EQ("Vorblend: Error reading config file '" + job + "':\n\nError 62: Input past end of file\n", errors_);
-  run(vorblend_, {writeJob("Song.mp3")});  // no catalog beside the program
+  // A catalog that does not exist (named, as an installed package's catalog
+  // would be found in place of a missing one beside the program) is not made.
+  std::string missing = dir_.file("no catalog/songlib.db");
+  run(vorblend_, {"--db=" + missing, writeJob("Song.mp3")});
   EXPECT_EQ(0u, errors_.find("Vorblend: An error occurred trying to open the mixer system:\n\nError ")) << errors_;
   EXPECT_FALSE(fs::exists(result_));
+  EXPECT_FALSE(fs::exists(missing));
   EXPECT_FALSE(fs::exists(programDir_ + "/songlib.db"));
 }
 

@@ -72,13 +72,16 @@ e2e_make_music() {
 
 # e2e_install: the program folder $WORK/sentrel with the watcher, the generator and
 # the library, and the library's catalog of $WORK/music as \\PC\music, scanned and
-# analysed.
+# analysed. The catalog is named, so that it is made beside the programs even
+# where an installed package's catalog exists (which a copy without one of its
+# own would otherwise use); the generator then finds it there.
 e2e_install() {
   mkdir -p "$WORK/sentrel"
   cp "$BIN/sentrel" "$BIN/Vorblend" "$BIN/songlib" "$WORK/sentrel/"
-  "$WORK/sentrel/songlib" root add "$WORK/music" '\\PC\music' >/dev/null
-  "$WORK/sentrel/songlib" scan >"$WORK/scan.log" 2>&1
-  "$WORK/sentrel/songlib" analyse >"$WORK/analyse.log" 2>&1
+  local db="$WORK/sentrel/songlib.db"
+  "$WORK/sentrel/songlib" --db="$db" root add "$WORK/music" '\\PC\music' >/dev/null
+  "$WORK/sentrel/songlib" --db="$db" scan >"$WORK/scan.log" 2>&1
+  "$WORK/sentrel/songlib" --db="$db" analyse >"$WORK/analyse.log" 2>&1
 }
 
 # e2e_player_dir ADDRESS: the player's folder below the base folder, with its
