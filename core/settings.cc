@@ -68,6 +68,16 @@ const SettingKey kKeys[] = {
     intKey("MsgDelayTimeout", &Settings::MsgDelayTimeout),
 };
 
+}  // namespace
+
+std::vector<std::string> settingKeyNames() {
+  std::vector<std::string> names;
+  for (const SettingKey& k : kKeys) names.push_back(k.name);
+  return names;
+}
+
+namespace {
+
 constexpr std::size_t kMostLineCharacters = 1023;
 
 // The file as a text stream reads it: CR LF is one line end.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace core {
 
@@ -76,6 +77,10 @@ int setStringSetting(WatcherContext& ctx, const char* keyName, const std::string
 /// 1 and changes nothing.
 int setIntSetting(WatcherContext& ctx, const char* keyName, const std::string& key,
                   const std::string& value, std::int32_t& field);
+
+/// The keys of the settings file, in the order in which a line's key is offered
+/// to them.
+std::vector<std::string> settingKeyNames();
 
 /// The integer reading of a value: leading white space skipped, an optional sign,
 /// then decimal digits up to the first non-digit; no digits read as 0. Values

@@ -22,7 +22,8 @@ TEST(SampleSettings, EveryKeyWithItsDefault) {
     uncommented += line.substr(1) + "\n";
     keys.insert(line.substr(1, line.find('=') - 1));
   }
-  EXPECT_EQ(27u, keys.size());
+  const std::vector<std::string> names = core::settingKeyNames();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), keys);
 
   testing_support::TestWatcher w;
   w.ctx.configPath = "/etc/sentrel/sentrel.cfg";
@@ -33,7 +34,8 @@ TEST(SampleSettings, EveryKeyWithItsDefault) {
   const std::int32_t core::Settings::*integers[] = {
       &core::Settings::AccessTimePollInterval, &core::Settings::AccessTimeFullPassInterval,
       &core::Settings::DelayBeforeSongCheck,   &core::Settings::SongCheckInterval,
-      &core::Settings::UserTimeout,            &core::Settings::MsgDelayChooseSong,
+      &core::Settings::UserTimeout,            &core::Settings::PlaylistGeneratorTimeout,
+      &core::Settings::MsgDelayChooseSong,
       &core::Settings::MsgDelaySuccessful,     &core::Settings::MsgDelayFailed,
       &core::Settings::MsgDelayBusy,           &core::Settings::MsgDelayTimeout};
   for (auto field : integers) EXPECT_EQ(defaults.*field, read.*field);
