@@ -1,6 +1,8 @@
 #include "core/settings.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 
@@ -93,11 +95,14 @@ std::string asText(const std::string& bytes) {
 
 // The next line as a read of at most 1,023 characters gives it: up to and with
 // its line feed, or 1,023 characters of a longer line. false at the end.
+// The line feed is looked for only as far as a line may reach, so that a file
+// of one huge line is read in time that grows with its size, not its square.
 bool nextLine(const std::string& text, std::size_t* at, std::string* line) {
   if (*at >= text.size()) return false;
-  std::size_t end = text.find('\n', *at);
-  std::size_t length = end == std::string::npos ? text.size() - *at : end - *at + 1;
-  if (length > kMostLineCharacters) length = kMostLineCharacters;
+  std::size_t reach = std::min(text.size() - *at, kMostLineCharacters);
+  const char* start = text.data() + *at;
+  const void* lineFeed = std::memchr(start, '\n', reach);
+  std::size_t length = lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start) + 1 : reach;
   *line = text.substr(*at, length);
   *at += length;
   return true;

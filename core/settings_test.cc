@@ -96,6 +96,13 @@ TEST(ReadConfigFile, LongLinesAreReadAsPiecesOf1023Characters) {
   EXPECT_EQ(0, w.read(first + "UserTimeout=77\nSongCheckInterval=5\n"));
   EXPECT_EQ(77, w.ctx.settings.UserTimeout);
   EXPECT_EQ(5, w.ctx.settings.SongCheckInterval);
+  // A comment whose line feed is the 1,023rd, 1,024th or 1,025th character: the
+  // setting on the next line is read whole in each case.
+  for (std::size_t length : {1022u, 1023u, 1024u}) {
+    Watcher each;
+    EXPECT_EQ(0, each.read("#" + std::string(length - 1, 'c') + "\nUserTimeout=78\n"));
+    EXPECT_EQ(78, each.ctx.settings.UserTimeout) << length;
+  }
 }
 
 TEST(ReadConfigFile, MissingFileKeepsDefaultsAndWarns) {
