@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
   startup.startSockets = [&network] { return network.startup(); };
   startup.stopSockets = [&network] { network.cleanup(); };
   startup.monitoringThreadMain = [&monitor] { return monitor::monitoringThreadMain(monitor); };
+  startup.tellUser = [](const std::string& line) { std::cerr << "sentrel: " << line << std::endl; };
 
   core::MonitoringThread thread;
   int code = core::runWatcher(ui, startup, thread);

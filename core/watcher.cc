@@ -30,10 +30,18 @@ void initWinsock(const WatcherStartup& startup) {
   std::fflush(stdout);
 }
 
+// The log starts afresh. A log file that cannot be written loses every line
+// silently, so the user is told at once, where the log cannot.
 void freshLog(WatcherContext& ctx, const WatcherStartup& startup) {
   std::string logFilePath = startup.logFilePath.empty() ? ctx.stateDir + kLogFileName : startup.logFilePath;
   ctx.files.deleteFile(logFilePath);
   ctx.log.setFilePath(logFilePath);
+  platform::Result opened = ctx.files.appendToFile(logFilePath, "");
+  if (!opened && startup.tellUser) {
+    startup.tellUser("Unable to write the log file " + logFilePath + ": " + opened.reason +
+                     "; sentrel runs without it. Name another with --log-file, or run sentrel as a user who may "
+                     "write there.");
+  }
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ struct WatcherStartup {
   std::function<void()> stopSockets;
   /// The monitoring thread's body.
   std::function<int()> monitoringThreadMain;
+  /// Tells the user of a problem that the log cannot carry (the log file cannot
+  /// be written), in one line; unset: nobody is told.
+  std::function<void(const std::string& line)> tellUser;
 };
 
 /// The directory of executablePath, ending with its separator; empty when the

@@ -178,6 +178,22 @@ TEST(RunWatcher, FailuresOfStartupGiveTheirBoxesAndExitCodes) {
     EXPECT_EQ("first watcher's log\n", w.files.files["/prog/sentrel.log"]);
   }
   {
+    // A log that cannot be written: the user is told once, and the watcher runs.
+    Watcher w;
+    w.files.unwritable.insert("/prog/sentrel.log");
+    core::WatcherStartup startup = startupFor(true);
+    std::vector<std::string> told;
+    startup.tellUser = [&told](const std::string& line) { told.push_back(line); };
+    core::MonitoringThread thread;
+    w.loop.post(Request::kClose);
+    EXPECT_EQ(0, core::runWatcher(w.ui, startup, thread));
+    EXPECT_EQ(std::vector<std::string>{"Unable to write the log file /prog/sentrel.log: Permission denied; sentrel "
+                                       "runs without it. Name another with --log-file, or run sentrel as a user who "
+                                       "may write there."},
+              told);
+    EXPECT_TRUE(w.window.boxes.empty());
+  }
+  {
     Watcher w;
     w.window.registerResult = 1;
     core::MonitoringThread thread;

@@ -16,7 +16,10 @@ struct DirEntry {
 /// Files and directories as the watcher and the generator use them. Paths are
 /// local paths with the platform's separator. Every operation answers with its
 /// outcome and, when it failed, the system's reason; kNotFound when the file (or
-/// a directory on its path) does not exist.
+/// a directory on its path) does not exist. appendToFile and writeFile never
+/// follow a symbolic link (or another kind of link) that is the path itself: they
+/// fail, and the file it points to stays as it was, so that whoever may write a
+/// program's folder cannot make it write elsewhere.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

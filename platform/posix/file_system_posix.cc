@@ -7,6 +7,7 @@
 #include <cstdio>  // rename()
 
 #include "platform/file_system.h"
+#include "platform/posix/no_follow.h"
 #include "platform/system_error.h"
 
 namespace platform {
@@ -67,8 +68,8 @@ class PosixFileSystem : public FileSystem {
   }
 
   Result appendToFile(const std::string& path, const std::string& data) override {
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return lastError();
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return openFailure(path, errno);
     // One write call with O_APPEND: the kernel places it at the end as a whole.
     ssize_t n = write(fd, data.data(), data.size());
     Result written = Result::success();
@@ -101,8 +102,8 @@ class PosixFileSystem : public FileSystem {
   }
 
   Result writeFile(const std::string& path, const std::string& content) override {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return lastError();
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return openFailure(path, errno);
     return closeAfterWrite(fd, writeAll(fd, content));
   }
 

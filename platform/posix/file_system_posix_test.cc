@@ -48,6 +48,31 @@ TEST(SystemFileSystem, FailuresCarryTheSystemsReason) {
   EXPECT_TRUE(fs.readFile(plain, &content).reason.empty());
 }
 
+// A program's own files are written where they are named: a symbolic link put in
+// their place (by whoever may write the folder) is refused, and neither the file
+// it points to nor a missing one it names is written.
+TEST(SystemFileSystem, NeverWritesThroughASymbolicLink) {
+  TempDir dir;
+  platform::FileSystem& fs = platform::systemFileSystem();
+  std::string target = dir.write("elsewhere.txt", "keep");
+  std::string link = dir.file("sentrel.log");
+  std::string dangling = dir.file("pl.txt");
+  std::filesystem::create_symlink(target, link);
+  std::filesystem::create_symlink(dir.file("made.txt"), dangling);
+  const platform::Result results[] = {fs.writeFile(link, "x"), fs.appendToFile(link, "x"),
+                                      fs.writeFile(dangling, "x"), fs.appendToFile(dangling, "x")};
+  for (const platform::Result& result : results) {
+    EXPECT_EQ(platform::Outcome::kFailed, result.outcome);
+    EXPECT_EQ("it is a symbolic link, which is not followed (remove it)", result.reason);
+  }
+  std::string content;
+  EXPECT_TRUE(fs.readFile(target, &content));
+  EXPECT_EQ("keep", content);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("made.txt")));
+  // Reading follows links: settings may well be one.
+  EXPECT_TRUE(fs.readFile(link, &content));
+}
+
 TEST(SystemFileSystem, OpeningANamedPipeDoesNotWaitForAWriter) {
   TempDir dir;
   std::string pipe = dir.file("player.fifo");

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/no_follow.h"
 #include "platform/program.h"
 #include "platform/system_error.h"
 
@@ -33,9 +34,9 @@ LockAttempt acquireInstanceLock(const std::string& dir, const std::string& name)
   // drops it when the process ends, however it ends.
   LockAttempt attempt;
   attempt.path = dir + "." + name + ".lock";
-  int fd = open(attempt.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = open(attempt.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
-    attempt.result = systemErrorResult(errno);
+    attempt.result = openFailure(attempt.path, errno);
     return attempt;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
