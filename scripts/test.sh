@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. Fails when a test fails.
-#   scripts/test.sh                      the GCC build in build/
+#   scripts/test.sh                      the GCC build in build/, then the Windows
+#                                        programs under Wine (build-windows/; left
+#                                        out when SENTREL_SKIP_WINDOWS=1)
 #   scripts/test.sh --sanitize[=WHICH]   the same tests in the sanitizer builds, WHICH
 #                                        being address (clang with ASan and UBSan, in
 #                                        build-asan/), thread (GCC with TSan, in
@@ -23,7 +25,17 @@ ctest_args=(--output-on-failure -j "$(nproc)" --timeout 600 "$@")
 case "$which" in
   none)
     bash scripts/build.sh
-    exec ctest --test-dir build "${ctest_args[@]}"
+    status=0
+    ctest --test-dir build "${ctest_args[@]}" || status=1
+    # Then the Windows programs under Wine (scripts/test-windows.sh).
+    if [ "${SENTREL_SKIP_WINDOWS:-}" = 1 ]; then
+      echo "The Windows tests are skipped (SENTREL_SKIP_WINDOWS=1)."
+    else
+      start=$SECONDS
+      bash scripts/test-windows.sh "$@" || status=1
+      echo "The Windows half took $((SECONDS - start)) s."
+    fi
+    exit $status
     ;;
   --sanitize | --sanitize=both) trees=(asan tsan) ;;
   --sanitize=address) trees=(asan) ;;

@@ -12,18 +12,12 @@ constexpr UINT kTrayIconId = 1;
 constexpr char kTrayTip[] = "sentrel";
 
 // Shows the tray menu at the cursor and returns the chosen command, 0 when the
-// menu was dismissed. The menu is loaded afresh each time, its first item shown
-// in bold as the default.
+// menu was dismissed.
 UINT trackTrayMenu(MainWindowState& state, HWND window) {
   POINT cursor{};
   GetCursorPos(&cursor);
-  HMENU menu = LoadMenuA(state.instance, MAKEINTRESOURCEA(IDM_TRAY));
+  HMENU menu = loadTrayMenu(state.instance);
   if (menu == nullptr) return 0;
-  MENUITEMINFOA item{};
-  item.cbSize = sizeof item;
-  item.fMask = MIIM_STATE;
-  item.fState = MFS_DEFAULT;
-  SetMenuItemInfoA(menu, ID_TRAY_SHOWLOG, FALSE, &item);
   HMENU popup = GetSubMenu(menu, 0);
   // Without the foreground the menu would not close when the user clicks elsewhere.
   SetForegroundWindow(window);
@@ -34,6 +28,17 @@ UINT trackTrayMenu(MainWindowState& state, HWND window) {
 }
 
 }  // namespace
+
+HMENU loadTrayMenu(HINSTANCE instance) {
+  HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(IDM_TRAY));
+  if (menu == nullptr) return nullptr;
+  MENUITEMINFOA item{};
+  item.cbSize = sizeof item;
+  item.fMask = MIIM_STATE;
+  item.fState = MFS_DEFAULT;
+  SetMenuItemInfoA(menu, ID_TRAY_SHOWLOG, FALSE, &item);
+  return menu;
+}
 
 NOTIFYICONDATAA trayIconRecord(HWND window, HICON icon) {
   NOTIFYICONDATAA record{};

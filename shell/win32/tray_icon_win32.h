@@ -14,5 +14,9 @@ NOTIFYICONDATAA trayIconRecord(HWND window, HICON icon);
 bool addTrayIcon(HWND window, HICON icon);
 /// Removes the icon from the tray.
 void removeTrayIcon(HWND window);
+/// The tray menu (menu 103) as it is shown: loaded afresh, its first item
+/// "sentrel" the default (in bold). The caller destroys it; null when the
+/// resource is missing.
+HMENU loadTrayMenu(HINSTANCE instance);
 
 }  // namespace shell

@@ -1,0 +1,133 @@
+// window_probe: looks at the watcher's windows from another process on the same
+// desktop, for the desktop tests, and acts on them as a user would. Prints one
+// "name=value" per line.
+//   window_probe state            the main window and its log list box
+//   window_probe popup            the tray menu while it is open: where it is
+//   window_probe minimize         minimises the main window (its minimise box)
+//   window_probe resize W H       gives the main window that outer size
+//   window_probe command ID       the menu command ID, as the main menu sends it
+//   window_probe window TITLE     whether a window TITLE is shown
+//   window_probe box CAPTION      the message box CAPTION: its text; then OK
+// Exits 1 when the window asked for is not there.
+
+#include <windows.h>  // FindWindowA(), SendMessageA(), SendMessageW()
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+HWND mainWindow() { return FindWindowA("sentrel", nullptr); }
+
+HWND listBox(HWND main) { return FindWindowExA(main, nullptr, "LISTBOX", nullptr); }
+
+void printRect(const char* name, HWND window, bool client) {
+  RECT r{};
+  if (client) {
+    GetClientRect(window, &r);
+  } else {
+    GetWindowRect(window, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+  }
+  std::printf("%s=%ld,%ld,%ld,%ld\n", name, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+int state() {
+  HWND main = mainWindow();
+  if (main == nullptr) return 1;
+  HWND list = listBox(main);
+  char title[256] = {};
+  GetWindowTextA(main, title, sizeof title);
+  std::printf("title=%s\n", title);
+  std::printf("visible=%d\n", IsWindowVisible(main) ? 1 : 0);
+  std::printf("menu=%d\n", GetMenu(main) != nullptr ? 1 : 0);
+  if (list == nullptr) return 1;
+  LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  LRESULT top = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
+  LRESULT height = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+  RECT client{};
+  GetClientRect(list, &client);
+  std::printf("count=%ld\ntop=%ld\n", static_cast<long>(count), static_cast<long>(top));
+  std::printf("rows=%ld\n", height > 0 ? static_cast<long>((client.bottom - client.top) / height) : 0L);
+  std::printf("selected=%ld\n", static_cast<long>(SendMessageA(list, LB_GETCURSEL, 0, 0)));
+  printRect("client", main, true);
+  printRect("list", list, false);
+  // Wide text: Wine hands text between processes in UTF-16 whatever the window.
+  for (LRESULT i = 0; i < count; ++i) {
+    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&wide[0]));
+    char text[8192] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text, sizeof text, nullptr, nullptr);
+    std::printf("item=%s\n", text);
+  }
+  return 0;
+}
+
+// The tray menu while it is open (menus themselves cannot be read from another
+// process under Wine): whether a menu window is shown, and where.
+BOOL CALLBACK findShownMenu(HWND window, LPARAM found) {
+  char kind[16] = {};
+  GetClassNameA(window, kind, sizeof kind);
+  if (lstrcmpA(kind, "#32768") != 0 || !IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+int popup() {
+  HWND menuWindow = nullptr;
+  EnumWindows(findShownMenu, reinterpret_cast<LPARAM>(&menuWindow));
+  if (menuWindow == nullptr) return 1;
+  RECT r{};
+  GetWindowRect(menuWindow, &r);
+  std::printf("popup=%ld,%ld,%ld,%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+  return 0;
+}
+
+// The text of a message box: that of its static control that holds text.
+BOOL CALLBACK takeStaticText(HWND child, LPARAM found) {
+  char kind[16] = {};
+  GetClassNameA(child, kind, sizeof kind);
+  char text[512] = {};
+  if (lstrcmpiA(kind, "Static") == 0 && GetWindowTextA(child, text, sizeof text) > 0) {
+    *reinterpret_cast<std::string*>(found) = text;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int box(const char* caption) {
+  HWND found = FindWindowA("#32770", caption);
+  if (found == nullptr) return 1;
+  std::string text;
+  EnumChildWindows(found, takeStaticText, reinterpret_cast<LPARAM>(&text));
+  std::printf("text=%s\n", text.c_str());
+  PostMessageA(found, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string command = argc > 1 ? argv[1] : "";
+  if (command == "state") return state();
+  if (command == "popup") return popup();
+  if (command == "box" && argc > 2) return box(argv[2]);
+  if (command == "window" && argc > 2) {
+    HWND found = FindWindowA(nullptr, argv[2]);
+    return found != nullptr && IsWindowVisible(found) ? 0 : 1;
+  }
+  HWND main = mainWindow();
+  if (main == nullptr) return 1;
+  if (command == "minimize") return PostMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0) ? 0 : 1;
+  if (command == "command" && argc > 2) {
+    return PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[2])), 0) ? 0 : 1;
+  }
+  if (command == "resize" && argc > 3) {
+    return SetWindowPos(main, nullptr, 0, 0, std::atoi(argv[2]), std::atoi(argv[3]), SWP_NOMOVE | SWP_NOZORDER) ? 0
+                                                                                                                 : 1;
+  }
+  std::fprintf(stderr, "usage: window_probe state|popup|minimize|resize W H|command ID|window TITLE|box CAPTION\n");
+  return 2;
+}
