@@ -284,12 +284,14 @@ class ToldOfAccesses : public MonitoringLoop {
 };
 
 TEST_F(ToldOfAccesses, PassesProbeTheNamedFilesInTableOrderAndAllAtTheSafetyPace) {
-  const std::string a = "/base/Kitchen/a.mp3", b = "/base/Kitchen/b.mp3", c = "/base/Den/c 100%.mp3";
+  const std::string& a = kA;
+  const std::string& b = kB;
+  const std::string& c = kC;
   runPasses(7, [&](int tick) {
     std::vector<std::string>& accessed = watcher_.probe.accessed;
     switch (tick) {
       case 1:  // named in reverse, twice, in another case, and a file never scanned
-        accessed = {b, "/BASE/DEN/C 100%.MP3", b, "/base/Den/new.mp3"};
+        accessed = {b, localPath("/BASE/DEN/C 100%.MP3"), b, localPath("/base/Den/new.mp3")};
         watcher_.probe.times[b] = kBase + 1;
         watcher_.probe.times[c] = kBase + 2;
         break;
