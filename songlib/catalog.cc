@@ -120,12 +120,15 @@ std::int64_t fileTimeSecond(std::int64_t nanoseconds) {
   return nanoseconds % kPerSecond < 0 ? second - 1 : second;
 }
 
-// The longest end of text made of ASCII characters other than LIKE's wildcards:
-// "%" + it, as a LIKE pattern, holds for every text that ends with text in any
-// case of A-Z.
+// The longest end of text made of ASCII characters other than LIKE's wildcards,
+// of at most 1,000 of them: "%" + it, as a LIKE pattern, holds for every text that
+// ends with text in any case of A-Z. (SQLite refuses patterns beyond 50,000 bytes;
+// a shorter end filters as well.)
 std::string plainAsciiTail(const std::string& text) {
+  constexpr std::size_t kMostTailCharacters = 1000;
   std::size_t begin = text.size();
-  while (begin > 0) {
+  std::size_t stop = text.size() > kMostTailCharacters ? text.size() - kMostTailCharacters : 0;
+  while (begin > stop) {
     unsigned char c = static_cast<unsigned char>(text[begin - 1]);
     if (c >= 0x80 || c == '%' || c == '_') break;
     --begin;

@@ -45,6 +45,9 @@ inline const std::vector<SongLookupCase>& songLookupCases() {
       {"a byte is a character, whatever follows it", {{"D:", "\xC9\xA9.mp3"}}, "\xA9.mp3", 1},
       {"percent and underscore are plain", {{"D:", "a_b%.mp3"}}, "_B%.MP3", 1},
       {"no wildcard either", {{"D:", "axb.mp3"}}, "_B.mp3", 0},
+      // Longer than any pattern SQLite takes (a job typed by hand may hold one).
+      {"a name of 60,000 characters", {{"D:", std::string(60000, 'a') + ".mp3"}}, std::string(60000, 'A') + ".MP3", 1},
+      {"a name of 60,000 characters of no song", {{"D:", "a.mp3"}}, std::string(60000, 'a') + ".mp3", 0},
   };
   return cases;
 }
