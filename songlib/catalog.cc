@@ -18,9 +18,6 @@ const char kMixMinutesKey[] = "mix.minutes";
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
-// SQLite's numbers of a database that cannot be written or its journal not made.
-constexpr std::int32_t kSqliteReadOnly = 8;
-constexpr std::int32_t kSqliteCannotOpen = 14;
 
 // Schema steps, applied in order; the catalog records how many it has. A later
 // step adds tables (audio features keyed by song id, mix history) without
@@ -205,7 +202,57 @@ std::string entryPathOf(const std::string& uncPrefix, const std::string& relPath
   return path;
 }
 
+namespace {
+
+// SQLite's own words without the path it may have added: the explanation names
+// the file itself.
+std::string withoutPath(const std::string& description, const std::string& path) {
+  std::string added = " (" + path + ")";
+  if (description.size() > added.size() && description.compare(description.size() - added.size(), added.size(), added) == 0) {
+    return description.substr(0, description.size() - added.size());
+  }
+  return description;
+}
+
+// A catalog that cannot be opened: which file, what is wrong with it and what to
+// do, in one line, with SQLite's words in parentheses.
+Status explainedOpenFailure(const std::string& path, bool create, const Status& failed) {
+  std::error_code ignored;
+  std::filesystem::path file = utf8Path(path);
+  std::string words = " (" + withoutPath(failed.description, path) + ")";
+  std::string text;
+  if (failed.number == kSqliteCannotOpen || failed.number == kSqliteIoError) {
+    if (std::filesystem::is_directory(file, ignored)) {
+      text = path + " is a folder, not a catalog" + words + ": name the catalog's file with --db";
+    } else if (create) {
+      text = "unable to make the catalog " + path + words + ": check that its folder exists and that this user may "
+                                                           "write it, or name another with --db";
+    } else if (!std::filesystem::exists(file, ignored)) {
+      text = "there is no catalog at " + path + words +
+             ": make it with songlib root add FOLDER PREFIX and songlib scan, or name another with --db";
+    } else {
+      text = "unable to open the catalog " + path + words + ": check that this user may read it and write its folder";
+    }
+  } else if (failed.number == kSqliteNotADatabase) {
+    text = path + " is not a songlib catalog" + words +
+           ": name the catalog with --db, or move this file away and make a new one with songlib root add";
+  } else if (failed.number == kSqliteCorrupt) {
+    text = "the catalog " + path + " is damaged" + words +
+           ": put back a copy of it, or move it away and make it anew with songlib root add and songlib scan";
+  } else {
+    return failed;
+  }
+  return Status::failure(failed.number, text);
+}
+
+}  // namespace
+
 Status Catalog::open(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog) {
+  Status status = openAsIs(path, create, catalog);
+  return status.ok ? status : explainedOpenFailure(path, create, status);
+}
+
+Status Catalog::openAsIs(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog) {
   std::unique_ptr<Database> db;
   Status status = Database::open(path, create, kBusyTimeoutMs, &db);
   // No memory map: pages go through SQLite's small page cache, so that a read of
@@ -221,8 +268,11 @@ Status Catalog::open(const std::string& path, bool create, std::unique_ptr<Catal
 }
 
 Status Catalog::openToRead(const std::string& path, std::unique_ptr<Catalog>* catalog) {
-  Status status = open(path, false, catalog);
-  if (status.ok || (status.number != kSqliteReadOnly && status.number != kSqliteCannotOpen)) return status;
+  Status status = openAsIs(path, false, catalog);
+  if (status.ok) return status;
+  if (status.number != kSqliteReadOnly && status.number != kSqliteCannotOpen) {
+    return explainedOpenFailure(path, false, status);
+  }
   std::unique_ptr<Database> db;
   status = Database::openToRead(path, kBusyTimeoutMs, &db);
   int version = 0;
@@ -234,7 +284,7 @@ Status Catalog::openToRead(const std::string& path, std::unique_ptr<Catalog>* ca
                                                     "date with any songlib command");
   }
   if (status.ok) catalog->reset(new Catalog(std::move(db)));
-  return status;
+  return status.ok ? status : explainedOpenFailure(path, false, status);
 }
 
 Status Catalog::migrate() {

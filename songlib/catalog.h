@@ -166,7 +166,9 @@ std::string entryPathOf(const std::string& uncPrefix, const std::string& relPath
 class Catalog {
  public:
   /// Opens the catalog at path and brings its schema up to date. create: make a
-  /// new catalog when none exists (otherwise a missing file is an error).
+  /// new catalog when none exists (otherwise a missing file is an error). A
+  /// catalog that cannot be opened (none there, a folder, no database, damaged)
+  /// fails with a description that names the file and what to do.
   static Status open(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog);
   /// Opens an existing catalog for reading: as open does where the user may
   /// write it, read-only otherwise (then every write fails, and a catalog of an
@@ -262,6 +264,8 @@ class Catalog {
 
  private:
   explicit Catalog(std::unique_ptr<Database> db) : db_(std::move(db)) {}
+  /// open, with SQLite's own description of a failure.
+  static Status openAsIs(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog);
   Status migrate();
   // The lowest song whose entry path ends with ending; with a fileNameKey, among
   // the songs whose lowered file name it is.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/file_system.h"
 #include "songlib/errors.h"
 #include "testing/temp_dir.h"
 
@@ -51,6 +54,42 @@ TEST(SonglibCatalog, OpensOnlyAnExistingCatalogWhenAskedTo) {
   EXPECT_NE(std::string::npos, status.description.find("songlib.db"));
   EXPECT_TRUE(openCatalog(dir.file("songlib.db")) != nullptr);
   EXPECT_TRUE(Catalog::open(dir.file("songlib.db"), false, &catalog).ok);
+}
+
+// A catalog that cannot be opened says which file, what is wrong and what to do.
+TEST(SonglibCatalog, ACatalogThatCannotBeOpenedIsExplained) {
+  TempDir dir;
+  std::string good = dir.file("good.db");
+  ASSERT_TRUE(openCatalog(good) != nullptr);
+  std::string content;
+  ASSERT_TRUE(platform::systemFileSystem().readFile(good, &content));
+  std::string damaged = dir.write("damaged.db", content.substr(0, 3000));
+  std::string text = dir.write("text.db", "not a catalog\n");
+  std::string folder = dir.file("folder.db");
+  std::filesystem::create_directory(folder);
+  struct Case {
+    std::string path;
+    bool create;
+    std::string start, action;
+  } cases[] = {
+      {dir.file("none.db"), false, "there is no catalog at " + dir.file("none.db") + " (", "): make it with songlib root add"},
+      {dir.file("no folder/x.db"), true, "unable to make the catalog " + dir.file("no folder/x.db") + " (",
+       "): check that its folder exists"},
+      {folder, false, folder + " is a folder, not a catalog (", "): name the catalog's file with --db"},
+      {text, false, text + " is not a songlib catalog (file is not a database): ", "make a new one with songlib root add"},
+      {damaged, false, "the catalog " + damaged + " is damaged (", "put back a copy of it"},
+  };
+  for (const Case& c : cases) {
+    for (bool toRead : {false, true}) {
+      if (toRead && c.create) continue;
+      std::unique_ptr<Catalog> catalog;
+      Status status = toRead ? Catalog::openToRead(c.path, &catalog) : Catalog::open(c.path, c.create, &catalog);
+      EXPECT_FALSE(status.ok);
+      EXPECT_EQ(0u, status.description.find(c.start)) << status.description;
+      EXPECT_NE(std::string::npos, status.description.find(c.action)) << status.description;
+      EXPECT_EQ(std::string::npos, status.description.find('\n')) << status.description;
+    }
+  }
 }
 
 TEST(SonglibCatalog, KeepsRootsApartAndRemovesTheirSongs) {

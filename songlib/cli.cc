@@ -9,6 +9,7 @@
 #include "generator/song_search.h"
 #include "songlib/catalog.h"
 #include "songlib/catalog_location.h"
+#include "songlib/errors.h"
 #include "platform/clock.h"
 #include "songlib/library_analysis.h"
 #include "songlib/progress_line.h"
@@ -24,8 +25,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = core::kExitUsage;
 constexpr int kMaxJobs = 256;
-// SQLite's number of a write to a database that may only be read.
-constexpr std::int32_t kSqliteReadOnly = 8;
 
 struct Command {
   const char* name;

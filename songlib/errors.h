@@ -18,4 +18,14 @@ constexpr std::int32_t kErrorUnreadableFile = 1009;
 constexpr std::int32_t kErrorUnknownMixer = 1010;
 constexpr std::int32_t kErrorOtherSchema = 1011;
 
+/// SQLite's numbers of a database that may only be read, and of one that cannot
+/// be opened (or whose journal cannot be made).
+constexpr std::int32_t kSqliteReadOnly = 8;
+constexpr std::int32_t kSqliteCannotOpen = 14;
+/// SQLite's numbers of a file that cannot be read, one that is damaged, and one
+/// that is no database at all.
+constexpr std::int32_t kSqliteIoError = 10;
+constexpr std::int32_t kSqliteCorrupt = 11;
+constexpr std::int32_t kSqliteNotADatabase = 26;
+
 }  // namespace songlib

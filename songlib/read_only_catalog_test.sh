@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The read commands of songlib on a catalog that the user may not write (the
 # service's catalog, read by anyone): they answer, write nothing, and the write
-# commands say who may change the library.
-#   read_only_catalog_test.sh SONGLIB
+# commands say who may change the library. The generator mixes from it too, and
+# says that the mix is not kept in the history.
+#   read_only_catalog_test.sh SONGLIB VORBLEND
 set -u
 songlib="$1"
+vorblend="$2"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 chmod 755 "$dir"
@@ -43,6 +45,17 @@ elif grep -q "only a user who may write $dir/lib/songlib.db" "$dir/err"; then
   echo "ok   scan says who may change the library"
 else
   echo "FAIL scan: $(cat "$dir/err")"; failures=$((failures + 1))
+fi
+# The generator, as a user who may not write the catalog (its owner ran songlib
+# as another user): the mix is made and played, only not recorded.
+mkdir -m 777 "$dir/out.d"
+printf 'song\r\nRock\\Song.mp3\r\n%s\r\n%s\r\n' "$dir/out.d/mix.m3u" "$dir/out.d/plresult.txt" >"$dir/pl.txt"
+"${as_user[@]}" "$vorblend" --db="$dir/lib/songlib.db" "$dir/pl.txt" 2>"$dir/err"
+if [ "$(cat "$dir/out.d/plresult.txt" 2>/dev/null)" = $'success\r' ] && grep -q 'Song.mp3' "$dir/out.d/mix.m3u" &&
+   grep -q "^Vorblend: this mix is not kept in the history of recent mixes: this user may not write the catalog $dir/lib/songlib.db" "$dir/err"; then
+  echo "ok   the generator mixes and says the mix is not kept"
+else
+  echo "FAIL the generator: $(cat "$dir/out.d/plresult.txt" 2>&1) $(cat "$dir/err")"; failures=$((failures + 1))
 fi
 [ "$(ls -A "$dir/lib")" = songlib.db ] || { echo "FAIL files made: $(ls -A "$dir/lib")"; failures=$((failures + 1)); }
 [ "$failures" = 0 ] && echo PASS && exit 0

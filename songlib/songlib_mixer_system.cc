@@ -13,6 +13,12 @@ namespace songlib {
 using generator::Mixer;
 using generator::SongLibrary;
 
+// A catalog that the user may read but not write, or whose folder the user may
+// not write (where its write-ahead log would go).
+bool canOnlyBeRead(const Status& status) {
+  return status.number == kSqliteReadOnly || status.number == kSqliteCannotOpen;
+}
+
 /// The catalog connection and the walk data shared by one system's objects. The
 /// whole walk is read only when the library is walked by position; a lookup and
 /// a mix read the songs they name, one by one.
@@ -27,6 +33,19 @@ class CatalogSession {
     // Mixes that are only shown read the catalog, also one the user may not write.
     if (existingOnly && !recordHistory_) return Catalog::openToRead(path_, &catalog_);
     Status status = Catalog::open(path_, !existingOnly, &catalog_);
+    if (!status.ok && existingOnly && canOnlyBeRead(status)) {
+      // The history only steers later mixes: a catalog this user may not write
+      // (its owner ran songlib as another user) still gives the mix.
+      Status written = status;
+      status = Catalog::openToRead(path_, &catalog_);
+      if (status.ok) {
+        recordHistory_ = false;
+        if (onShortMix_) {
+          onShortMix_("this mix is not kept in the history of recent mixes: this user may not write the catalog " +
+                      path_ + " (" + written.description + "); let the watcher's user own it and its folder");
+        }
+      }
+    }
     // The generator writes only its mix history, which may be lost: its end
     // need not wait for the disk.
     if (status.ok && recordHistory_) catalog_->database().keepLogOnClose();

@@ -25,8 +25,10 @@ class CatalogSession;
 /// are the catalog's. Mixable: mixable by tags, or analysed without failure. The
 /// songs' features are read only when a mix is made around an analysed seed.
 /// With recordHistory, each mix made is added to the catalog's mix history (the
-/// generator's mixes); without, mixes are only shown. A mix that ends before the
-/// length asked for is told to onShortMix, with what stopped it (describeShortMix()).
+/// generator's mixes); without, mixes are only shown. A catalog that the user may
+/// only read still gives its mixes, unrecorded, and onShortMix is told so. A mix
+/// that ends before the length asked for is told to onShortMix, with what stopped
+/// it (describeShortMix()).
 class SonglibMixerSystem : public generator::MixerSystemFactory {
  public:
   using ShortMixNotice = std::function<void(const std::string& text)>;
