@@ -145,7 +145,8 @@ TEST(PlayerCalls, SendOrReceiveFailureGivesOneWithTheCallsLineButLookupFailureGi
     TestWatcher notResolved(unresolvable);
     EXPECT_EQ(c.call(notResolved.ctx), 0);
     EXPECT_EQ(notResolved.lines(), std::vector<std::string>{
-                                     "[resolveHostname] ERR: Unable to resolve '127.0.0.2', error 11001 (fake error 11001)"});
+                                     "[resolveHostname] ERR: Unable to resolve '127.0.0.2', error 11001 (fake error 11001)"
+       "; name the player's folder after its address or a host name this PC resolves"});
     for (const std::string& line : failed.lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos);
   }
 }
@@ -158,7 +159,8 @@ TEST(PlayerCalls, StatusReplyIsEmptyWhenNoConnectionIsMade) {
   EXPECT_EQ(ATGetStatus(watcher.ctx, kHost, reply, sizeof reply), 0);
   EXPECT_STREQ(reply, "");
   EXPECT_EQ(watcher.lines(), std::vector<std::string>{
-                               "[httpRequest] ERR: Unable to connect to 127.0.0.2 port 80, error 10061 (fake error 10061)"});
+                               "[httpRequest] ERR: Unable to connect to 127.0.0.2 port 80, error 10061 (fake error 10061)"
+       "; check that the player is on and has that address"});
 }
 
 TEST(PlayerCalls, RepliesLargerThanTheDiscardAreaStillCountAsDone) {

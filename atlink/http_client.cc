@@ -12,6 +12,11 @@
 namespace atlink {
 namespace {
 
+// What to do, after the lines that say a player could not be reached: the
+// player is named by its folder below BaseMonitorDir.
+const char kResolveHint[] = "; name the player's folder after its address or a host name this PC resolves";
+const char kConnectHint[] = "; check that the player is on and has that address";
+
 // The one area of a call: it holds each reply piece and the terminator behind it.
 constexpr std::size_t kRequestAreaSize = kMostRequestCharacters + 1;
 
@@ -157,13 +162,13 @@ std::unique_ptr<platform::TcpSocket> openConnection(Exchange& x, std::uint32_t a
       left == 0 ? outOfTime() : socket->connect(address, static_cast<std::uint16_t>(x.port), left);
   if (connected.status == platform::NetStatus::kTimedOut) {
     x.markTimedOut();
-    core::logMessage(x.ctx, "[httpRequest] ERR: Unable to connect to %s port %d, no connection within %u ms",
-                     x.host.c_str(), x.port, static_cast<unsigned>(x.limitMs()));
+    core::logMessage(x.ctx, "[httpRequest] ERR: Unable to connect to %s port %d, no connection within %u ms%s",
+                     x.host.c_str(), x.port, static_cast<unsigned>(x.limitMs()), kConnectHint);
     return nullptr;
   }
   if (connected.status != platform::NetStatus::kOk) {
-    core::logMessage(x.ctx, "[httpRequest] ERR: Unable to connect to %s port %d, error %d (%s)", x.host.c_str(),
-                     x.port, connected.error, x.errorText(connected.error).c_str());
+    core::logMessage(x.ctx, "[httpRequest] ERR: Unable to connect to %s port %d, error %d (%s)%s", x.host.c_str(),
+                     x.port, connected.error, x.errorText(connected.error).c_str(), kConnectHint);
     return nullptr;
   }
   return socket;
@@ -174,12 +179,12 @@ std::unique_ptr<platform::TcpSocket> openConnection(Exchange& x, std::uint32_t a
 std::uint32_t resolveHostname(core::WatcherContext& ctx, const std::string& host) {
   platform::HostLookup found = ctx.network.lookupHost(host);
   if (!found.found) {
-    core::logMessage(ctx, "[resolveHostname] ERR: Unable to resolve '%s', error %d (%s)", host.c_str(), found.error,
-                     ctx.network.errorText(found.error).c_str());
+    core::logMessage(ctx, "[resolveHostname] ERR: Unable to resolve '%s', error %d (%s)%s", host.c_str(), found.error,
+                     ctx.network.errorText(found.error).c_str(), kResolveHint);
     return 0;
   }
   if (found.addresses.empty() || found.addresses.front() == 0) {
-    core::logMessage(ctx, "[resolveHostname] ERR: Unable to resolve '%s'", host.c_str());
+    core::logMessage(ctx, "[resolveHostname] ERR: Unable to resolve '%s'%s", host.c_str(), kResolveHint);
     return 0;
   }
   return found.addresses.front();

@@ -173,10 +173,13 @@ TEST(HttpRequest, FailuresBeforeTheRequestGiveOneWithEmptyOutput) {
     std::string line;  // the whole line, or its beginning when it ends with "error "
   } cases[] = {
       {"no-such-host.invalid", 80, "[resolveHostname] ERR: Unable to resolve 'no-such-host.invalid', error "},
-      {"0.0.0.0", 80, "[resolveHostname] ERR: Unable to resolve '0.0.0.0'"},
+      {"0.0.0.0", 80,
+       "[resolveHostname] ERR: Unable to resolve '0.0.0.0'"
+       "; name the player's folder after its address or a host name this PC resolves"},
       {"127.0.0.1", closedPort,
        "[httpRequest] ERR: Unable to connect to 127.0.0.1 port " + std::to_string(closedPort) + ", error " +
-           std::to_string(refused) + " (" + network.errorText(refused) + ")"},
+           std::to_string(refused) + " (" + network.errorText(refused) +
+           "); check that the player is on and has that address"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
@@ -187,9 +190,9 @@ TEST(HttpRequest, FailuresBeforeTheRequestGiveOneWithEmptyOutput) {
     ASSERT_EQ(watcher.lines().size(), 1u);
     EXPECT_EQ(watcher.lines()[0].substr(0, c.line.size()), c.line);
     if (c.line.back() == ' ') {
-      // The number, then the system's words for it in brackets.
+      // The number, the system's words for it in brackets, then what to do.
       EXPECT_NE(watcher.lines()[0].find(" ("), std::string::npos);
-      EXPECT_EQ(watcher.lines()[0].back(), ')');
+      EXPECT_NE(watcher.lines()[0].find("); name the player's folder after its address"), std::string::npos);
     }
     EXPECT_EQ(watcher.lines()[0].find("Winsock"), std::string::npos);
   }
@@ -254,9 +257,11 @@ TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsResultAndLine) {
   };
   Case cases[] = {
       {"connect time-out", host([](auto& h) { h.connectTimesOut = true; }), false, 1, true,
-       "[httpRequest] ERR: Unable to connect to player port 80, no connection within 5000 ms"},
+       "[httpRequest] ERR: Unable to connect to player port 80, no connection within 5000 ms"
+       "; check that the player is on and has that address"},
       {"refused", host([](auto& h) { h.refuseConnection = true; }), false, 1, false,
-       "[httpRequest] ERR: Unable to connect to player port 80, error 10061 (fake error 10061)"},
+       "[httpRequest] ERR: Unable to connect to player port 80, error 10061 (fake error 10061)"
+       "; check that the player is on and has that address"},
       {"no socket", host([](auto&) {}), true, 1, false,
        "[httpRequest] ERR: Unable to allocate socket, error 10024 (fake error 10024)"},
       {"send failure", host([](auto& h) { h.sendFails = true; }), false, -1, false,
@@ -266,9 +271,11 @@ TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsResultAndLine) {
       {"receive time-out", host([](auto& h) { h.receiveErrorAfterPieces = 0; h.receiveErrorIsTimeout = true; }),
        false, -1, true, "[httpRequest] recv() from player port 80 timed out: the reply did not end within 5000 ms."},
       {"unresolvable", host([](auto& h) { h.resolvable = false; }), false, 1, false,
-       "[resolveHostname] ERR: Unable to resolve 'player', error 11001 (fake error 11001)"},
+       "[resolveHostname] ERR: Unable to resolve 'player', error 11001 (fake error 11001)"
+       "; name the player's folder after its address or a host name this PC resolves"},
       {"address 0", host([](auto& h) { h.lookupGivesZero = true; }), false, 1, false,
-       "[resolveHostname] ERR: Unable to resolve 'player'"},
+       "[resolveHostname] ERR: Unable to resolve 'player'"
+       "; name the player's folder after its address or a host name this PC resolves"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -307,7 +314,8 @@ TEST(ResolveHostname, WithoutAStartedSocketLibraryTheLookupFails) {
   TestWatcher watcher(notStarted);
   EXPECT_EQ(resolveHostname(watcher.ctx, "127.0.0.2"), 0u);
   EXPECT_EQ(watcher.lines(), std::vector<std::string>{
-                                 "[resolveHostname] ERR: Unable to resolve '127.0.0.2', error 10093 (fake error 10093)"});
+                                 "[resolveHostname] ERR: Unable to resolve '127.0.0.2', error 10093 (fake error 10093)"
+       "; name the player's folder after its address or a host name this PC resolves"});
 }
 
 TEST(Base64Encode, EncodesWithTheStandardAlphabetAndPadding) {
