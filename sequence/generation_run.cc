@@ -51,7 +51,8 @@ platform::ProcessEnd runGenerator(core::WatcherContext& ctx, const std::string& 
   request.stopRequested = [&ctx] { return stopRequested(ctx); };
   platform::ProcessResult run = ctx.processes.runAndWait(request);
   if (!run.started()) {
-    core::logMessage(ctx, "[generatePlaylist] Error: Unable to start %s: %s", program.c_str(), run.reason.c_str());
+    core::logMessage(ctx, "[generatePlaylist] Error: Unable to start %s: %s; PlaylistGeneratorFilename names it, in "
+                     "the watcher's folder", program.c_str(), run.reason.c_str());
   } else if (run.end == platform::ProcessEnd::kTimedOut) {
     core::logMessage(ctx,
                      "[generatePlaylist] Error: The generator did not end within %d ms (PlaylistGeneratorTimeout) "
@@ -148,8 +149,8 @@ void runGeneration(core::WatcherContext& ctx, GenerationSequence& sequence, Play
   std::string word;
   platform::Result read = generator::readResultWord(ctx.files, resultPath, &word);
   if (!read) {
-    core::logMessage(ctx, "[generatePlaylist] Error: Unable to open result file '%s': %s", resultPath.c_str(),
-                     read.reason.c_str());
+    core::logMessage(ctx, "[generatePlaylist] Error: Unable to open result file '%s': %s; the generator wrote no "
+                     "result (the lines above say why)", resultPath.c_str(), read.reason.c_str());
     endWithFailure(sequence, step, "Unable to open result file.");
     return;
   }

@@ -483,9 +483,11 @@ TEST(GenerationRun, FailedOperationsLogTheSystemsReason) {
     const char* line;
   } cases[] = {
       {"generator missing", [](Watcher& w) { w.processes.installed.clear(); },
-       "[generatePlaylist] Error: Unable to start /opt/sentrel/Vorblend: No such file or directory"},
+       "[generatePlaylist] Error: Unable to start /opt/sentrel/Vorblend: No such file or directory; "
+       "PlaylistGeneratorFilename names it, in the watcher's folder"},
       {"no result written", [](Watcher& w) { w.processes.installed.clear(); },
-       "[generatePlaylist] Error: Unable to open result file '/var/lib/sentrel/plresult.txt': No such file or directory"},
+       "[generatePlaylist] Error: Unable to open result file '/var/lib/sentrel/plresult.txt': No such file or directory; "
+       "the generator wrote no result (the lines above say why)"},
       {"job file refused", [](Watcher& w) { w.files.unwritable.insert("/var/lib/sentrel/pl.txt"); },
        "[generatePlaylist] Error: Unable to write config file '/var/lib/sentrel/pl.txt': Permission denied"},
       {"old result kept",
