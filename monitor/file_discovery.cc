@@ -11,7 +11,6 @@
 namespace monitor {
 namespace {
 
-
 bool isDotEntry(const std::string& name) {
   return core::equalsIgnoringAsciiCase(name, ".") || core::equalsIgnoringAsciiCase(name, "..");
 }
@@ -43,7 +42,15 @@ void createMonitoredFileList(Monitor& monitor) {
 
 void scanDirectory(Monitor& monitor, const std::string& dir) {
   std::vector<platform::DirEntry> entries;
-  if (!monitor.ctx.files.listDirectory(dir, &entries)) return;
+  platform::Result listed = monitor.ctx.files.listDirectory(dir, &entries);
+  if (!listed) {
+    bool base = dir == monitor.ctx.settings.BaseMonitorDir;
+    core::logMessage(monitor.ctx, "[createMonitoredFileList] Warning: Unable to list %s: %s; %s", dir.c_str(),
+                     listed.reason.c_str(),
+                     base ? "set BaseMonitorDir to the folder that holds the players' folders"
+                          : "the files below it are not watched");
+    return;
+  }
   monitor.probe().watchDirectory(dir);
   for (const platform::DirEntry& entry : entries) {
     if (entry.isDirectory && isDotEntry(entry.name)) continue;

@@ -14,7 +14,8 @@ void createMonitoredFileList(Monitor& monitor);
 /// Adds every file below dir to the table, depth first in listing order, and
 /// watches each directory it lists. A child's path is dir, one separator and its
 /// name, also when dir already ends with a separator. A directory that cannot be
-/// listed adds nothing.
+/// listed adds nothing, and the log says why (for BaseMonitorDir itself, that the
+/// setting is to name the players' folders' folder).
 void scanDirectory(Monitor& monitor, const std::string& dir);
 
 /// Opens every file of the table once and logs the missing ones and the counts.

@@ -98,7 +98,13 @@ TEST_F(ScanOfRealTree, BaseWithClosingSeparatorGivesDoubledSeparators) {
 
 TEST_F(ScanOfRealTree, MissingBaseAddsNothing) {
   EXPECT_TRUE(scan(dir_.file("absent")).empty());
-  EXPECT_EQ(watcher_.lines().back(), "[createMonitoredFileList] 0 files found");
+  EXPECT_EQ(watcher_.lines(), (std::vector<std::string>{
+                                  "[createMonitoredFileList] Scanning for files in " + dir_.file("absent"),
+                                  "[createMonitoredFileList] Warning: Unable to list " + dir_.file("absent") +
+                                      ": No such file or directory; set BaseMonitorDir to the folder that holds the "
+                                      "players' folders",
+                                  "[createMonitoredFileList] 0 files found",
+                              }));
   EXPECT_TRUE(watcher_.probe.watched.empty());
 }
 
@@ -112,6 +118,9 @@ TEST(FileDiscovery, DirectoryThatCannotBeListedIsSkipped) {
   scanDirectory(monitor, localPath("/base"));
   scanDirectory(monitor, localPath("/nowhere"));
   EXPECT_EQ(walk(monitor.table), (std::vector<std::string>{localPath("/base/a/x"), localPath("/base/b")}));
+  EXPECT_EQ(watcher.lines(), std::vector<std::string>{"[createMonitoredFileList] Warning: Unable to list " +
+                                                      localPath("/nowhere") +
+                                                      ": No such file or directory; the files below it are not watched"});
 }
 
 TEST(FileDiscovery, ProbeNoticeIsLoggedAfterTheCount) {
