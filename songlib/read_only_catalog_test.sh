@@ -58,5 +58,17 @@ else
   echo "FAIL the generator: $(cat "$dir/out.d/plresult.txt" 2>&1) $(cat "$dir/err")"; failures=$((failures + 1))
 fi
 [ "$(ls -A "$dir/lib")" = songlib.db ] || { echo "FAIL files made: $(ls -A "$dir/lib")"; failures=$((failures + 1)); }
+# The same with a folder the user may write (where the catalog's journal can go):
+# the catalog opens, and its history refuses the mix.
+chmod 777 "$dir/lib"
+rm -f "$dir/out.d/plresult.txt"
+"${as_user[@]}" "$vorblend" --db="$dir/lib/songlib.db" "$dir/pl.txt" 2>"$dir/err"
+if [ "$(cat "$dir/out.d/plresult.txt" 2>/dev/null)" = $'success\r' ] &&
+   grep -q "^Vorblend: this mix is not kept in the history of recent mixes: this user may not write the catalog $dir/lib/songlib.db" "$dir/err"; then
+  echo "ok   the generator mixes and says the mix is not kept, in a folder it may write"
+else
+  echo "FAIL the generator, in a folder it may write: $(cat "$dir/out.d/plresult.txt" 2>&1) $(cat "$dir/err")"
+  failures=$((failures + 1))
+fi
 [ "$failures" = 0 ] && echo PASS && exit 0
 exit 1

@@ -34,16 +34,13 @@ class CatalogSession {
     if (existingOnly && !recordHistory_) return Catalog::openToRead(path_, &catalog_);
     Status status = Catalog::open(path_, !existingOnly, &catalog_);
     if (!status.ok && existingOnly && canOnlyBeRead(status)) {
-      // The history only steers later mixes: a catalog this user may not write
-      // (its owner ran songlib as another user) still gives the mix.
+      // A catalog this user may not write (its owner ran songlib as another
+      // user) still gives the mix.
       Status written = status;
       status = Catalog::openToRead(path_, &catalog_);
       if (status.ok) {
         recordHistory_ = false;
-        if (onShortMix_) {
-          onShortMix_("this mix is not kept in the history of recent mixes: this user may not write the catalog " +
-                      path_ + " (" + written.description + "); let the watcher's user own it and its folder");
-        }
+        tellNotKept(written);
       }
     }
     // The generator writes only its mix history, which may be lost: its end
@@ -85,6 +82,19 @@ class CatalogSession {
   bool recordHistory() const { return recordHistory_; }
   Mix& lastMix() { return lastMix_; }
   MixRequest& lastRequest() { return lastRequest_; }
+  /// The history only steers later mixes: a mix that cannot be kept there is
+  /// still played, and the user is told why.
+  void tellNotKept(const Status& why) {
+    if (!onShortMix_) return;
+    std::string text = "this mix is not kept in the history of recent mixes: ";
+    if (canOnlyBeRead(why)) {
+      text += "this user may not write the catalog " + path_ + " or its folder (error " + std::to_string(why.number) +
+              "); let the watcher's user own them";
+    } else {
+      text += why.description + " (error " + std::to_string(why.number) + ")";
+    }
+    onShortMix_(text);
+  }
   void tellShortMix() {
     std::string text = describeShortMix(lastMix_, lastRequest_);
     if (!text.empty() && onShortMix_) onShortMix_(text);
@@ -201,9 +211,10 @@ Status CatalogMixer::mix() {
   choices.swap(kept);
   if (status.ok) session_->tellShortMix();
   if (status.ok && session_->recordHistory() && !choices.empty()) {
-    // The history only steers later mixes: a catalog too busy to take it now does
-    // not cost the generator its playlist.
-    session_->catalog().recordMixHistory(idsOf(choices));
+    // The history only steers later mixes: a catalog too busy to take it now, or
+    // one this user may not write, does not cost the generator its playlist.
+    Status recorded = session_->catalog().recordMixHistory(idsOf(choices));
+    if (!recorded.ok) session_->tellNotKept(recorded);
   }
   return status;
 }
