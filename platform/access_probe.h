@@ -11,12 +11,14 @@
 
 namespace platform {
 
-/// Reads when files were last accessed, without opening or reading them (its own
-/// look at a file must never count as an access). Where the system reports opens
-/// and reads of the files in a watched directory, the probe gives the later of
-/// the file's access time and the last such open it saw (stamped with the
-/// wall-clock second in which the probe learnt of it, and seen by probes from
-/// about a millisecond after the open on); elsewhere the access time alone.
+/// Reads when files were last accessed, without reading them (its own look at a
+/// file must never count as an access): on POSIX it does not open them either;
+/// on Windows it opens each one for reading, shared, and reads only its times.
+/// Where the system reports opens and reads of the files in a watched directory,
+/// the probe gives the later of the file's access time and the last such open it
+/// saw (stamped with the wall-clock second in which the probe learnt of it, and
+/// seen by probes from about a millisecond after the open on); elsewhere the
+/// access time alone.
 ///
 /// A probe that is told of accesses also names the files that may have a new
 /// time (takeAccessedFiles) and ends a wait early when one is opened

@@ -22,7 +22,9 @@ class EventLoop {
 };
 
 /// An event loop on which the system's requests to end the program (SIGINT and
-/// SIGTERM on POSIX) arrive as close requests. Create it before any other thread.
+/// SIGTERM) arrive as close requests. Create it before any other thread. POSIX
+/// only: on Windows the desktop's message loop is the watcher's event loop
+/// (shell/win32).
 std::unique_ptr<EventLoop> createEventLoop();
 
 }  // namespace platform
