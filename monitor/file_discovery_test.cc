@@ -98,11 +98,13 @@ TEST_F(ScanOfRealTree, BaseWithClosingSeparatorGivesDoubledSeparators) {
 
 TEST_F(ScanOfRealTree, MissingBaseAddsNothing) {
   EXPECT_TRUE(scan(dir_.file("absent")).empty());
+  // The system's words for a missing folder.
+  std::vector<platform::DirEntry> none;
+  std::string missing = platform::systemFileSystem().listDirectory(dir_.file("absent"), &none).reason;
   EXPECT_EQ(watcher_.lines(), (std::vector<std::string>{
                                   "[createMonitoredFileList] Scanning for files in " + dir_.file("absent"),
-                                  "[createMonitoredFileList] Warning: Unable to list " + dir_.file("absent") +
-                                      ": No such file or directory; set BaseMonitorDir to the folder that holds the "
-                                      "players' folders",
+                                  "[createMonitoredFileList] Warning: Unable to list " + dir_.file("absent") + ": " +
+                                      missing + "; set BaseMonitorDir to the folder that holds the players' folders",
                                   "[createMonitoredFileList] 0 files found",
                               }));
   EXPECT_TRUE(watcher_.probe.watched.empty());
