@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     std::cerr << generator::kVorblendCaption << ": " << text << "\n" << std::flush;
   });
   generator::GeneratorServices services{platform::systemFileSystem(), mixers, shell::generatorMessageBox()};
-  generator::runVorblend(options.argumentText, services);
-  // The exit code carries nothing: the caller reads the result file.
-  return 0;
+  // The watcher reads the result file, not the exit code; 1 tells someone who
+  // runs the generator by hand that no result was written (a box said why).
+  return generator::runVorblend(options.argumentText, services) ? 0 : 1;
 }

@@ -65,6 +65,7 @@ TEST_F(VorblendProgramTest, WritesThePlaylistAndSuccess) {
   buildLibrary();
   platform::ProcessResult done = run(vorblend_, {writeJob("rock\\SONG.mp3")});
   ASSERT_TRUE(done.started()) << done.reason;
+  EXPECT_EQ(0, done.exitCode);
   // A mix shorter than asked says why, for the watcher's log.
   EXPECT_EQ("Vorblend: the mix has 3 of the 20 songs asked for: the library has only 3 songs to mix by their tags\n",
             errors_);
@@ -73,7 +74,7 @@ TEST_F(VorblendProgramTest, WritesThePlaylistAndSuccess) {
             read(playlist_));
   EXPECT_FALSE(fs::exists(playlist_ + ".part"));
 
-  run(vorblend_, {writeJob("quiet.wav")});
+  EXPECT_EQ(0, run(vorblend_, {writeJob("quiet.wav")}).exitCode);  // a result, if not the hoped-for one
   EXPECT_EQ("not mixable\r\n", read(result_));
   run(vorblend_, {writeJob("Jazz\\Song.mp3")});
   EXPECT_EQ("not found\r\n", read(result_));
@@ -87,20 +88,21 @@ TEST_F(VorblendProgramTest, WritesThePlaylistAndSuccess) {
   EXPECT_EQ("", errors_);
 }
 
+// Each failure also ends the program with 1, for someone who runs it by hand.
 TEST_F(VorblendProgramTest, ReportsFailuresOnStandardErrorWithoutAResult) {
-  run(vorblend_, {});
+  EXPECT_EQ(1, run(vorblend_, {}).exitCode);
   EXPECT_EQ(
       "Vorblend: Syntax: Vorblend [config file]\n\nThis program is meant to be executed by another program.\n"
       "It's not intended for interactive use.  See the docs for more info.\n",
       errors_);
   std::string job = writeJob("Song.mp3");
   files_.writeFile(job, "song\r\nSong.mp3\r\n" + playlist_ + "\r\n");
-  run(vorblend_, {job});
+  EXPECT_EQ(1, run(vorblend_, {job}).exitCode);
   EXPECT_EQ("Vorblend: Error reading config file '" + job + "':\n\nError 62: Input past end of file\n", errors_);
   // A catalog that does not exist (named, as an installed package's catalog
   // would be found in place of a missing one beside the program) is not made.
   std::string missing = dir_.file("no catalog/songlib.db");
-  run(vorblend_, {"--db=" + missing, writeJob("Song.mp3")});
+  EXPECT_EQ(1, run(vorblend_, {"--db=" + missing, writeJob("Song.mp3")}).exitCode);
   EXPECT_EQ(0u, errors_.find("Vorblend: An error occurred trying to open the mixer system:\n\nError ")) << errors_;
   EXPECT_FALSE(fs::exists(result_));
   EXPECT_FALSE(fs::exists(missing));

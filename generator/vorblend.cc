@@ -37,7 +37,7 @@ class GeneratorRun {
   GeneratorRun(const std::string& argumentText, GeneratorServices& services)
       : argumentText_(argumentText), services_(services) {}
 
-  void run();
+  bool run();
 
  private:
   void showError(const std::string& text) {
@@ -146,26 +146,30 @@ bool GeneratorRun::generate(std::string* word) {
   return true;
 }
 
-void GeneratorRun::run() {
+bool GeneratorRun::run() {
   if (argumentText_.empty()) {
     services_.boxes.show(core::MessageIcon::kInformation, kVorblendCaption, kSyntaxText);
-    return;
+    return false;
   }
-  if (!readJob()) return;
+  if (!readJob()) return false;
   std::string word;
-  platform::Result written;
-  if (generate(&word)) written = writeResultFile(services_.files, job_.resultPath, word);
+  if (!generate(&word)) {
+    releaseMixerSystem();
+    return false;
+  }
+  platform::Result written = writeResultFile(services_.files, job_.resultPath, word);
   if (!written) {
     Status status = Status::failure(kErrorCannotWriteFile, written.reason);
     showError("Error opening result file '" + job_.resultPath + "':" + errorLines(status));
   }
   releaseMixerSystem();
+  return written.ok();
 }
 
 }  // namespace
 
-void runVorblend(const std::string& argumentText, GeneratorServices& services) {
-  GeneratorRun(argumentText, services).run();
+bool runVorblend(const std::string& argumentText, GeneratorServices& services) {
+  return GeneratorRun(argumentText, services).run();
 }
 
 }  // namespace generator

@@ -26,7 +26,9 @@ struct GeneratorServices {
 /// Runs the generator once on the job file named by argumentText: reads the job,
 /// finds the song in the mixer system's library, mixes, writes the playlist and
 /// the result word. Every failure is reported in one box, after which the run
-/// ends without a result file. Never throws; the caller ends the process.
-void runVorblend(const std::string& argumentText, GeneratorServices& services);
+/// ends without a result file. Never throws; the caller ends the process. True
+/// when the result word was written (the watcher reads the result file, not this;
+/// it gives the program's exit code for someone who runs it by hand).
+bool runVorblend(const std::string& argumentText, GeneratorServices& services);
 
 }  // namespace generator

@@ -12,7 +12,7 @@ const char kVorblendUsage[] =
     "the playlist and where to write the result word. Vorblend finds the song in\n"
     "the songlib catalog, mixes around it, writes the M3U playlist and the word\n"
     "success, not mixable or not found. Problems go to standard error, and then no\n"
-    "result is written.\n"
+    "result is written and the exit code is 1.\n"
     "\n"
     "      --db=FILE   the songlib catalog (default: SONGLIB_DB, else songlib.db\n"
     "                  beside the program, else /var/lib/sentrel/songlib.db)\n"
