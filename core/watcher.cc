@@ -30,11 +30,12 @@ void initWinsock(const WatcherStartup& startup) {
   std::fflush(stdout);
 }
 
-// The log starts afresh. A log file that cannot be written loses every line
-// silently, so the user is told at once, where the log cannot.
+// The log starts afresh: the last run's file goes, but only a plain file (a log
+// named /dev/null stays a device). A log file that cannot be written loses every
+// line silently, so the user is told at once, where the log cannot.
 void freshLog(WatcherContext& ctx, const WatcherStartup& startup) {
   std::string logFilePath = startup.logFilePath.empty() ? ctx.stateDir + kLogFileName : startup.logFilePath;
-  ctx.files.deleteFile(logFilePath);
+  ctx.files.deletePlainFile(logFilePath);
   ctx.log.setFilePath(logFilePath);
   platform::Result opened = ctx.files.appendToFile(logFilePath, "");
   if (!opened && startup.tellUser) {

@@ -19,7 +19,8 @@ struct DirEntry {
 /// a directory on its path) does not exist. appendToFile and writeFile never
 /// follow a symbolic link (or another kind of link) that is the path itself: they
 /// fail, and the file it points to stays as it was, so that whoever may write a
-/// program's folder cannot make it write elsewhere.
+/// program's folder cannot make it write elsewhere; nor do they wait for a reader
+/// of a named pipe put in a file's place.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -31,6 +32,10 @@ class FileSystem {
   virtual Result canOpenForReading(const std::string& path) = 0;
   /// Deletes the file; kNotFound when it did not exist.
   virtual Result deleteFile(const std::string& path) = 0;
+  /// Deletes the file only when it is a plain file: a device (such as /dev/null
+  /// named as a log), a pipe, a symbolic link or a folder at path stays, and the
+  /// answer is kFailed. The default, for systems without such files, deletes.
+  virtual Result deletePlainFile(const std::string& path) { return deleteFile(path); }
   /// Appends data at the end of the file, creating it, in one write, so that two
   /// threads appending at once never split or overwrite each other's data. Any
   /// thread.

@@ -67,8 +67,15 @@ class PosixFileSystem : public FileSystem {
     return unlink(path.c_str()) == 0 ? Result::success() : lastError();
   }
 
+  Result deletePlainFile(const std::string& path) override {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return lastError();
+    if (!S_ISREG(info.st_mode)) return Result::failure(Outcome::kFailed, "it is not a plain file, so it stays");
+    return deleteFile(path);
+  }
+
   Result appendToFile(const std::string& path, const std::string& data) override {
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return openFailure(path, errno);
     // One write call with O_APPEND: the kernel places it at the end as a whole.
     ssize_t n = write(fd, data.data(), data.size());
@@ -102,7 +109,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   Result writeFile(const std::string& path, const std::string& content) override {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return openFailure(path, errno);
     return closeAfterWrite(fd, writeAll(fd, content));
   }

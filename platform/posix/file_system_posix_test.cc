@@ -73,6 +73,32 @@ TEST(SystemFileSystem, NeverWritesThroughASymbolicLink) {
   EXPECT_TRUE(fs.readFile(link, &content));
 }
 
+// What is not a plain file is no log of an earlier run: a device named as the
+// log (/dev/null), a pipe, a link or a folder stays, and writing to a pipe that
+// nobody reads fails at once instead of waiting.
+TEST(SystemFileSystem, DeletesOnlyPlainFilesAndNeverWaitsForAPipe) {
+  TempDir dir;
+  platform::FileSystem& fs = platform::systemFileSystem();
+  std::string plain = dir.write("sentrel.log", "last run");
+  std::string pipe = dir.file("pipe.log");
+  ASSERT_EQ(0, mkfifo(pipe.c_str(), 0644));
+  std::string link = dir.file("link.log");
+  std::filesystem::create_symlink(plain, link);
+  std::string folder = dir.file("folder.log");
+  std::filesystem::create_directory(folder);
+  for (const std::string& other : {pipe, link, folder}) {
+    platform::Result deleted = fs.deletePlainFile(other);
+    EXPECT_EQ(platform::Outcome::kFailed, deleted.outcome) << other;
+    EXPECT_EQ("it is not a plain file, so it stays", deleted.reason) << other;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(other))) << other;
+  }
+  EXPECT_EQ(platform::Outcome::kNotFound, fs.deletePlainFile(dir.file("none.log")).outcome);
+  EXPECT_TRUE(fs.deletePlainFile(plain));
+  EXPECT_FALSE(std::filesystem::exists(plain));
+  EXPECT_FALSE(fs.appendToFile(pipe, "line\n"));
+  EXPECT_FALSE(fs.writeFile(pipe, "job"));
+}
+
 TEST(SystemFileSystem, OpeningANamedPipeDoesNotWaitForAWriter) {
   TempDir dir;
   std::string pipe = dir.file("player.fifo");
