@@ -110,7 +110,7 @@ TEST_F(LibraryAnalysisTest, AnalysesEverySongAndReportsFailuresByKind) {
   ASSERT_TRUE(catalog_->featureStatistics(&statistics, &found).ok);
   ASSERT_TRUE(found);
   EXPECT_EQ(3u, statistics.songCount);
-  EXPECT_GT(statistics.deviation[analysis::kCentroidMean], 0);
+  EXPECT_GT(statistics.deviation[analysis::kFlatnessMean], 0);
 }
 
 TEST_F(LibraryAnalysisTest, AnalysesOnlyNewChangedAndStaleSongs) {

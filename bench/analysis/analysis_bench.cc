@@ -209,8 +209,8 @@ void printPurity(const char* label, const std::map<std::string, double>& purity)
 }
 
 void printStyleProfile(const std::vector<Song>& songs, const std::vector<FeatureVector>& vectors) {
-  const std::size_t shown[] = {kTempo, kPulseClarity, kOnsetRate, kCentroidMean, kFlatnessMean,
-                               kLoudness, kKeyStrength, kChromaEntropy};
+  const std::size_t shown[] = {kTempo, kPulseClarity, kOnsetRate, kCentroidDeviation, kFlatnessMean,
+                               kLoudness, kKeyStrength, kChromaDeviation};
   std::printf("\nstyle means:      ");
   for (std::size_t f : shown) std::printf(" %14s", featureName(f).c_str());
   std::printf("\n");
@@ -321,15 +321,6 @@ int main(int argc, char** argv) {
   FeatureValues uniform;
   uniform.fill(1.0);
   printPurity("  with all weights 1:", neighbourPurity(analysed, vectors, uniform));
-  // The candidates (weight 0 by default), each group counted as one strong feature.
-  FeatureValues candidates = defaultFeatureWeights();
-  for (std::size_t b = 0; b < kContrastBandCount; ++b) {
-    candidates[kContrastMean + b] = 1.0 / kContrastBandCount;
-    candidates[kContrastDeviation + b] = 0.5 / kContrastBandCount;
-  }
-  candidates[kLowEnergyShare] = 0.5;
-  candidates[kMfccFluxMean] = candidates[kMfccFluxDeviation] = 0.5;
-  printPurity("  with the candidate features:", neighbourPurity(analysed, vectors, candidates));
   const double analysisTime = median(analysisTimes);
   std::printf("decode only, 1 core:               %.3f s CPU  (%.1f ms per song, %.0fx real time)\n",
               decodeTime, 1000 * decodeTime / songs.size(), audioSeconds / decodeTime);

@@ -87,14 +87,12 @@ std::vector<Group> featureGroups() {
 // name; a group not named (a candidate feature) starts at 0.
 FeatureValues startingWeights(const std::vector<Group>& groups) {
   static const std::map<std::string, double> kByHand = {
-      {"mfcc_mean_0", 0.5},       {"mfcc_mean", 1.0 / 3},          {"mfcc_deviation", 0.25},
-      {"centroid_mean_hz", 1},    {"centroid_deviation_hz", 1},    {"rolloff_mean_hz", 0.5},
-      {"rolloff_deviation_hz", 0.5}, {"flatness_mean", 0.75},      {"flatness_deviation", 0.75},
-      {"flux_mean", 0.75},        {"flux_deviation", 0.75},        {"zero_crossing_mean", 0.5},
-      {"zero_crossing_deviation", 0.5}, {"tempo_bpm", 0.5},        {"pulse_clarity", 1},
-      {"onset_rate", 1},          {"loudness_lufs", 0.5},          {"loudness_range_lu", 0.5},
-      {"key_strength", 0.75},     {"key_mode", 0.25},              {"chroma_mean", 1.0 / 24},
-      {"chroma_deviation", 0.5},  {"chroma_entropy", 0.75},
+      {"mfcc_mean_0", 0.5},          {"mfcc_mean", 1.0 / 3},     {"mfcc_deviation", 0.25},
+      {"centroid_deviation_hz", 1},  {"flatness_mean", 0.75},    {"flatness_deviation", 0.75},
+      {"flux_mean", 0.75},           {"flux_deviation", 0.75},   {"tempo_bpm", 0.5},
+      {"pulse_clarity", 1},          {"onset_rate", 1},          {"loudness_lufs", 0.5},
+      {"loudness_range_lu", 0.5},    {"key_strength", 0.75},     {"chroma_mean", 1.0 / 24},
+      {"chroma_deviation", 0.5},
   };
   FeatureValues weights{};
   for (const Group& group : groups) {

@@ -50,8 +50,18 @@ TEST(AnalyserTest, SineOfA4LandsInTheAChromaBin) {
   const auto strongest = std::max_element(first, first + kChromaCount) - first;
   EXPECT_EQ(featureName(kChromaMean + strongest), "chroma_mean_A");
   EXPECT_GT(result.features[kChromaMean + 9], 0.8);
-  EXPECT_LT(result.features[kChromaEntropy], 0.3);
-  EXPECT_NEAR(result.features[kCentroidMean], 440, 60);
+  EXPECT_GT(result.features[kKeyStrength], 0.3);
+}
+
+TEST(AnalyserTest, ASweepMovesTheCentroidWhereASteadyToneKeepsIt) {
+  testing_support::TempDir dir;
+  const AnalysisResult sweep = analyseFile(synthesise(dir, "sweep.wav", "synth 12 sine 200-4000 vol 0.3"));
+  const AnalysisResult tone = analyseFile(synthesise(dir, "steady.wav", "synth 12 sine 1000 vol 0.3"));
+  ASSERT_EQ(sweep.status, AnalysisStatus::ok) << sweep.error;
+  ASSERT_EQ(tone.status, AnalysisStatus::ok) << tone.error;
+  // A linear sweep over 3.8 kHz spreads its centroid by about 3800 / sqrt(12) Hz.
+  EXPECT_NEAR(sweep.features[kCentroidDeviation], 1100, 200);
+  EXPECT_LT(tone.features[kCentroidDeviation], 20);
 }
 
 TEST(AnalyserTest, LoudnessFollowsTheLevel) {
@@ -68,7 +78,7 @@ TEST(AnalyserTest, LoudnessFollowsTheLevel) {
   EXPECT_LT(q.features[kLoudnessRange], 1.0);
 }
 
-TEST(AnalyserTest, NoiseIsFlatterAndBrighterThanATone) {
+TEST(AnalyserTest, NoiseIsFlatterAndChangesMoreThanATone) {
   testing_support::TempDir dir;
   const AnalysisResult noise = analyseFile(synthesise(dir, "noise.wav", "synth 12 whitenoise vol 0.3"));
   const AnalysisResult tone = analyseFile(synthesise(dir, "tone.wav", "synth 12 sine 330 vol 0.3"));
@@ -76,14 +86,11 @@ TEST(AnalyserTest, NoiseIsFlatterAndBrighterThanATone) {
   ASSERT_EQ(tone.status, AnalysisStatus::ok) << tone.error;
   EXPECT_GT(noise.features[kFlatnessMean], 0.3);
   EXPECT_LT(tone.features[kFlatnessMean], 0.01);
-  EXPECT_GT(noise.features[kCentroidMean], 4000);
-  EXPECT_GT(noise.features[kZeroCrossingMean], 5 * tone.features[kZeroCrossingMean]);
-  EXPECT_GT(noise.features[kChromaEntropy], 0.9);
   EXPECT_GT(tone.features[kKeyStrength], noise.features[kKeyStrength]);
   // 330 Hz lies in the 200-400 Hz band: a clear peak over empty bins, where noise
   // fills every bin; and noise's timbre changes from frame to frame, a tone's not.
   EXPECT_GT(tone.features[kContrastMean + 1], noise.features[kContrastMean + 1] + 15);
-  EXPECT_GT(noise.features[kMfccFluxMean], 3 * tone.features[kMfccFluxMean]);
+  EXPECT_GT(noise.features[kMfccFluxDeviation], 3 * tone.features[kMfccFluxDeviation]);
 }
 
 TEST(AnalyserTest, SongsThatCannotBeAnalysedSayWhy) {

@@ -3,38 +3,97 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace songlib::analysis {
 namespace {
+
+constexpr std::size_t kMaxExtremes = ContrastFeatures::kMaxExtremes;
 
 constexpr double kLowestEdgeHz = 200;  // each next band edge an octave higher
 constexpr double kExtremeShare = 0.02;
 constexpr double kQuietFrameRms = 1e-4;  // -80 dBFS
 constexpr double kTinyPower = 1e-10;
-// 2 % of the widest band, 6.4 kHz to 11 kHz at the analysis rate, is 9 bins.
-constexpr std::size_t kMaxExtremes = 16;
+constexpr std::size_t kRow = 16;
 
-/// The means of the n largest and of the n smallest of count powers (n at most
-/// kMaxExtremes), in one pass: each value is held against the weakest of the top
-/// and the strongest of the bottom so far, and only the rare one that passes is
-/// sorted in.
-void extremes(const float* magnitudes, std::size_t count, std::size_t n, double* peak, double* valley) {
-  float top[kMaxExtremes], bottom[kMaxExtremes];
-  std::fill(top, top + n, -1.0f);
-  std::fill(bottom, bottom + n, std::numeric_limits<float>::infinity());
-  for (std::size_t i = 0; i < count; ++i) {
-    const float p = magnitudes[i] * magnitudes[i];
-    if (p > top[n - 1]) {
-      std::size_t at = n - 1;
-      for (; at > 0 && top[at - 1] < p; --at) top[at] = top[at - 1];
-      top[at] = p;
+/// Whether a is better than b: larger, or with Smaller smaller.
+template <bool Smaller>
+bool better(float a, float b) {
+  return Smaller ? a < b : a > b;
+}
+
+/// Puts v among the N best values so far, best first, in top: passed down the
+/// places, each keeps the better and hands on the other.
+template <bool Smaller, std::size_t N>
+void insert(float v, float* top) {
+  for (std::size_t at = 0; at < N; ++at) {
+    const float kept = better<Smaller>(v, top[at]) ? v : top[at];
+    v = better<Smaller>(v, top[at]) ? top[at] : v;
+    top[at] = kept;
+  }
+}
+
+/// The N largest of count powers (or with Smaller the N smallest; 0 < N <= count),
+/// best first, into top. The powers are taken in rows of kRow: the N rows with the
+/// best bests hold N different values at least as good as the N-th best of the
+/// rows' bests (the bar), so no power worse than the bar is among the N best, and
+/// only the rows whose best reaches it are looked into, mostly N of them.
+template <bool Smaller, std::size_t N>
+void best(const float* powers, std::size_t count, float* top) {
+  const float worst = Smaller ? std::numeric_limits<float>::max() : -1.0f;
+  const std::size_t rows = (count + kRow - 1) / kRow;
+  float rowBest[kBinCount / kRow + 1];
+  for (std::size_t r = 0; r < rows; ++r) {
+    const float* row = powers + r * kRow;
+    float b = row[0];
+    if (count - r * kRow >= kRow) {
+      for (std::size_t i = 1; i < kRow; ++i) b = better<Smaller>(row[i], b) ? row[i] : b;
+    } else {
+      for (std::size_t i = 1; i < count - r * kRow; ++i) b = better<Smaller>(row[i], b) ? row[i] : b;
     }
-    if (p < bottom[n - 1]) {
-      std::size_t at = n - 1;
-      for (; at > 0 && bottom[at - 1] > p; --at) bottom[at] = bottom[at - 1];
-      bottom[at] = p;
+    rowBest[r] = b;
+  }
+  std::fill(top, top + N, worst);
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (better<Smaller>(rowBest[r], top[N - 1])) insert<Smaller, N>(rowBest[r], top);
+  }
+  const float bar = top[N - 1];
+  // The powers that reach the bar, gathered without a branch.
+  float candidates[kBinCount];
+  std::size_t found = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (better<Smaller>(bar, rowBest[r])) continue;
+    const float* row = powers + r * kRow;
+    const std::size_t length = std::min(kRow, count - r * kRow);
+    for (std::size_t i = 0; i < length; ++i) {
+      candidates[found] = row[i];
+      found += !better<Smaller>(bar, row[i]);
     }
   }
+  std::fill(top, top + N, worst);
+  for (std::size_t i = 0; i < found; ++i) insert<Smaller, N>(candidates[i], top);
+}
+
+template <std::size_t... N>
+constexpr std::array<ContrastFeatures::Selection, sizeof...(N)> selections(std::index_sequence<N...>) {
+  return {{{&best<false, N + 1>, &best<true, N + 1>}...}};
+}
+
+/// The selection of the N largest and smallest for each N from 1 to kMaxExtremes.
+constexpr std::array<ContrastFeatures::Selection, kMaxExtremes> kSelections =
+    selections(std::make_index_sequence<kMaxExtremes>());
+
+}  // namespace
+
+/// The means of the n largest and of the n smallest powers of a band.
+void ContrastFeatures::extremes(const float* magnitudes, const Band& band, double* peak, double* valley) {
+  const std::size_t count = band.binCount;
+  const std::size_t n = band.extremeCount;
+  float* power = power_.data();
+  for (std::size_t i = 0; i < count; ++i) power[i] = magnitudes[i] * magnitudes[i];
+  float top[kMaxExtremes], bottom[kMaxExtremes];
+  band.selection.largest(power, count, top);
+  band.selection.smallest(power, count, bottom);
   double topSum = 0, bottomSum = 0;
   for (std::size_t i = 0; i < n; ++i) {
     topSum += top[i];
@@ -44,9 +103,7 @@ void extremes(const float* magnitudes, std::size_t count, std::size_t n, double*
   *valley = bottomSum / double(n);
 }
 
-}  // namespace
-
-ContrastFeatures::ContrastFeatures(int sampleRate) {
+ContrastFeatures::ContrastFeatures(int sampleRate) : power_(kBinCount) {
   std::size_t bin = 1;  // the DC bin carries offset, not sound
   double edge = kLowestEdgeHz;
   for (std::size_t b = 0; b < kContrastBandCount; ++b) {
@@ -55,8 +112,9 @@ ContrastFeatures::ContrastFeatures(int sampleRate) {
     const bool last = b + 1 == kContrastBandCount;
     while (bin < kBinCount && (last || binFrequency(bin, sampleRate) < edge)) ++bin;
     band.binCount = bin - band.firstBin;
-    band.extremeCount = std::clamp<std::size_t>(
-        static_cast<std::size_t>(std::lround(kExtremeShare * double(band.binCount))), 1, kMaxExtremes);
+    band.extremeCount = std::min(band.binCount, std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::lround(kExtremeShare * double(band.binCount))), 1, kMaxExtremes));
+    if (band.extremeCount > 0) band.selection = kSelections[band.extremeCount - 1];
     bands_.push_back(band);
     edge *= 2;
   }
@@ -68,8 +126,7 @@ void ContrastFeatures::addFrame(const SpectrumFrame& frame) {
     const Band& band = bands_[b];
     if (band.binCount == 0) continue;
     double peak = 0, valley = 0;
-    extremes(frame.magnitudes + band.firstBin, band.binCount, std::min(band.extremeCount, band.binCount), &peak,
-             &valley);
+    extremes(frame.magnitudes + band.firstBin, band, &peak, &valley);
     contrast_[b].add(10 * std::log10((peak + kTinyPower) / (valley + kTinyPower)));
   }
 }
@@ -77,7 +134,6 @@ void ContrastFeatures::addFrame(const SpectrumFrame& frame) {
 void ContrastFeatures::write(FeatureVector& features) const {
   for (std::size_t b = 0; b < kContrastBandCount; ++b) {
     features[kContrastMean + b] = static_cast<float>(contrast_[b].mean());
-    features[kContrastDeviation + b] = static_cast<float>(contrast_[b].deviation());
   }
 }
 

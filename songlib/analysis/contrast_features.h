@@ -18,11 +18,22 @@ namespace songlib::analysis {
 /// quieter than -80 dBFS are left out.
 class ContrastFeatures {
  public:
+  /// 2 % of the widest band, 6.4 kHz to 11 kHz at the analysis rate, is 9 bins.
+  static constexpr std::size_t kMaxExtremes = 16;
+
+  /// Finds the n largest or smallest of count powers (n fixed by the function), best
+  /// first.
+  using Select = void (*)(const float* powers, std::size_t count, float* best);
+  struct Selection {
+    Select largest = nullptr;
+    Select smallest = nullptr;
+  };
+
   explicit ContrastFeatures(int sampleRate);
 
   void addFrame(const SpectrumFrame& frame);
 
-  /// Writes the contrast mean and deviation fields of each band.
+  /// Writes the mean contrast of each band.
   void write(FeatureVector& features) const;
 
  private:
@@ -30,9 +41,13 @@ class ContrastFeatures {
     std::size_t firstBin = 0;
     std::size_t binCount = 0;
     std::size_t extremeCount = 0;  // bins averaged at the top and at the bottom
+    Selection selection;           // of that many
   };
+  void extremes(const float* magnitudes, const Band& band, double* peak, double* valley);
+
   std::vector<Band> bands_;
   std::array<RunningStats, kContrastBandCount> contrast_;
+  std::vector<float> power_;  // of one band's bins
 };
 
 }  // namespace songlib::analysis

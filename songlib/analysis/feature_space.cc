@@ -13,11 +13,11 @@ struct GroupWeight {
 
 // Fitted on labelled music by build/bin/mix_weight_fit (bench/mixer/mix_weight_fit.cc:
 // the synthetic corpus and Debian's game soundtracks, scripts/fetch-music-corpus.sh),
-// in steps of a factor of two from the weights set by hand before. A feature not
-// listed weighs 0: it gained nothing, in the music the weights were fitted on or in
-// held-out music (the spectral centroid's mean, the rolloff, the zero-crossing rate,
-// the key mode, the chroma entropy, the spread of the spectral contrast, the mean
-// MFCC flux).
+// in steps of a factor of two from the weights set by hand before. Features that
+// gained nothing there, in the music the weights were fitted on or in held-out music
+// (the spectral centroid's mean, the rolloff, the zero-crossing rate, the key mode,
+// the chroma entropy, the spread of the spectral contrast, the mean MFCC flux), are
+// no longer computed.
 constexpr GroupWeight kWeightTable[] = {
     {kMfccMean, 1, 0.25},  // overall level
     {kMfccMean + 1, kMfccCount - 1, 1.0 / 3},

@@ -26,9 +26,7 @@ FeatureValues zScore(const FeatureVector& vector, const LibraryStatistics& stati
 
 /// The weight of each feature in distance(), fitted on labelled music (synthetic
 /// styles and real soundtracks) by bench/mixer/mix_weight_fit.cc. Groups of features
-/// that describe one aspect (the MFCC means) carry a weight per member. Features that
-/// gained nothing weigh 0: they are stored and z-scored, but take no part in the
-/// distance.
+/// that describe one aspect (the MFCC means) carry a weight per member.
 FeatureValues defaultFeatureWeights();
 
 /// Weighted Euclidean distance of two z-scored vectors: the square root of the sum of

@@ -19,8 +19,8 @@ TEST(FeatureSpaceTest, StatisticsArePerFeatureMeanAndPopulationDeviation) {
   b[kTempo] = 140;
   const LibraryStatistics statistics = computeStatistics({a, b});
   EXPECT_EQ(statistics.songCount, 2u);
-  EXPECT_DOUBLE_EQ(statistics.mean[kCentroidMean], 2);
-  EXPECT_DOUBLE_EQ(statistics.deviation[kCentroidMean], 1);
+  EXPECT_DOUBLE_EQ(statistics.mean[kCentroidDeviation], 2);
+  EXPECT_DOUBLE_EQ(statistics.deviation[kCentroidDeviation], 1);
   EXPECT_DOUBLE_EQ(statistics.mean[kTempo], 120);
   EXPECT_DOUBLE_EQ(statistics.deviation[kTempo], 20);
 }
@@ -39,7 +39,7 @@ TEST(FeatureSpaceTest, ZScoreIsDistanceFromMeanInDeviations) {
   probe[kLoudness] = -30;
   const FeatureValues z = zScore(probe, statistics);
   EXPECT_DOUBLE_EQ(z[kMfccMean], 3);
-  EXPECT_DOUBLE_EQ(z[kChromaEntropy], 3);
+  EXPECT_DOUBLE_EQ(z[kMfccFluxDeviation], 3);
   EXPECT_EQ(z[kLoudness], 0) << "a feature without spread must not blow up";
 }
 
@@ -67,13 +67,10 @@ TEST(FeatureSpaceTest, DistanceIsWeightedEuclidean) {
   }
 }
 
-TEST(FeatureSpaceTest, DefaultWeightsAreNonNegativeAndEachAspectCounts) {
+TEST(FeatureSpaceTest, EveryFeatureComputedWeighsInTheDistance) {
+  // A feature the distance ignores would cost analysis time and room for nothing.
   const FeatureValues weights = defaultFeatureWeights();
-  for (std::size_t i = 0; i < kFeatureCount; ++i) EXPECT_GE(weights[i], 0) << featureName(i);
-  for (std::size_t i : {std::size_t{kMfccMean} + 1, std::size_t{kFluxMean}, std::size_t{kOnsetRate},
-                        std::size_t{kLoudness}, std::size_t{kKeyStrength}}) {
-    EXPECT_GT(weights[i], 0) << featureName(i);
-  }
+  for (std::size_t i = 0; i < kFeatureCount; ++i) EXPECT_GT(weights[i], 0) << featureName(i);
 }
 
 }  // namespace

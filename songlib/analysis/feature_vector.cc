@@ -18,27 +18,19 @@ const char* const kPitchClassNames[kChromaCount] = {"C",  "Cs", "D",  "Ds", "E",
 
 const char* scalarFeatureName(std::size_t index) {
   switch (index) {
-    case kCentroidMean: return "centroid_mean_hz";
     case kCentroidDeviation: return "centroid_deviation_hz";
-    case kRolloffMean: return "rolloff_mean_hz";
-    case kRolloffDeviation: return "rolloff_deviation_hz";
     case kFlatnessMean: return "flatness_mean";
     case kFlatnessDeviation: return "flatness_deviation";
     case kFluxMean: return "flux_mean";
     case kFluxDeviation: return "flux_deviation";
-    case kZeroCrossingMean: return "zero_crossing_mean";
-    case kZeroCrossingDeviation: return "zero_crossing_deviation";
     case kTempo: return "tempo_bpm";
     case kPulseClarity: return "pulse_clarity";
     case kOnsetRate: return "onset_rate";
     case kLoudness: return "loudness_lufs";
     case kLoudnessRange: return "loudness_range_lu";
     case kKeyStrength: return "key_strength";
-    case kKeyMode: return "key_mode";
     case kChromaDeviation: return "chroma_deviation";
-    case kChromaEntropy: return "chroma_entropy";
     case kLowEnergyShare: return "low_energy_share";
-    case kMfccFluxMean: return "mfcc_flux_mean";
     case kMfccFluxDeviation: return "mfcc_flux_deviation";
     default: return "";
   }
@@ -48,15 +40,12 @@ const char* scalarFeatureName(std::size_t index) {
 
 std::string featureName(std::size_t index) {
   if (index < kMfccDeviation) return "mfcc_mean_" + std::to_string(index - kMfccMean);
-  if (index < kCentroidMean) return "mfcc_deviation_" + std::to_string(index - kMfccDeviation);
+  if (index < kCentroidDeviation) return "mfcc_deviation_" + std::to_string(index - kMfccDeviation);
   if (index >= kChromaMean && index < kChromaDeviation) {
     return std::string("chroma_mean_") + kPitchClassNames[index - kChromaMean];
   }
-  if (index >= kContrastMean && index < kContrastDeviation) {
+  if (index >= kContrastMean && index < kLowEnergyShare) {
     return "contrast_mean_" + std::to_string(index - kContrastMean);
-  }
-  if (index >= kContrastDeviation && index < kLowEnergyShare) {
-    return "contrast_deviation_" + std::to_string(index - kContrastDeviation);
   }
   return scalarFeatureName(index);
 }

@@ -10,50 +10,43 @@ namespace songlib::analysis {
 /// Version of the analysis. Raised whenever anything changes that alters the values
 /// of a feature vector (decoding, frame sizes, a formula, the order of the fields), so
 /// the catalog can tell stale vectors and analyse those songs again.
-constexpr int kAnalysisVersion = 3;
+constexpr int kAnalysisVersion = 4;
 
 constexpr std::size_t kMfccCount = 13;
 constexpr std::size_t kChromaCount = 12;
 constexpr std::size_t kContrastBandCount = 7;
 
 /// Index of each feature in FeatureVector::values. The order is fixed for one
-/// kAnalysisVersion; featureName() gives the stored name of each index.
+/// kAnalysisVersion; featureName() gives the stored name of each index. Only what
+/// the mixer weighs is kept: features that told no styles apart in labelled music
+/// (bench/mixer/mix_weight_fit.cc) are neither computed nor stored.
 enum FeatureIndex : std::size_t {
   kMfccMean = 0,                          // kMfccCount values
   kMfccDeviation = kMfccMean + kMfccCount,  // kMfccCount values
-  kCentroidMean = kMfccDeviation + kMfccCount,
-  kCentroidDeviation,
-  kRolloffMean,
-  kRolloffDeviation,
+  kCentroidDeviation = kMfccDeviation + kMfccCount,
   kFlatnessMean,
   kFlatnessDeviation,
   kFluxMean,
   kFluxDeviation,
-  kZeroCrossingMean,
-  kZeroCrossingDeviation,
   kTempo,
   kPulseClarity,
   kOnsetRate,
   kLoudness,
   kLoudnessRange,
   kKeyStrength,
-  kKeyMode,
   kChromaMean,                            // kChromaCount values, C first
   kChromaDeviation = kChromaMean + kChromaCount,
-  kChromaEntropy,
-  kContrastMean,                               // kContrastBandCount values, lowest band first
-  kContrastDeviation = kContrastMean + kContrastBandCount,  // kContrastBandCount values
-  kLowEnergyShare = kContrastDeviation + kContrastBandCount,
-  kMfccFluxMean,
+  kContrastMean,                          // kContrastBandCount values, lowest band first
+  kLowEnergyShare = kContrastMean + kContrastBandCount,
   kMfccFluxDeviation,
   kFeatureCount
 };
 
-/// One song's sound, as plain numbers in the order of FeatureIndex. Units: centroid and
-/// rolloff in Hz, tempo in beats per minute, onset rate per second, loudness in LUFS,
+/// One song's sound, as plain numbers in the order of FeatureIndex. Units: centroid
+/// in Hz, tempo in beats per minute, onset rate per second, loudness in LUFS,
 /// loudness range in LU, spectral contrast in dB; the others are unit-free. Low-energy
-/// share: the share of frames quieter (by RMS) than the song's mean frame. MFCC flux:
-/// the distance from one frame's MFCCs (without the level, c0) to the next, how fast
+/// share: the share of frames quieter (by RMS) than the song's mean frame. MFCC flux (its
+/// deviation over the song): the distance from one frame's MFCCs (without the level, c0) to the next, how fast
 /// the timbre changes.
 struct FeatureVector {
   std::array<float, kFeatureCount> values{};

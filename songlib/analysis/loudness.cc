@@ -59,20 +59,17 @@ LoudnessMeter::LoudnessMeter(int sampleRate) {
   double k = std::tan(kPi * f0 / rate);
   const double vh = std::pow(10.0, gain / 20), vb = std::pow(vh, 0.4996667741545416);
   double a0 = 1 + k / q + k * k;
-  shelf_.b0 = (vh + vb * k / q + k * k) / a0;
-  shelf_.b1 = 2 * (k * k - vh) / a0;
-  shelf_.b2 = (vh - vb * k / q + k * k) / a0;
-  shelf_.a1 = 2 * (k * k - 1) / a0;
-  shelf_.a2 = (1 - k / q + k * k) / a0;
+  filters_.b0 = (vh + vb * k / q + k * k) / a0;
+  filters_.b1 = 2 * (k * k - vh) / a0;
+  filters_.b2 = (vh - vb * k / q + k * k) / a0;
+  filters_.a1 = 2 * (k * k - 1) / a0;
+  filters_.a2 = (1 - k / q + k * k) / a0;
   f0 = 38.13547087602444;
   q = 0.5003270373238773;
   k = std::tan(kPi * f0 / rate);
   a0 = 1 + k / q + k * k;
-  highPass_.b0 = 1;
-  highPass_.b1 = -2;
-  highPass_.b2 = 1;
-  highPass_.a1 = 2 * (k * k - 1) / a0;
-  highPass_.a2 = (1 - k / q + k * k) / a0;
+  filters_.c1 = 2 * (k * k - 1) / a0;
+  filters_.c2 = (1 - k / q + k * k) / a0;
   blockLength_ = static_cast<std::size_t>((sampleRate + 5) / 10);
 }
 
@@ -80,13 +77,21 @@ void LoudnessMeter::add(const float* samples, std::size_t count) {
   if (blockLength_ == 0) return;
   // The filters' state in locals, a run to the end of the 100 ms block at a time,
   // so the loop keeps everything in registers.
-  Biquad shelf = shelf_, highPass = highPass_;
+  Filters f = filters_;
   std::size_t at = 0;
   while (at < count) {
     const std::size_t run = std::min(count - at, blockLength_ - inBlock_);
     double sum = 0;
     for (std::size_t i = at; i < at + run; ++i) {
-      const double y = highPass.run(shelf.run(samples[i]));
+      const double x = samples[i];
+      const double s = (f.b0 * x + f.b1 * f.x1 + f.b2 * f.x2 - f.a2 * f.s2) - f.a1 * f.s1;
+      const double y = (s - 2 * f.s1 + f.s2 - f.c2 * f.y2) - f.c1 * f.y1;
+      f.x2 = f.x1;
+      f.x1 = x;
+      f.s2 = f.s1;
+      f.s1 = s;
+      f.y2 = f.y1;
+      f.y1 = y;
       sum += y * y;
     }
     blockSum_ += sum;
@@ -98,8 +103,7 @@ void LoudnessMeter::add(const float* samples, std::size_t count) {
       inBlock_ = 0;
     }
   }
-  shelf_ = shelf;
-  highPass_ = highPass;
+  filters_ = f;
 }
 
 LoudnessMeasure LoudnessMeter::measure() const {

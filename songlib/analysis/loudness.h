@@ -33,19 +33,18 @@ class LoudnessMeter {
   LoudnessMeasure measure() const;
 
  private:
-  struct Biquad {
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    double z1 = 0, z2 = 0;  // transposed direct form II state
-    double run(double x) {
-      const double y = b0 * x + z1;
-      z1 = b1 * x - a1 * y + z2;
-      z2 = b2 * x - a2 * y;
-      return y;
-    }
+  // The two filters in direct form I: each output from the inputs and the outputs
+  // before it, so that one sample's recursion waits for one multiplication and one
+  // subtraction only. The high pass's numerator is 1, -2, 1.
+  struct Filters {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;  // the shelf
+    double c1 = 0, c2 = 0;                          // the high pass's denominator
+    double x1 = 0, x2 = 0;  // the last two inputs
+    double s1 = 0, s2 = 0;  // the shelf's last two outputs
+    double y1 = 0, y2 = 0;  // the high pass's last two outputs
   };
 
-  Biquad shelf_;
-  Biquad highPass_;
+  Filters filters_;
   std::size_t blockLength_ = 0;  // samples in 100 ms
   std::size_t inBlock_ = 0;
   double blockSum_ = 0;

@@ -113,7 +113,6 @@ void MelFeatures::write(FeatureVector& features) const {
     features[kMfccMean + c] = static_cast<float>(mfcc_[c].mean());
     features[kMfccDeviation + c] = static_cast<float>(mfcc_[c].deviation());
   }
-  features[kMfccFluxMean] = static_cast<float>(flux_.mean());
   features[kMfccFluxDeviation] = static_cast<float>(flux_.deviation());
 }
 

@@ -29,10 +29,9 @@ class MelFilterbank {
 };
 
 /// Mel-frequency cepstral coefficients (means and deviations over the frames, and the
-/// flux: mean and deviation of their distance from frame to frame, c0 left out, the
-/// bands taken above -70 dBFS) and
-/// the onset-strength envelope of one song, both from the mel band levels of each
-/// frame.
+/// deviation of the flux, their distance from frame to frame, c0 left out, the bands
+/// taken above -70 dBFS) and the onset-strength envelope of one song, both from the
+/// mel band levels of each frame.
 class MelFeatures {
  public:
   explicit MelFeatures(int sampleRate);

@@ -1,23 +1,18 @@
 #include "songlib/analysis/spectral_features.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace songlib::analysis {
 namespace {
 
 constexpr double kQuietFrameRms = 1e-4;  // -80 dBFS
-constexpr double kRolloffShare = 0.85;
 constexpr double kTinyPower = 1e-12;
 
 // Powers multiplied in runs of this many before one logarithm: with the floor and
 // powers below about 4 the product stays inside the range of a double.
 constexpr std::size_t kLogRun = 16;
-
-double zeroCrossingRate(const float* samples, std::size_t n) {
-  std::size_t crossings = 0;
-  for (std::size_t i = 1; i < n; ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
-  return static_cast<double>(crossings) / static_cast<double>(n - 1);
-}
+constexpr double kLn2 = 0.69314718055994530942;
 
 }  // namespace
 
@@ -28,15 +23,37 @@ double rootMeanSquare(const float* samples, std::size_t n) {
 }
 
 double flatness(const float* powers, std::size_t n, double floor) {
-  double logSum = 0, sum = 0;
+  // The product of all powers as a mantissa and a power of two, so that a frame
+  // takes one logarithm. Hex float literals: exact powers of two.
+  double mantissa = 1, sum = 0;
+  long exponent = 0;
   for (std::size_t start = 0; start < n; start += kLogRun) {
+    const std::size_t end = std::min(n, start + kLogRun);
     double product = 1;
-    for (std::size_t i = start; i < n && i < start + kLogRun; ++i) {
-      product *= powers[i] + floor;
-      sum += powers[i] + floor;
+    if (end - start == kLogRun) {
+      // A whole run: a fixed count, which the compiler unrolls into vector registers.
+      for (std::size_t i = 0; i < kLogRun; ++i) {
+        product *= powers[start + i] + floor;
+        sum += powers[start + i] + floor;
+      }
+    } else {
+      for (std::size_t i = start; i < end; ++i) {
+        product *= powers[i] + floor;
+        sum += powers[i] + floor;
+      }
     }
-    logSum += std::log(product);
+    // Brought back to [0.5, 1) (exactly) only when it strays far from 1: a run's
+    // product lies within 2^-640 and 2^130.
+    mantissa *= product;
+    if (mantissa < 0x1p-300 || mantissa > 0x1p300) {
+      int e = 0;
+      mantissa = std::frexp(mantissa, &e);
+      exponent += e;
+    }
   }
+  int e = 0;
+  mantissa = std::frexp(mantissa, &e);
+  const double logSum = std::log(mantissa) + double(exponent + e) * kLn2;
   return sum > 0 ? std::exp(logSum / double(n)) / (sum / double(n)) : 0.0;
 }
 
@@ -54,28 +71,19 @@ void SpectralFeatures::addFrame(const SpectrumFrame& frame) {
   rmsSum_ += rms;
   if (frame.index % kShapeFrameStep != 0 || rms < kQuietFrameRms) return;
   addShape(frame.magnitudes);
-  zeroCrossing_.add(zeroCrossingRate(frame.samples, kFrameSize));
 }
 
 void SpectralFeatures::addShape(const float* magnitudes) {
-  float weighted = 0, total = 0, power = 0;
+  float weighted = 0, total = 0;
   // The DC bin is left out: it carries offset, not sound.
   for (std::size_t k = 1; k < kBinCount; ++k) {
     const float m = magnitudes[k];
     weighted += m * frequency_[k];
     total += m;
     power_[k] = m * m;
-    power += power_[k];
   }
   centroid_.add(total > 0 ? double(weighted) / total : 0.0);
   flatness_.add(flatness(power_.data() + 1, kBinCount - 1, kTinyPower));
-  float cumulative = 0;
-  std::size_t k = 1;
-  for (; k + 1 < kBinCount; ++k) {
-    cumulative += power_[k];
-    if (cumulative >= float(kRolloffShare) * power) break;
-  }
-  rolloff_.add(frequency_[k]);
 }
 
 void SpectralFeatures::addFlux(const float* magnitudes) {
@@ -96,16 +104,11 @@ void SpectralFeatures::addFlux(const float* magnitudes) {
 }
 
 void SpectralFeatures::write(FeatureVector& features) const {
-  features[kCentroidMean] = static_cast<float>(centroid_.mean());
   features[kCentroidDeviation] = static_cast<float>(centroid_.deviation());
-  features[kRolloffMean] = static_cast<float>(rolloff_.mean());
-  features[kRolloffDeviation] = static_cast<float>(rolloff_.deviation());
   features[kFlatnessMean] = static_cast<float>(flatness_.mean());
   features[kFlatnessDeviation] = static_cast<float>(flatness_.deviation());
   features[kFluxMean] = static_cast<float>(flux_.mean());
   features[kFluxDeviation] = static_cast<float>(flux_.deviation());
-  features[kZeroCrossingMean] = static_cast<float>(zeroCrossing_.mean());
-  features[kZeroCrossingDeviation] = static_cast<float>(zeroCrossing_.deviation());
   features[kLowEnergyShare] = static_cast<float>(lowEnergyShare());
 }
 

@@ -8,19 +8,18 @@
 
 namespace songlib::analysis {
 
-/// Spectral shape over the frames of one song: centroid, 85 % rolloff, flatness,
-/// flux and zero-crossing rate, each as mean and deviation, and the low-energy share
-/// (frames below the mean frame RMS; it keeps 4 bytes a frame). Frames quieter than
-/// -80 dBFS count only for the flux and the low-energy share (their shape is noise,
-/// not the song's sound); the shape and zero crossings come from every
-/// kShapeFrameStep-th frame.
+/// Spectral shape over the frames of one song: the deviation of the centroid, the
+/// mean and deviation of flatness and of flux, and the low-energy share (frames below
+/// the mean frame RMS; it keeps 4 bytes a frame). Frames quieter than -80 dBFS count
+/// only for the flux and the low-energy share (their shape is noise, not the song's
+/// sound); the shape comes from every kShapeFrameStep-th frame.
 class SpectralFeatures {
  public:
   explicit SpectralFeatures(int sampleRate);
 
   void addFrame(const SpectrumFrame& frame);
 
-  /// Writes the centroid, rolloff, flatness, flux, zero-crossing and low-energy fields.
+  /// Writes the centroid, flatness, flux and low-energy fields.
   void write(FeatureVector& features) const;
 
  private:
@@ -30,10 +29,8 @@ class SpectralFeatures {
 
   std::vector<float> frequency_;  // of each bin, Hz
   RunningStats centroid_;
-  RunningStats rolloff_;
   RunningStats flatness_;
   RunningStats flux_;
-  RunningStats zeroCrossing_;
   std::vector<float> previous_;  // last frame's magnitudes scaled to unit length
   std::vector<float> current_;
   std::vector<float> power_;

@@ -31,9 +31,17 @@ void SpectrogramStream::add(const float* samples, std::size_t count) {
     float* windowed = fft_.frame();
     for (std::size_t n = 0; n < kFrameSize; ++n) windowed[n] = frame[n] * window_[n];
     fft_.magnitudes(scale_, magnitudes_.data());
-    float squares = 0;
-    for (std::size_t n = 0; n < kFrameSize; ++n) squares += frame[n] * frame[n];
-    const double rms = std::sqrt(double(squares) / double(kFrameSize));
+    // A frame's squares are those of its hops, each summed once: the frame shares
+    // all but its last hop with the frame before.
+    for (; hopsSummed_ < frames_ + kHopsPerFrame; ++hopsSummed_) {
+      const float* hop = frame + (hopsSummed_ - frames_) * kHopSize;
+      float squares = 0;
+      for (std::size_t n = 0; n < kHopSize; ++n) squares += hop[n] * hop[n];
+      hopSquares_[hopsSummed_ % kHopsPerFrame] = squares;
+    }
+    double squares = 0;
+    for (std::size_t h = frames_; h < frames_ + kHopsPerFrame; ++h) squares += hopSquares_[h % kHopsPerFrame];
+    const double rms = std::sqrt(squares / double(kFrameSize));
     visit_(SpectrumFrame{frames_++, frame, magnitudes_.data(), rms});
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(start));

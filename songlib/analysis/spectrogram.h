@@ -58,6 +58,11 @@ class SpectrogramStream {
   std::vector<float> pending_;  // samples from the start of the next frame on
   std::vector<float> magnitudes_;
   std::size_t frames_ = 0;
+  // The sums of squares of the hops of the frame at hand, by hop number modulo
+  // kHopsPerFrame, and how many hops of the stream have been summed.
+  static constexpr std::size_t kHopsPerFrame = kFrameSize / kHopSize;
+  float hopSquares_[kHopsPerFrame] = {};
+  std::size_t hopsSummed_ = 0;
 };
 
 /// The spectrogram of samples held in memory, frame by frame as SpectrogramStream

@@ -37,23 +37,22 @@ double correlation(const std::array<double, kChromaCount>& profile,
 
 }  // namespace
 
-KeyMatch matchKey(const std::array<double, kChromaCount>& profile) {
-  double major = -1, minor = -1;
+double keyStrength(const std::array<double, kChromaCount>& profile) {
+  double strength = -1;
   for (std::size_t tonic = 0; tonic < kChromaCount; ++tonic) {
-    major = std::max(major, correlation(profile, kMajorProfile, tonic));
-    minor = std::max(minor, correlation(profile, kMinorProfile, tonic));
+    strength = std::max({strength, correlation(profile, kMajorProfile, tonic), correlation(profile, kMinorProfile, tonic)});
   }
-  return {std::max(major, minor), major - minor};
+  return strength;
 }
 
 TonalFeatures::TonalFeatures(int sampleRate) {
   for (std::size_t k = 1; k < kBinCount; ++k) {
     const double f = binFrequency(k, sampleRate);
     if (f < kLowestHz || f > kHighestHz) continue;
-    if (pitchClassOfBin_.empty()) firstBin_ = k;
-    lastBin_ = k;
     const long midi = std::lround(69.0 + 12.0 * std::log2(f / 440.0));
-    pitchClassOfBin_.push_back(static_cast<int>(((midi % 12) + 12) % 12));
+    const int pitchClass = static_cast<int>(((midi % 12) + 12) % 12);
+    if (runs_.empty() || runs_.back().pitchClass != pitchClass) runs_.push_back({k, 0, pitchClass});
+    ++runs_.back().binCount;
   }
 }
 
@@ -61,10 +60,12 @@ void TonalFeatures::addFrame(const SpectrumFrame& frame) {
   if (frame.index % kShapeFrameStep != 0) return;
   std::array<double, kChromaCount> chroma{};
   double total = 0;
-  for (std::size_t k = firstBin_; k <= lastBin_; ++k) {
-    const double power = double(frame.magnitudes[k]) * frame.magnitudes[k];
-    chroma[pitchClassOfBin_[k - firstBin_]] += power;
-    total += power;
+  for (const Run& run : runs_) {
+    const float* m = frame.magnitudes + run.firstBin;
+    double sum = 0;
+    for (std::size_t i = 0; i < run.binCount; ++i) sum += double(m[i]) * m[i];
+    chroma[run.pitchClass] += sum;
+    total += sum;
   }
   // Frames without pitched content would only pull every class towards zero.
   if (total < kTinyPower) return;
@@ -73,18 +74,14 @@ void TonalFeatures::addFrame(const SpectrumFrame& frame) {
 
 void TonalFeatures::write(FeatureVector& features) const {
   std::array<double, kChromaCount> mean{};
-  double deviation = 0, entropy = 0;
+  double deviation = 0;
   for (std::size_t c = 0; c < kChromaCount; ++c) {
     mean[c] = chroma_[c].mean();
     deviation += chroma_[c].deviation() / kChromaCount;
-    if (mean[c] > 0) entropy -= mean[c] * std::log(mean[c]) / std::log(double(kChromaCount));
     features[kChromaMean + c] = static_cast<float>(mean[c]);
   }
-  const KeyMatch key = matchKey(mean);
   features[kChromaDeviation] = static_cast<float>(deviation);
-  features[kChromaEntropy] = static_cast<float>(entropy);
-  features[kKeyStrength] = static_cast<float>(key.strength);
-  features[kKeyMode] = static_cast<float>(key.mode);
+  features[kKeyStrength] = static_cast<float>(keyStrength(mean));
 }
 
 }  // namespace songlib::analysis
