@@ -15,7 +15,10 @@ int main(int argc, char** argv) {
   // program prints, are UTF-8.
   std::vector<std::string> args = platform::utf8Arguments(argc, argv);
   platform::useUtf8Console();
-  songlib::CliEnvironment env{std::cout, std::cerr, songlib::catalogPathFor(""),
-                              shell::standardErrorIsTerminal(), &platform::systemClock()};
+  bool serviceCatalog = false;
+  songlib::CliEnvironment env{std::cout, std::cerr, songlib::catalogPathFor("", &serviceCatalog)};
+  env.defaultIsServiceCatalog = serviceCatalog;
+  env.progressBar = shell::standardErrorIsTerminal();
+  env.clock = &platform::systemClock();
   return songlib::runSonglibCommand(args, env);
 }

@@ -29,7 +29,12 @@ std::string chooseCatalogPath(const CatalogPlaces& places, const std::function<b
   return places.packagedProgram || beside.empty() ? packaged : beside;
 }
 
-std::string catalogPathFor(const std::string& dbOption) {
+bool copyUsesPackagedCatalog(const CatalogPlaces& places, const std::string& chosen) {
+  return !places.packagedProgram && places.dbOption.empty() && places.environment.empty() &&
+         !places.packagedCatalog.empty() && chosen == places.packagedCatalog;
+}
+
+std::string catalogPathFor(const std::string& dbOption, bool* copyUsesPackaged) {
   CatalogPlaces places;
   places.dbOption = dbOption;
   platform::utf8Environment("SONGLIB_DB", &places.environment);
@@ -39,10 +44,12 @@ std::string catalogPathFor(const std::string& dbOption) {
     places.programDir = utf8Text(dir);
     places.packagedProgram = isPackagedProgramDir(dir);
   }
-  return chooseCatalogPath(places, [](const std::string& path) {
+  std::string chosen = chooseCatalogPath(places, [](const std::string& path) {
     std::error_code ignored;
     return std::filesystem::exists(utf8Path(path), ignored);
   });
+  if (copyUsesPackaged) *copyUsesPackaged = copyUsesPackagedCatalog(places, chosen);
+  return chosen;
 }
 
 }  // namespace songlib

@@ -26,8 +26,14 @@ struct CatalogPlaces {
 /// program's folder is unknown).
 std::string chooseCatalogPath(const CatalogPlaces& places, const std::function<bool(const std::string&)>& exists);
 
+/// True when the chosen catalog is the packaged one although the program is a
+/// copy outside the package and neither --db nor SONGLIB_DB named it: a copy
+/// with no catalog of its own then works on the service's library.
+bool copyUsesPackagedCatalog(const CatalogPlaces& places, const std::string& chosen);
+
 /// chooseCatalogPath for the running program, with its environment and its
-/// files; dbOption as given on its command line.
-std::string catalogPathFor(const std::string& dbOption);
+/// files; dbOption as given on its command line. copyUsesPackaged, when given,
+/// receives copyUsesPackagedCatalog of the choice.
+std::string catalogPathFor(const std::string& dbOption, bool* copyUsesPackaged = nullptr);
 
 }  // namespace songlib

@@ -15,23 +15,28 @@ TEST(ChooseCatalogPath, OptionThenEnvironmentThenBesideThenPackaged) {
     songlib::CatalogPlaces places;
     std::set<std::string> existing;
     std::string expected;
+    bool copyUsesPackaged = false;
   } cases[] = {
       {{"/tmp/a.db", "/env.db", L("/opt/sentrel"), false}, {L("/opt/sentrel/songlib.db")}, "/tmp/a.db"},
       {{"", "/env.db", L("/opt/sentrel"), false}, {L("/opt/sentrel/songlib.db"), kPackaged}, "/env.db"},
       {{"", "", L("/opt/sentrel"), false}, {L("/opt/sentrel/songlib.db"), kPackaged}, L("/opt/sentrel/songlib.db")},
-      {{"", "", L("/opt/sentrel"), false}, {kPackaged}, kPackaged},
+      // A copy without a catalog of its own reaches the service's, and is told so.
+      {{"", "", L("/opt/sentrel"), false}, {kPackaged}, kPackaged, true},
+      {{"", kPackaged, L("/opt/sentrel"), false}, {kPackaged}, kPackaged},
       {{"", "", L("/usr/bin"), true}, {L("/usr/bin/songlib.db"), kPackaged}, L("/usr/bin/songlib.db")},
+      {{"", "", L("/usr/bin"), true}, {kPackaged}, kPackaged},
       // No catalog yet: where the next one is made.
       {{"", "", L("/opt/sentrel"), false}, {}, L("/opt/sentrel/songlib.db")},
       {{"", "", L("/usr/bin"), true}, {}, kPackaged},
-      {{"", "", "", false}, {}, kPackaged},
+      {{"", "", "", false}, {}, kPackaged, true},
   };
   for (const auto& c : cases) {
     auto exists = [&c](const std::string& path) { return c.existing.count(path) > 0; };
     songlib::CatalogPlaces places = c.places;
     places.packagedCatalog = kPackaged;
-    EXPECT_EQ(c.expected, songlib::chooseCatalogPath(places, exists))
-        << places.dbOption << "|" << places.environment << "|" << places.programDir;
+    std::string chosen = songlib::chooseCatalogPath(places, exists);
+    EXPECT_EQ(c.expected, chosen) << places.dbOption << "|" << places.environment << "|" << places.programDir;
+    EXPECT_EQ(c.copyUsesPackaged, songlib::copyUsesPackagedCatalog(places, chosen)) << places.programDir;
   }
 }
 

@@ -207,6 +207,10 @@ bool Cli::openCatalog(bool create, bool write) {
     return false;
   }
   if (!write) return !failed(Catalog::openToRead(catalogPath_, &catalog_));
+  if (env_.defaultIsServiceCatalog && !line_.has("db")) {
+    env_.err << "songlib: there is no songlib.db beside this program, so this changes the service's catalog "
+             << catalogPath_ << "; name another with --db FILE\n";
+  }
   return !failed(Catalog::open(catalogPath_, create, &catalog_));
 }
 

@@ -15,6 +15,9 @@ struct CliEnvironment {
   std::ostream& out;
   std::ostream& err;
   std::string defaultCatalog;  ///< the catalog used without --db
+  /// defaultCatalog is the service's, reached by a copy of songlib with no
+  /// catalog of its own: commands that change it say so.
+  bool defaultIsServiceCatalog = false;
   bool progressBar = false;    ///< draw the scan's progress bar on err (a terminal)
   platform::Clock* clock = nullptr;  ///< times the progress bar's rate; null: no rate
 };

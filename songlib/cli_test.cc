@@ -23,6 +23,7 @@ class SonglibCliTest : public ::testing::Test {
     out_.str("");
     err_.str("");
     CliEnvironment env{out_, err_, dir_.file("songlib.db"), false};
+    env.defaultIsServiceCatalog = serviceCatalog_;
     return runSonglibCommand(args, env);
   }
   // The printed playlist without its comment lines (why each entry was chosen).
@@ -41,7 +42,22 @@ class SonglibCliTest : public ::testing::Test {
   TempDir dir_;
   std::ostringstream out_;
   std::ostringstream err_;
+  bool serviceCatalog_ = false;
 };
+
+// A copy of songlib that reaches the service's catalog says so when it changes it,
+// and only then.
+TEST_F(SonglibCliTest, ACopyChangingTheServicesCatalogSaysSo) {
+  serviceCatalog_ = true;
+  ASSERT_TRUE(makeMusicFile(music("a.mp3"), {"Artist", "Rock", "Album", "Song", 2000}));
+  ASSERT_EQ(0, run({"root", "add", music(), "\\\\PC\\music"})) << err_.str();
+  EXPECT_NE(err_.str().find("this changes the service's catalog " + dir_.file("songlib.db")), std::string::npos)
+      << err_.str();
+  ASSERT_EQ(0, run({"stats"}));
+  EXPECT_EQ("", err_.str());
+  ASSERT_EQ(0, run({"--db", dir_.file("songlib.db"), "scan"}));
+  EXPECT_EQ(err_.str().find("service's catalog"), std::string::npos) << err_.str();
+}
 
 TEST_F(SonglibCliTest, BuildsALibraryAndPrintsAMix) {
   ASSERT_TRUE(makeMusicFile(music("Rock/Song.mp3"), {"The Band", "Rock", "First", "Song", 1999}));

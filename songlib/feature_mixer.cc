@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "songlib/errors.h"
+#include "songlib/mix_rules.h"
 #include "songlib/tag_mixer.h"
 
 namespace songlib {
@@ -253,7 +254,7 @@ bool MixBuilder::loosenOrStop() {
   }
   mix_.stoppedBy = refusals.total() > 0
       ? refusals.summary(rules_.spacing())
-      : "the library has only " + std::to_string(songs_.size()) + " analysed songs";
+      : "the library has only " + countOf(songs_.size(), "analysed song");
   return false;
 }
 

@@ -4,6 +4,11 @@
 #include <map>
 
 namespace songlib {
+
+std::string countOf(std::size_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 namespace {
 
 // Folder keys never equal a tag key (tag keys are printable text).

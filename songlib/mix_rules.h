@@ -8,6 +8,9 @@
 
 namespace songlib {
 
+/// "1 song", "3 songs": a count and a noun that takes a plain "s" in the plural.
+std::string countOf(std::size_t count, const std::string& noun);
+
 /// The widest spacing of the variety rules: an artist at most once in any this many
 /// songs in a row, an album at most once in any this many.
 constexpr int kArtistSpacing = 3;

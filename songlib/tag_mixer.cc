@@ -173,7 +173,7 @@ bool TagMixBuilder::loosenOrStop() {
   }
   mix_.stoppedBy = refusals.total() > 0
       ? refusals.summary(rules_.spacing())
-      : "the library has only " + std::to_string(ranked_.size() + 1) + " songs to mix by their tags";
+      : "the library has only " + countOf(ranked_.size() + 1, "song") + " to mix by their tags";
   return false;
 }
 

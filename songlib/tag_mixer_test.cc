@@ -74,6 +74,7 @@ TEST(SonglibTagMixer, KeepsTheVarietyRules) {
        10, {1, 3, 4}, "the one other song is another version of a song in the mix (1)"},
       {"a small library", {song(1, "a", "", ""), song(2, "b", "", "")}, 10, {1, 2},
        "the library has only 2 songs to mix by their tags"},
+      {"a library of one song", {song(1, "a", "", "")}, 10, {1}, "the library has only 1 song to mix by their tags"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
