@@ -173,7 +173,7 @@ check "with the syntax text" test "${box_text#text=}" = "$(printf '%s\n\n%s\n%s'
   'This program is meant to be executed by another program.' \
   "It's not intended for interactive use.  See the docs for more info.")"
 await_end $generator
-check "then it ends" test $CODE = 0
+check "then it ends, with code 1 as it wrote no result" test $CODE = 1
 check "having said the same on standard error" grep -qF 'Vorblend: Syntax: Vorblend [config file]' "$WORK/vorblend.err"
 if [ "$FAILURES" -ne 0 ]; then
   echo "--- sentrel.exe's log"; cat "$LOG"
