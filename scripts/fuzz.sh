@@ -21,7 +21,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
-bash scripts/build.sh asan >/dev/null
+bash scripts/build.sh asan
 tree=$PWD/build-asan
 # The catalog target keeps its database in a temporary folder: in memory if we can.
 if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
