@@ -9,6 +9,7 @@
 #include <cstring>  // strsignal()
 #include <ctime>    // clock_gettime(), nanosleep()
 
+#include "platform/error_lines.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
 
@@ -16,22 +17,6 @@ extern char** environ;
 
 namespace platform {
 namespace {
-
-// Hands every complete line of text to onLine; keeps an unfinished rest in pending.
-void splitLines(std::string* pending, const std::function<void(const std::string&)>& onLine) {
-  std::size_t end;
-  while ((end = pending->find('\n')) != std::string::npos) {
-    std::string line = pending->substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (onLine) onLine(line);
-    pending->erase(0, end + 1);
-  }
-}
-
-void keepErrorOutput(const char* data, std::size_t size, std::string* kept) {
-  std::size_t room = kMostErrorOutput - kept->size();
-  kept->append(data, size < room ? size : room);
-}
 
 std::uint64_t monotonicMs() {
   timespec now{};
@@ -50,7 +35,7 @@ void sleepMs(std::uint32_t ms) {
 class ErrorReader {
  public:
   ErrorReader(int fd, const std::function<void(const std::string&)>& onLine, std::string* kept)
-      : fd_(fd), onLine_(onLine), kept_(kept) {
+      : fd_(fd), lines_(onLine, kept) {
     fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
   }
 
@@ -74,23 +59,16 @@ class ErrorReader {
       if (n < 0 && errno == EINTR) continue;
       if (n == 0) closed_ = true;
       if (n <= 0) return;
-      keepErrorOutput(buffer, static_cast<std::size_t>(n), kept_);
-      pending_.append(buffer, static_cast<std::size_t>(n));
-      splitLines(&pending_, onLine_);
+      lines_.add(buffer, static_cast<std::size_t>(n));
     }
   }
 
   // The last, unfinished line.
-  void finish() {
-    if (!pending_.empty() && onLine_) onLine_(pending_);
-    pending_.clear();
-  }
+  void finish() { lines_.finish(); }
 
  private:
   int fd_;
-  const std::function<void(const std::string&)>& onLine_;
-  std::string* kept_;
-  std::string pending_;
+  ErrorLines lines_;
   bool closed_ = false;
 };
 

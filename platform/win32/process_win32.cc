@@ -3,6 +3,7 @@
 #include <algorithm>
 
 
+#include "platform/error_lines.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
 
@@ -28,29 +29,13 @@ std::string quotedArgument(const std::string& arg) {
   return quoted + "\"";
 }
 
-// Hands every complete line of text to onLine; keeps an unfinished rest in pending.
-void splitLines(std::string* pending, const std::function<void(const std::string&)>& onLine) {
-  std::size_t end;
-  while ((end = pending->find('\n')) != std::string::npos) {
-    std::string line = pending->substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (onLine) onLine(line);
-    pending->erase(0, end + 1);
-  }
-}
-
-void keepErrorOutput(const char* data, std::size_t size, std::string* kept) {
-  std::size_t room = kMostErrorOutput - kept->size();
-  kept->append(data, size < room ? size : room);
-}
-
 // The read end of the program's standard error, read only as far as it holds
 // data: the program's end, not the pipe's, ends the run, and a process it started
 // may keep the pipe open.
 class ErrorReader {
  public:
   ErrorReader(HANDLE pipe, const std::function<void(const std::string&)>& onLine, std::string* kept)
-      : pipe_(pipe), onLine_(onLine), kept_(kept) {}
+      : pipe_(pipe), lines_(onLine, kept) {}
 
   // Takes what the pipe holds now, a bounded amount, so that a flood cannot keep
   // the caller from looking at the program.
@@ -68,23 +53,16 @@ class ErrorReader {
         closed_ = true;
         return;
       }
-      keepErrorOutput(buffer, got, kept_);
-      pending_.append(buffer, got);
-      splitLines(&pending_, onLine_);
+      lines_.add(buffer, got);
     }
   }
 
   // The last, unfinished line.
-  void finish() {
-    if (!pending_.empty() && onLine_) onLine_(pending_);
-    pending_.clear();
-  }
+  void finish() { lines_.finish(); }
 
  private:
   HANDLE pipe_;
-  const std::function<void(const std::string&)>& onLine_;
-  std::string* kept_;
-  std::string pending_;
+  ErrorLines lines_;
   bool closed_ = false;
 };
 
