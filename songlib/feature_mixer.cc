@@ -17,7 +17,7 @@ constexpr double kGenreBonus = 0.10;
 constexpr double kArtistBonus = 0.05;
 // Each next song weighs its distance to the song before it this much against its
 // distance to the seed: the mix stays near the seed and moves in small steps.
-constexpr double kFlowWeight = 0.5;
+constexpr double kFlowWeight = 0.3;
 // The nearest songs considered at first; more are drawn in when the rules leave
 // none of them.
 constexpr std::size_t kFirstPool = 256;
@@ -26,6 +26,10 @@ constexpr std::size_t kPoolPerSong = 16;
 // song's distance to its kScaleNeighbour-th nearest song. A song that lies near
 // everything otherwise comes in most mixes, one far from all in none.
 constexpr std::size_t kScaleNeighbour = 5;
+// And a distance from a song to a candidate counts the farther, the more songs of
+// the seed's neighbourhood lie nearer to the candidate than that song does
+// (neighbourRelative()).
+constexpr double kNeighbourRank = 4;
 // A song of the latest mix counts as lying just beyond the reach: as far out as the
 // farthest of twice as many songs as the mix will take, but never more than
 // kReachPastEdge times as far as the farthest of the songs it would take without
@@ -83,6 +87,7 @@ class MixBuilder {
   void rankAll(std::size_t seed);
   Status growPool(std::size_t size);
   void scaleFrom(std::size_t first);
+  double relativeDistance(std::size_t i, double distance, double scale) const;
   std::size_t expectedSongs() const;
   void settleRules(std::size_t expected);
   bool complete() const;
@@ -111,7 +116,12 @@ class MixBuilder {
   std::vector<RuleKeys> poolKeys_;
   // Each pool entry's crowding (scaleFrom()).
   std::vector<double> poolScale_;
-  std::vector<double> poolScore_;  // the seed distance with the tag bonus, relative to the crowding
+  // Each pool entry's crowding-relative distances to the seed and to the first
+  // scaleReference_ pool entries (the neighbourhood).
+  std::vector<std::vector<float>> poolNeighbours_;
+  // The seed distance with the tag bonus, relative to the crowding and to the pool
+  // entry's neighbours (relativeDistance()).
+  std::vector<double> poolScore_;
   std::size_t scaleReference_ = 0;
   double seedScale_ = 1;
   double previousScale_ = 1;
@@ -162,7 +172,8 @@ Status MixBuilder::growPool(std::size_t size) {
 
 // The crowding of the new pool entries (and of the seed, with the first pool),
 // measured among the first kFirstPool pool entries and the seed: in a large library
-// the seed's own neighbourhood, in a small one the whole library.
+// the seed's own neighbourhood, in a small one the whole library. Then their
+// neighbours' distances, relative to the crowding of both songs.
 void MixBuilder::scaleFrom(std::size_t first) {
   if (scaleReference_ == 0) {
     scaleReference_ = std::min(pool_, kFirstPool);
@@ -170,15 +181,41 @@ void MixBuilder::scaleFrom(std::size_t first) {
     for (std::size_t j = 0; j < scaleReference_; ++j) d.push_back(ranked_[j].distance);
     seedScale_ = kthSmallest(d, kScaleNeighbour);
   }
-  std::vector<double> d;
+  // Each new entry's distances to the seed, then to each song of the neighbourhood
+  // (itself left out); between two new songs of the neighbourhood measured once.
+  const std::size_t width = scaleReference_ + 1;
+  std::vector<double> near((pool_ - first) * width, 0.0);
+  std::vector<double> others;
   for (std::size_t i = first; i < pool_; ++i) {
-    d.assign(1, ranked_[i].distance);
+    double* d = &near[(i - first) * width];
+    d[0] = ranked_[i].distance;
+    others.assign(1, d[0]);
     for (std::size_t j = 0; j < scaleReference_; ++j) {
-      if (j != i) d.push_back(analysis::distance(poolZ_[i], poolZ_[j], weights_));
+      if (j == i) continue;
+      const bool measured = j >= first && j < i && i < scaleReference_;
+      d[j + 1] = measured ? near[(j - first) * width + i + 1] : analysis::distance(poolZ_[i], poolZ_[j], weights_);
+      others.push_back(d[j + 1]);
     }
-    poolScale_.push_back(kthSmallest(d, kScaleNeighbour));
-    poolScore_.push_back(ranked_[i].score / std::sqrt(seedScale_ * poolScale_.back()));
+    poolScale_.push_back(kthSmallest(others, kScaleNeighbour));
   }
+  // Relative to the crowding, known for the whole neighbourhood once the first pool is.
+  for (std::size_t i = first; i < pool_; ++i) {
+    const double* d = &near[(i - first) * width];
+    std::vector<float> relative{static_cast<float>(d[0] / std::sqrt(poolScale_[i] * seedScale_))};
+    relative.reserve(width);
+    for (std::size_t j = 0; j < scaleReference_; ++j) {
+      if (j != i) relative.push_back(static_cast<float>(d[j + 1] / std::sqrt(poolScale_[i] * poolScale_[j])));
+    }
+    poolNeighbours_.push_back(std::move(relative));
+    poolScore_.push_back(relativeDistance(i, ranked_[i].distance, seedScale_) *
+                         tagBonusFactor(seed_, songs_[ranked_[i].index]));
+  }
+}
+
+// The distance from a song whose crowding is scale to pool entry i, relative to the
+// crowding of both and to how many of i's neighbours lie nearer to it.
+double MixBuilder::relativeDistance(std::size_t i, double distance, double scale) const {
+  return neighbourRelative(distance / std::sqrt(scale * poolScale_[i]), poolNeighbours_[i]);
 }
 
 // How many songs the mix will hold, the seed included: its size, or for a length in
@@ -226,7 +263,7 @@ std::size_t MixBuilder::choose(double* previousDistance) const {
     const FeatureSong& song = songs_[ranked_[i].index];
     double previous = analysis::distance(previousZ_, poolZ_[i], weights_);
     double cost = (1 - kFlowWeight) * poolScore_[i] +
-                  kFlowWeight * previous / std::sqrt(previousScale_ * poolScale_[i]) * tagBonusFactor(*previous_, song);
+                  kFlowWeight * relativeDistance(i, previous, previousScale_) * tagBonusFactor(*previous_, song);
     // A song of a recent mix counts as lying farther out, by its weight, up to the reach.
     cost += recentWeight(song.id) * std::max(0.0, reach_ - cost);
     if (best == pool_ || cost < bestCost - kCostTolerance * (1 + bestCost)) {
@@ -318,6 +355,14 @@ double tagBonusFactor(const FeatureSong& a, const FeatureSong& b) {
   if (shared(a.tags().genreKey, b.tags().genreKey)) factor -= kGenreBonus;
   if (shared(a.tags().artistKey, b.tags().artistKey)) factor -= kArtistBonus;
   return factor;
+}
+
+double neighbourRelative(double relative, const std::vector<float>& neighbours) {
+  if (neighbours.empty()) return relative;
+  const float bound = static_cast<float>(relative);
+  std::size_t nearer = 0;
+  for (float neighbour : neighbours) nearer += neighbour < bound;
+  return relative * (1 + kNeighbourRank * static_cast<double>(nearer) / static_cast<double>(neighbours.size()));
 }
 
 std::unordered_map<std::int32_t, double> historyWeights(const std::vector<std::int32_t>& recent) {

@@ -18,6 +18,14 @@ using TagFiller = std::function<Status(const std::vector<FeatureSong*>& songs)>;
 /// a little under 1 for a shared genre or artist, 1 for none.
 double tagBonusFactor(const FeatureSong& a, const FeatureSong& b);
 
+/// A crowding-relative distance from a song to a candidate, counted the farther the
+/// more of the candidate's neighbours lie nearer to it: times 1 + 4 * their share.
+/// neighbours: the crowding-relative distances from the candidate to the songs of
+/// its neighbourhood, in any order. A song amid many others is near to one of them only
+/// as far as that one is among its own nearest, so that it does not come into the
+/// mix of every song around it.
+double neighbourRelative(double relative, const std::vector<float>& neighbours);
+
 /// How much a song of a recent mix is held back: 1 for a song of the latest mix,
 /// falling evenly to 0 for one mixed kMixHistorySize songs ago. recent: the
 /// history, the most recently mixed first; a song in it twice counts its latest.
@@ -25,10 +33,12 @@ std::unordered_map<std::int32_t, double> historyWeights(const std::vector<std::i
 
 /// The feature mix of request.seedId among songs (sorted by id; the seed must be
 /// one of them, otherwise the mix is empty). Distances are weighted Euclidean
-/// distances of z-scored features (statistics), a little shorter for a shared genre
-/// or artist. The seed comes first; each next song is the one nearest to both the
-/// seed and the song before it, under the variety rules (MixRules, with the spacing
-/// that spacingFor() gives the songs nearest the seed). A song of a recent mix
+/// distances of z-scored features (statistics), relative to how crowded the places
+/// of both songs are and to the candidate's neighbours (neighbourRelative()), a
+/// little shorter for a shared genre or artist. The seed comes first; each next
+/// song is the one nearest to both the seed and the song before it, under the
+/// variety rules (MixRules, with the spacing that spacingFor() gives the songs
+/// nearest the seed). A song of a recent mix
 /// counts as lying farther from the seed, by its history weight, but never farther
 /// than the songs a mix of this length reaches: the history varies a mix within the
 /// seed's neighbourhood and never sends it out. The same inputs always give the

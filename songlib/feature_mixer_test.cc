@@ -119,6 +119,22 @@ TEST_F(FeatureMixerTest, RanksByDistanceOfZScoredFeatures) {
   EXPECT_EQ(3, mix({1, 2, 0})[1].id);
 }
 
+TEST(NeighbourRelativeTest, ADistanceCountsFartherTheMoreNeighboursLieNearerToTheCandidate) {
+  // The candidate's neighbours, by their crowding-relative distance to it.
+  const std::vector<float> neighbours = {0.5f, 0.8f, 1.0f, 1.2f, 2.0f};
+  const struct {
+    double relative;
+    double expected;
+  } cases[] = {
+      {0.4, 0.4},                // nearer than every neighbour: as it is
+      {1.0, 1.0 * (1 + 4 * 0.4)},  // two lie nearer; the one as near does not count
+      {1.1, 1.1 * (1 + 4 * 0.6)},
+      {3.0, 3.0 * (1 + 4 * 1.0)},  // farther than all: five times
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.expected, neighbourRelative(c.relative, neighbours)) << c.relative;
+  EXPECT_DOUBLE_EQ(1.5, neighbourRelative(1.5, {}));
+}
+
 TEST_F(FeatureMixerTest, SharedGenreOrArtistBringsASongALittleNearer) {
   build({{"S", "", "", 120, -10, 4, "Rock"}, {"A", "", "", 130, -10, 4, ""}, {"B", "", "", 130.5, -10, 4, "rock"},
          {"C", "", "", 160, -10}});

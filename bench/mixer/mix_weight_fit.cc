@@ -7,7 +7,8 @@
 // chroma classes, each scalar feature) is searched coordinate by coordinate, in
 // steps of a factor of two and zero, to make the mixes stay in the seed's style:
 // the objective is, averaged over the libraries, the mean of the same-style share of
-// each song's 10 nearest songs (by the mixer's crowding-relative distance) and of
+// each song's 10 nearest songs (by the mixer's distance relative to the crowding
+// and to the neighbours, neighbourRelative()) and of
 // its mix of 10 (the mixer itself, rules included).
 //
 // Music the weights were not fitted on: the real packages are split in two halves;
@@ -161,13 +162,22 @@ Purity measure(const Library& library, const FeatureValues& weights) {
     std::nth_element(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(k), row.end());
     crowd[i] = std::max(row[k], 1e-6);
   }
+  // Each song's neighbours, by their crowding-relative distance to it.
+  std::vector<std::vector<float>> neighbours(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k != j) neighbours[j].push_back(static_cast<float>(d[j][k] / std::sqrt(crowd[j] * crowd[k])));
+    }
+  }
   double sameNearest = 0, allNearest = 0, sameMixed = 0, allMixed = 0;
   std::map<std::int32_t, std::size_t> index;
   for (std::size_t i = 0; i < n; ++i) index[library.songs[i].id] = i;
   for (std::size_t i = 0; i < n; ++i) {
     std::vector<std::pair<double, std::size_t>> others;
     for (std::size_t j = 0; j < n; ++j) {
-      if (j != i) others.emplace_back(d[i][j] / std::sqrt(crowd[j]), j);
+      if (j != i) {
+        others.emplace_back(songlib::neighbourRelative(d[i][j] / std::sqrt(crowd[i] * crowd[j]), neighbours[j]), j);
+      }
     }
     std::size_t k = std::min(kNeighbours, others.size());
     std::partial_sort(others.begin(), others.begin() + static_cast<std::ptrdiff_t>(k), others.end());
