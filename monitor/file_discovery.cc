@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/ascii.h"
+#include "core/event_log.h"
 #include "monitor/access_time.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -18,7 +19,8 @@ bool isDotEntry(const std::string& name) {
 // The first failure of a run of failures is logged; "warned" remembers it.
 std::int32_t failedProbe(Monitor& monitor, const char* path, const platform::Result& probed, std::int32_t* warned) {
   if (warned == nullptr || *warned == 0) {
-    core::logMessage(monitor.ctx, "[getLastAccessTime] Warning: Unable to open %s: %s", path, probed.reason.c_str());
+    core::logMessage(monitor.ctx, "[getLastAccessTime] Warning: Unable to open %s: %s",
+                     core::printableText(path).c_str(), probed.reason.c_str());
     if (warned != nullptr) *warned = 1;
   }
   return 0;
@@ -45,7 +47,8 @@ void scanDirectory(Monitor& monitor, const std::string& dir) {
   platform::Result listed = monitor.ctx.files.listDirectory(dir, &entries);
   if (!listed) {
     bool base = dir == monitor.ctx.settings.BaseMonitorDir;
-    core::logMessage(monitor.ctx, "[createMonitoredFileList] Warning: Unable to list %s: %s; %s", dir.c_str(),
+    core::logMessage(monitor.ctx, "[createMonitoredFileList] Warning: Unable to list %s: %s; %s",
+                     core::printableText(dir).c_str(),
                      listed.reason.c_str(),
                      base ? "set BaseMonitorDir to the folder that holds the players' folders"
                           : "the files below it are not watched");
@@ -78,8 +81,8 @@ void checkMonitoredFileExistence(Monitor& monitor) {
     if (opened) {
       ++present;
     } else {
-      core::logMessage(monitor.ctx, "[checkMonitoredFileExistence] Warning: file not found: %s: %s", path,
-                       opened.reason.c_str());
+      core::logMessage(monitor.ctx, "[checkMonitoredFileExistence] Warning: file not found: %s: %s",
+                       core::printableText(path).c_str(), opened.reason.c_str());
       ++missing;
     }
   }

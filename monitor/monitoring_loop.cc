@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/event_log.h"
 #include "monitor/access_time.h"
 #include "monitor/base_name.h"
 #include "monitor/file_discovery.h"
@@ -98,7 +99,9 @@ void monitorPass(Monitor& monitor) {
 }
 
 void logAccess(Monitor& monitor, std::int32_t t, const char* path) {
-  std::string text = formatAccessTime(t) + " - ACCESS: " + std::string(baseName(path));
+  // The name comes from whoever wrote the share: shown printable, so that it can
+  // neither split nor forge a log line.
+  std::string text = formatAccessTime(t) + " - ACCESS: " + core::printableText(std::string(baseName(path)));
   // The text goes in as an argument, so that a '%' in a file name stays as it is.
   core::logMessage(monitor.ctx, "%s", text.c_str());
   if (monitor.hooks != nullptr) monitor.hooks->afterAccess(path);

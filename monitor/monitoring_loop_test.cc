@@ -112,6 +112,22 @@ TEST_F(MonitoringLoop, FirstPassReportsOnlyAccessesAfterTheBaseline) {
   EXPECT_EQ(monitor_.table.getAttribute(kC.c_str(), "accessTime"), calendarSecondsValue(kBase + 60));
 }
 
+// Anyone who may write the share names its files: a line feed or an escape in a
+// name must neither split nor forge a log line, nor steer a terminal showing it.
+TEST_F(MonitoringLoop, ControlCharactersOfAFileNameReachTheLogAsQuestionMarks) {
+  const std::string evil = localPath("/base/Den/x\n[5] forged\x1b[2J.mp3");
+  files_.files[evil] = "";
+  watcher_.probe.times[evil] = kBase;
+  runPasses(2, [this, &evil](int tick) {
+    if (tick == 1) watcher_.probe.times[evil] = kBase + 60;
+  });
+  EXPECT_EQ(accessLines(), std::vector<std::string>{"Mon Mar 01 08:06:07 2004 - ACCESS: x?[5] forged?[2J.mp3"});
+  EXPECT_NE(std::find(hooks_.calls.begin(), hooks_.calls.end(), "access " + evil), hooks_.calls.end());
+  for (const std::string& line : watcher_.lines()) {
+    EXPECT_EQ(line.find_first_of("\n\x1b"), std::string::npos) << line;
+  }
+}
+
 TEST_F(MonitoringLoop, SeveralAccessesBetweenPassesGiveOneLineInTableOrder) {
   runPasses(3, [this](int tick) {
     if (tick == 1) {
