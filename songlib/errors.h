@@ -17,6 +17,7 @@ constexpr std::int32_t kErrorIdRange = 1008;
 constexpr std::int32_t kErrorUnreadableFile = 1009;
 constexpr std::int32_t kErrorUnknownMixer = 1010;
 constexpr std::int32_t kErrorOtherSchema = 1011;
+constexpr std::int32_t kErrorNoDecoder = 1012;
 
 /// SQLite's numbers of a database that may only be read, and of one that cannot
 /// be opened (or whose journal cannot be made).

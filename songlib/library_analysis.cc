@@ -1,6 +1,8 @@
 #include "songlib/library_analysis.h"
 
 #include "songlib/analysis/batch_analysis.h"
+#include "songlib/analysis/decoder.h"
+#include "songlib/errors.h"
 
 namespace songlib {
 
@@ -14,6 +16,11 @@ Status analyseLibrary(Catalog& catalog, const LibraryAnalysisOptions& options, L
   summary->songs = static_cast<std::size_t>(stats.songs);
   summary->pending = songs.size();
   summary->workers = analysis::effectiveWorkerCount(options.jobs);
+  std::string missing;
+  if (!songs.empty() && !analysis::decodingAvailable(&missing)) {
+    // Every song would fail alike: better one error than a list of them.
+    return Status::failure(kErrorNoDecoder, "cannot analyse: " + missing + " (install FFmpeg's libraries)");
+  }
 
   std::vector<std::string> paths;
   paths.reserve(songs.size());

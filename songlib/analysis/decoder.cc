@@ -7,30 +7,31 @@
 #include <mutex>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
+
+#include "songlib/analysis/ffmpeg_api.h"
 
 namespace songlib::analysis {
 namespace {
 
+// The decoding libraries, once streamAudioFile() has found them there.
+const FfmpegApi& av() { return *ffmpegApi(nullptr); }
+
 struct FormatCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+  void operator()(AVFormatContext* context) const { av().avformat_close_input(&context); }
 };
 struct CodecCloser {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+  void operator()(AVCodecContext* context) const { av().avcodec_free_context(&context); }
 };
 struct ResamplerCloser {
-  void operator()(SwrContext* context) const { swr_free(&context); }
+  void operator()(SwrContext* context) const { av().swr_free(&context); }
 };
 struct PacketCloser {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+  void operator()(AVPacket* packet) const { av().av_packet_free(&packet); }
 };
 struct FrameCloser {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+  void operator()(AVFrame* frame) const { av().av_frame_free(&frame); }
 };
 
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
@@ -58,7 +59,7 @@ bool isReadError(int code) {
 
 std::string errorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  av().av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -66,7 +67,7 @@ void silenceLibraryLog() {
   // The library would print warnings about damaged frames to stderr; failures reach
   // the caller as values instead.
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+  std::call_once(once, [] { av().av_log_set_level(AV_LOG_QUIET); });
 }
 
 /// Everything one decode needs, released in reverse order.
@@ -86,24 +87,24 @@ struct Session {
 
 std::string openSession(const std::string& path, Session& session) {
   AVFormatContext* format = nullptr;
-  int code = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+  int code = av().avformat_open_input(&format, path.c_str(), nullptr, nullptr);
   session.systemError = code;
   if (code < 0) return errorText(code);
   session.format.reset(format);
-  code = avformat_find_stream_info(format, nullptr);
+  code = av().avformat_find_stream_info(format, nullptr);
   if (code < 0) return errorText(code);
   const AVCodec* decoder = nullptr;
-  session.stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+  session.stream = av().av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
   if (session.stream < 0 || decoder == nullptr) return "no audio stream";
-  session.codec.reset(avcodec_alloc_context3(decoder));
+  session.codec.reset(av().avcodec_alloc_context3(decoder));
   if (!session.codec) return "out of memory";
-  code = avcodec_parameters_to_context(session.codec.get(),
+  code = av().avcodec_parameters_to_context(session.codec.get(),
                                        format->streams[session.stream]->codecpar);
   if (code < 0) return errorText(code);
   // One thread per decoder: the batch runs one song per worker, and a single-threaded
   // decoder gives the same samples every time.
   session.codec->thread_count = 1;
-  code = avcodec_open2(session.codec.get(), decoder, nullptr);
+  code = av().avcodec_open2(session.codec.get(), decoder, nullptr);
   if (code < 0) return errorText(code);
   if (session.codec->ch_layout.nb_channels < 1 || session.codec->sample_rate <= 0) {
     return "no channels or sample rate";
@@ -117,26 +118,26 @@ std::string openResampler(Session& session, const AVChannelLayout& layout, int f
   SwrContext* resampler = nullptr;
   AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
   // The library only reads the layouts; its older signature lacks the const.
-  int code = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, kAnalysisSampleRate,
+  int code = av().swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, kAnalysisSampleRate,
                                  const_cast<AVChannelLayout*>(&layout),
                                  static_cast<AVSampleFormat>(format), rate, 0, nullptr);
   if (code < 0) return errorText(code);
   session.resampler.reset(resampler);
   // Fixed resampler: the built-in polyphase filter with settings spelled out here, not
   // left to library defaults that could change between versions.
-  av_opt_set_int(resampler, "resampler", SWR_ENGINE_SWR, 0);
-  av_opt_set_int(resampler, "filter_size", 32, 0);
-  av_opt_set_int(resampler, "phase_shift", 10, 0);
-  av_opt_set_int(resampler, "linear_interp", 1, 0);
-  av_opt_set_double(resampler, "cutoff", 0.97, 0);
-  av_opt_set_int(resampler, "dither_method", SWR_DITHER_NONE, 0);
+  av().av_opt_set_int(resampler, "resampler", SWR_ENGINE_SWR, 0);
+  av().av_opt_set_int(resampler, "filter_size", 32, 0);
+  av().av_opt_set_int(resampler, "phase_shift", 10, 0);
+  av().av_opt_set_int(resampler, "linear_interp", 1, 0);
+  av().av_opt_set_double(resampler, "cutoff", 0.97, 0);
+  av().av_opt_set_int(resampler, "dither_method", SWR_DITHER_NONE, 0);
   // Equal-weight downmix: every input channel counts 1/n, whatever its role, so
   // surround or odd layouts do not get the library's centre and LFE mixing.
   const int channels = layout.nb_channels;
   std::vector<double> matrix(channels, 1.0 / channels);
-  code = swr_set_matrix(resampler, matrix.data(), channels);
+  code = av().swr_set_matrix(resampler, matrix.data(), channels);
   if (code < 0) return errorText(code);
-  code = swr_init(resampler);
+  code = av().swr_init(resampler);
   if (code < 0) return errorText(code);
   session.inChannels = channels;
   session.inFormat = format;
@@ -171,11 +172,11 @@ class SampleSink {
   /// Resamples one frame (or flushes with frame null); returns an error text or "".
   std::string add(SwrContext* resampler, const AVFrame* frame) {
     const int inCount = frame ? frame->nb_samples : 0;
-    const int room = swr_get_out_samples(resampler, inCount);
+    const int room = av().swr_get_out_samples(resampler, inCount);
     if (room < 0) return errorText(room);
     if (buffer_.size() < static_cast<std::size_t>(room)) buffer_.resize(static_cast<std::size_t>(room));
     std::uint8_t* out = reinterpret_cast<std::uint8_t*>(buffer_.data());
-    const int made = swr_convert(resampler, &out, room,
+    const int made = av().swr_convert(resampler, &out, room,
                                  frame ? const_cast<const std::uint8_t**>(frame->extended_data)
                                        : nullptr,
                                  inCount);
@@ -220,24 +221,24 @@ std::string followFormat(Session& session, const AVFrame* frame, SampleSink& sin
 /// Takes every frame the decoder has ready; returns an error text or "".
 std::string drainFrames(Session& session, AVFrame* frame, SampleSink& sink) {
   for (;;) {
-    int code = avcodec_receive_frame(session.codec.get(), frame);
+    int code = av().avcodec_receive_frame(session.codec.get(), frame);
     if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return {};
     if (code < 0) return errorText(code);
     std::string error = followFormat(session, frame, sink);
     if (error.empty()) error = sink.add(session.resampler.get(), frame);
-    av_frame_unref(frame);
+    av().av_frame_unref(frame);
     if (!error.empty()) return error;
     if (sink.full()) return {};
   }
 }
 
 std::string decodePackets(Session& session, SampleSink& sink, DecodeCounts& counts) {
-  PacketPtr packet(av_packet_alloc());
-  FramePtr frame(av_frame_alloc());
+  PacketPtr packet(av().av_packet_alloc());
+  FramePtr frame(av().av_frame_alloc());
   if (!packet || !frame) return "out of memory";
   for (;;) {
     if (sink.full()) break;
-    const int read = av_read_frame(session.format.get(), packet.get());
+    const int read = av().av_read_frame(session.format.get(), packet.get());
     if (read < 0) {
       // The end of the file, or a damaged tail (which ends the song as players end
       // it); a failing disk or share fails the decode instead of giving half a song.
@@ -250,14 +251,14 @@ std::string decodePackets(Session& session, SampleSink& sink, DecodeCounts& coun
     const bool ours = packet->stream_index == session.stream;
     // A damaged packet is skipped, as players do; the share of them decides later
     // whether the file was audio at all.
-    if (ours && avcodec_send_packet(session.codec.get(), packet.get()) < 0) ++counts.badPackets;
+    if (ours && av().avcodec_send_packet(session.codec.get(), packet.get()) < 0) ++counts.badPackets;
     else if (ours) ++counts.goodPackets;
-    av_packet_unref(packet.get());
+    av().av_packet_unref(packet.get());
     std::string error = drainFrames(session, frame.get(), sink);
     if (!error.empty()) return error;
   }
   if (sink.full()) return {};
-  avcodec_send_packet(session.codec.get(), nullptr);
+  av().avcodec_send_packet(session.codec.get(), nullptr);
   std::string error = drainFrames(session, frame.get(), sink);
   if (!error.empty()) return error;
   return sink.add(session.resampler.get(), nullptr);
@@ -283,7 +284,17 @@ DecodeOutcome failure(const std::string& path, const std::string& reason, bool p
 
 }  // namespace
 
+bool decodingAvailable(std::string* error) {
+  std::string why;
+  if (ffmpegApi(&why) != nullptr) return true;
+  if (error) *error = "the decoding libraries cannot be loaded: " + why;
+  return false;
+}
+
 DecodeOutcome streamAudioFile(const std::string& path, double maxSeconds, const SampleVisitor& visit) {
+  std::string missing;
+  // Says nothing about the file: it may decode once the libraries are there.
+  if (!decodingAvailable(&missing)) return failure(path, missing, true);
   silenceLibraryLog();
   Session session;
   std::string error = openSession(path, session);

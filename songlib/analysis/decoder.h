@@ -43,6 +43,10 @@ struct DecodeOutcome {
   double durationSeconds = 0;
 };
 
+/// Whether the decoding libraries are there (loading them when the build loads them
+/// on demand); false, with what is missing in *error, when not.
+bool decodingAvailable(std::string* error);
+
 /// Decodes the file as decodeAudioFile() does, but hands the samples to visit block by
 /// block as they are decoded instead of keeping them, so memory stays at a few decoded
 /// frames whatever the song's length. On failure the visitor may already have seen

@@ -3,10 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-extern "C" {
-#include <libavutil/mem.h>
-#include <libavutil/tx.h>
-}
+#include "songlib/analysis/ffmpeg_api.h"
 
 namespace songlib::analysis {
 namespace {
@@ -20,6 +17,8 @@ constexpr double kPi = 3.14159265358979323846;
 /// transform. The library's own real transform finishes with a plain loop that
 /// costs as much as the complex transform itself; this split vectorises.
 struct RealFft::Transform {
+  explicit Transform(const FfmpegApi& library) : av(library) {}
+  const FfmpegApi& av;
   AVTXContext* context = nullptr;
   av_tx_fn run = nullptr;
   float* input = nullptr;  // size values, read as size/2 complex: even samples real, odd imaginary
@@ -30,23 +29,25 @@ struct RealFft::Transform {
   std::vector<float> im;  // loop reads forwards and backwards in vector registers
 
   ~Transform() {
-    av_tx_uninit(&context);
-    av_free(input);
-    av_free(half);
+    av.av_tx_uninit(&context);
+    av.av_free(input);
+    av.av_free(half);
   }
 };
 
 RealFft::RealFft(std::size_t size) : size_(size) {
-  auto transform = std::make_unique<Transform>();
+  // Without the library there is no transform: ok() says so.
+  const FfmpegApi* library = ffmpegApi(nullptr);
+  if (library == nullptr) return;
+  auto transform = std::make_unique<Transform>(*library);
   const std::size_t half = size / 2;
   const float unscaled = 1.0f;
-  transform->input = static_cast<float*>(av_malloc(size * sizeof(float)));
-  transform->half = static_cast<AVComplexFloat*>(av_malloc(half * sizeof(AVComplexFloat)));
+  transform->input = static_cast<float*>(transform->av.av_malloc(size * sizeof(float)));
+  transform->half = static_cast<AVComplexFloat*>(transform->av.av_malloc(half * sizeof(AVComplexFloat)));
   if (transform->input == nullptr || transform->half == nullptr) return;
-  if (av_tx_init(&transform->context, &transform->run, AV_TX_FLOAT_FFT, 0, static_cast<int>(half), &unscaled, 0) <
-      0) {
-    return;
-  }
+  const int code =
+      transform->av.av_tx_init(&transform->context, &transform->run, AV_TX_FLOAT_FFT, 0, static_cast<int>(half), &unscaled, 0);
+  if (code < 0) return;
   transform->re.resize(half);
   transform->im.resize(half);
   for (std::size_t k = 0; k < half; ++k) {

@@ -34,6 +34,9 @@ check "the settings are a conffile" has_line "$WORK/conffiles" /etc/sentrel/sent
 depends=$(dpkg-deb -f "$deb" Depends)
 check "dependencies from the libraries (dpkg-shlibdeps) and adduser" \
   bash -c "grep -q 'libsqlite3-0' <<<'$depends' && grep -q 'libtag1v5' <<<'$depends' && grep -q 'adduser' <<<'$depends'"
+check "the decoding libraries songlib loads when it analyses" \
+  bash -c "grep -qE 'libavformat[0-9]+' <<<'$depends' && grep -qE 'libavcodec[0-9]+' <<<'$depends' &&
+           grep -qE 'libswresample[0-9]+' <<<'$depends' && grep -qE 'libavutil[0-9]+' <<<'$depends'"
 lintian "$deb" >"$WORK/lintian" 2>&1
 check "lintian finds no errors" bash -c "! grep -E '^E: ' '$WORK/lintian'"
 grep -E '^[EW]: ' "$WORK/lintian" | sed 's/^/     /'
