@@ -105,7 +105,7 @@ key_text() {
 }
 
 [ $print_only = yes ] || install_missing "${cross_packages[@]}" "${version_of[@]}"
-cache=${SENTREL_CACHE:-$HOME/.cache/sentrel}
+cache=$(bash "$root/scripts/cache-dir.sh")
 keys=$(key_text) || die "the packages above are missing: run scripts/setup.sh, then run again"
 prefix=$cache/windeps-$(sha256sum <<<"$keys" | cut -c1-12)
 

@@ -19,7 +19,7 @@
 set -euo pipefail
 
 packages=(wesnoth-1.16-music warzone2100-music nexuiz-music singularity-music)
-cache=${SENTREL_CACHE:-$HOME/.cache/sentrel}
+cache=$(bash "$(dirname "$0")/cache-dir.sh")
 
 as_root=()
 [ "$(id -u)" = 0 ] || as_root=(sudo)

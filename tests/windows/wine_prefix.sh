@@ -7,7 +7,7 @@
 set -euo pipefail
 
 kRecipe=1
-cache=${SENTREL_CACHE:-$HOME/.cache/sentrel}
+cache=$(bash "$(dirname "$0")/../../scripts/cache-dir.sh")
 command -v wine >/dev/null || { echo "wine_prefix: wine is not installed (scripts/build-windows.sh installs it)" >&2; exit 1; }
 version=$(wine --version | sed 's/^wine-//; s/[^A-Za-z0-9.]\+/-/g; s/-$//')
 prefix=$cache/wine-$version-r$kRecipe
