@@ -3,8 +3,9 @@
 # demonstrates with, when any is missing. Needs root (or sudo); waits for
 # another package manager to finish.
 #   scripts/setup.sh [--checks] [--package-checks]
-#   (--checks adds clang, its sanitizers and libFuzzer; --package-checks the
-#   tools that check the Debian package: lintian, systemd-analyze)
+#   (--checks adds clang, its sanitizers, libFuzzer and llvm-symbolizer, which
+#   gives their reports file and line; --package-checks the tools that check the
+#   Debian package: lintian, systemd-analyze)
 set -euo pipefail
 
 packages=(
@@ -22,7 +23,7 @@ packages=(
 )
 for option in "$@"; do
   case $option in
-    --checks) packages+=(clang libclang-rt-14-dev libfuzzer-14-dev) ;;
+    --checks) packages+=(clang libclang-rt-14-dev libfuzzer-14-dev llvm) ;;
     --package-checks) packages+=(lintian systemd) ;;
   esac
 done

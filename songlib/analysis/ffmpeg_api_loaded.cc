@@ -81,13 +81,14 @@ Loaded load() {
 }  // namespace
 
 const FfmpegApi* ffmpegApi(std::string* error) {
-  // Loaded once, on the first call (thread-safe), and kept to the end.
-  static const Loaded loaded = load();
-  if (!loaded.error.empty()) {
-    if (error) *error = loaded.error;
+  // Loaded once, on the first call (thread-safe), and never destroyed: the
+  // libraries stay reachable to the very end, after the static objects are gone.
+  static const Loaded* const loaded = new Loaded(load());
+  if (!loaded->error.empty()) {
+    if (error) *error = loaded->error;
     return nullptr;
   }
-  return &loaded.api;
+  return &loaded->api;
 }
 
 }  // namespace songlib::analysis
