@@ -273,6 +273,13 @@ int printVectors(int count, char** files) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--vectors") return printVectors(argc - 2, argv + 2);
   const Settings settings = parseArguments(argc, argv);
+  // The decoding libraries are loaded before the start is measured: they are the
+  // process's, loaded once, not a worker's.
+  std::string missing;
+  if (!decodingAvailable(&missing)) {
+    std::fprintf(stderr, "cannot decode: %s\n", missing.c_str());
+    return 1;
+  }
   startKb = bench::processStatusKb("VmRSS");
   if (!ensureCorpus(settings)) {
     std::fprintf(stderr, "could not make the corpus in %s\n", settings.corpus.c_str());
