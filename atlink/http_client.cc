@@ -176,8 +176,15 @@ std::unique_ptr<platform::TcpSocket> openConnection(Exchange& x, std::uint32_t a
 
 }  // namespace
 
-std::uint32_t resolveHostname(core::WatcherContext& ctx, const std::string& host) {
-  platform::HostLookup found = ctx.network.lookupHost(host);
+std::uint32_t resolveHostname(core::WatcherContext& ctx, const std::string& host, std::uint32_t timeoutMs,
+                              bool* timedOut) {
+  platform::HostLookup found = ctx.network.lookupHostWithin(host, timeoutMs);
+  if (found.timedOut) {
+    if (timedOut != nullptr) *timedOut = true;
+    core::logMessage(ctx, "[resolveHostname] ERR: Unable to resolve '%s', the name service did not answer within %u ms%s",
+                     host.c_str(), static_cast<unsigned>(timeoutMs), kResolveHint);
+    return 0;
+  }
   if (!found.found) {
     core::logMessage(ctx, "[resolveHostname] ERR: Unable to resolve '%s', error %d (%s)%s", host.c_str(), found.error,
                      ctx.network.errorText(found.error).c_str(), kResolveHint);
@@ -208,7 +215,9 @@ int httpRequest(core::WatcherContext& ctx, const std::string& host, int port, co
     return -1;
   }
   Exchange x(ctx, host, port, *call);
-  std::uint32_t address = resolveHostname(ctx, host);
+  bool lookupTimedOut = false;
+  std::uint32_t address = resolveHostname(ctx, host, x.msLeft(), &lookupTimedOut);
+  if (lookupTimedOut) x.markTimedOut();
   if (address == 0) return 1;
   std::unique_ptr<platform::TcpSocket> socket = openConnection(x, address);
   if (socket == nullptr) return 1;

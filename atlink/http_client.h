@@ -27,9 +27,11 @@ struct HttpCall {
 constexpr std::size_t kMostRequestCharacters = 4095;
 
 /// The IPv4 address of host (a name or dotted address) in network byte order
-/// through ctx.network; 0 when it cannot be resolved, the reason then logged.
-/// Monitoring thread.
-std::uint32_t resolveHostname(core::WatcherContext& ctx, const std::string& host);
+/// through ctx.network, waiting at most timeoutMs for the name service; 0 when it
+/// cannot be resolved, the reason then logged (and *timedOut set, when given, if
+/// the name service did not answer in time). Monitoring thread.
+std::uint32_t resolveHostname(core::WatcherContext& ctx, const std::string& host,
+                              std::uint32_t timeoutMs = kPlayerCallLimitMs, bool* timedOut = nullptr);
 
 /// One HTTP/1.0 GET of path on a fresh connection to host:port, with a Basic
 /// authorization line when user or password is not empty, within call->limitMs

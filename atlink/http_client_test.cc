@@ -273,6 +273,9 @@ TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsResultAndLine) {
       {"unresolvable", host([](auto& h) { h.resolvable = false; }), false, 1, false,
        "[resolveHostname] ERR: Unable to resolve 'player', error 11001 (fake error 11001)"
        "; name the player's folder after its address or a host name this PC resolves"},
+      {"name service silent", host([](auto& h) { h.lookupHangs = true; }), false, 1, true,
+       "[resolveHostname] ERR: Unable to resolve 'player', the name service did not answer within 5000 ms"
+       "; name the player's folder after its address or a host name this PC resolves"},
       {"address 0", host([](auto& h) { h.lookupGivesZero = true; }), false, 1, false,
        "[resolveHostname] ERR: Unable to resolve 'player'"
        "; name the player's folder after its address or a host name this PC resolves"},

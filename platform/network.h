@@ -13,6 +13,7 @@ struct HostLookup {
   bool found = false;                   ///< false when the lookup itself failed
   int error = 0;                        ///< the socket library's error code when not found
   std::vector<std::uint32_t> addresses;  ///< IPv4 addresses in network byte order, first is best
+  bool timedOut = false;                 ///< lookupHostWithin only: no answer within its time limit
 };
 
 /// How one socket operation ended.
@@ -70,6 +71,13 @@ class Network {
   virtual void cleanup() = 0;
   /// Looks up a host name or dotted IPv4 address. Blocks.
   virtual HostLookup lookupHost(const std::string& host) = 0;
+  /// Looks up host as lookupHost does, but waits at most timeoutMs for the name
+  /// service: timedOut (and not found) when it has not answered by then. A dotted
+  /// address answers at once. The default blocks, for networks that never wait.
+  virtual HostLookup lookupHostWithin(const std::string& host, std::uint32_t timeoutMs) {
+    (void)timeoutMs;
+    return lookupHost(host);
+  }
   /// A new, unconnected TCP socket; null with *error set when none can be made.
   virtual std::unique_ptr<TcpSocket> createTcpSocket(int* error) = 0;
   /// A socket bound to address (network byte order) and port and listening, with

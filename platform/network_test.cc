@@ -47,6 +47,21 @@ TEST_F(SystemNetwork, LooksUpDottedAddressesAndNames) {
   EXPECT_FALSE(network.errorText(missing.error).empty());
 }
 
+TEST_F(SystemNetwork, LooksUpWithinATimeLimitAsWithout) {
+  Network& network = systemNetwork();
+  HostLookup dotted = network.lookupHostWithin("127.0.0.2", 0);  // needs no name service
+  ASSERT_TRUE(dotted.found);
+  EXPECT_EQ(dottedAddress(dotted.addresses.at(0)), "127.0.0.2");
+  HostLookup name = network.lookupHostWithin("localhost", 10000);
+  ASSERT_TRUE(name.found);
+  EXPECT_FALSE(name.timedOut);
+  EXPECT_EQ(dottedAddress(name.addresses.at(0)).substr(0, 4), "127.");
+  HostLookup missing = network.lookupHostWithin("no-such-host.invalid", 10000);
+  EXPECT_FALSE(missing.found);
+  // Where no name server can be reached, the system may take longer than the limit.
+  EXPECT_TRUE(missing.timedOut || missing.error != 0);
+}
+
 TEST_F(SystemNetwork, CarriesBytesBothWaysAndReportsTheClose) {
   auto listener = listenOnLoopback();
   ASSERT_NE(listener, nullptr);

@@ -107,6 +107,15 @@ FakeHost FakeNetwork::behaviourOf(const std::string& host) const {
   return result;
 }
 
+platform::HostLookup FakeNetwork::lookupHostWithin(const std::string& host, std::uint32_t timeoutMs) {
+  if (!behaviourOf(host).lookupHangs) return lookupHost(host);
+  lookups.push_back(host);
+  lookupLimits.push_back(timeoutMs);
+  platform::HostLookup late;
+  late.timedOut = true;
+  return late;
+}
+
 platform::HostLookup FakeNetwork::lookupHost(const std::string& host) {
   lookups.push_back(host);
   FakeHost behaviour = behaviourOf(host);

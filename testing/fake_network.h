@@ -17,6 +17,7 @@ struct FakeHost {
   bool resolvable = true;
   int lookupError = 11001;  ///< error code of a failed lookup
   bool lookupGivesZero = false;  ///< resolves, but to the address 0.0.0.0
+  bool lookupHangs = false;      ///< the name service never answers: a lookup within a limit times out
   bool refuseConnection = false;
   bool connectTimesOut = false;
   int connectError = 10061;  ///< error code of a refused connection
@@ -52,6 +53,7 @@ class FakeNetwork : public platform::Network {
   int startup() override { return startupError; }
   void cleanup() override { ++cleanups; }
   platform::HostLookup lookupHost(const std::string& host) override;
+  platform::HostLookup lookupHostWithin(const std::string& host, std::uint32_t timeoutMs) override;
   std::unique_ptr<platform::TcpSocket> createTcpSocket(int* error) override;
   std::unique_ptr<platform::TcpListener> listenTcp(std::uint32_t address, std::uint16_t port, int* error) override;
   std::string errorText(int error) override { return "fake error " + std::to_string(error); }
@@ -68,6 +70,8 @@ class FakeNetwork : public platform::Network {
   std::vector<FakeExchange> requests;
   /// Every host looked up, in order.
   std::vector<std::string> lookups;
+  /// The time limit of each lookup of a host whose lookup hangs, in order.
+  std::vector<std::uint32_t> lookupLimits;
   int startupError = 0;
   bool socketCreationFails = false;
   int socketError = 10024;

@@ -1,4 +1,4 @@
-#include <arpa/inet.h>   // htons()
+#include <arpa/inet.h>   // htons(), inet_pton()
 #include <errno.h>       // errno
 #include <netdb.h>       // getaddrinfo(), gai_strerror()
 #include <netinet/in.h>  // sockaddr_in
@@ -7,6 +7,7 @@
 #include <unistd.h>      // close()
 
 
+#include "platform/bounded_lookup.h"
 #include "platform/network.h"
 #include "platform/system_error.h"
 
@@ -110,28 +111,42 @@ class PosixTcpListener : public TcpListener {
   std::uint16_t port_;
 };
 
+// The system's lookup of host; blocks for as long as the name service takes.
+HostLookup resolve(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  HostLookup result;
+  int code = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (code != 0) {
+    // getaddrinfo's own codes are negative; a system error is reported in errno.
+    result.error = code == EAI_SYSTEM ? errno : code;
+    return result;
+  }
+  result.found = true;
+  for (addrinfo* each = found; each != nullptr; each = each->ai_next)
+    result.addresses.push_back(reinterpret_cast<sockaddr_in*>(each->ai_addr)->sin_addr.s_addr);
+  freeaddrinfo(found);
+  return result;
+}
+
 class PosixNetwork : public Network {
  public:
   int startup() override { return 0; }
   void cleanup() override {}
 
-  HostLookup lookupHost(const std::string& host) override {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    HostLookup result;
-    int code = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (code != 0) {
-      // getaddrinfo's own codes are negative; a system error is reported in errno.
-      result.error = code == EAI_SYSTEM ? errno : code;
+  HostLookup lookupHost(const std::string& host) override { return resolve(host); }
+
+  HostLookup lookupHostWithin(const std::string& host, std::uint32_t timeoutMs) override {
+    in_addr dotted{};
+    if (inet_pton(AF_INET, host.c_str(), &dotted) == 1) {
+      HostLookup result;
+      result.found = true;
+      result.addresses.push_back(dotted.s_addr);
       return result;
     }
-    result.found = true;
-    for (addrinfo* each = found; each != nullptr; each = each->ai_next)
-      result.addresses.push_back(reinterpret_cast<sockaddr_in*>(each->ai_addr)->sin_addr.s_addr);
-    freeaddrinfo(found);
-    return result;
+    return lookupWithin([host] { return resolve(host); }, timeoutMs);
   }
 
   std::unique_ptr<TcpSocket> createTcpSocket(int* error) override {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bounded_lookup.h"
 #include "platform/network.h"
 #include "platform/system_error.h"
 
@@ -143,6 +144,25 @@ class Win32TcpListener : public TcpListener {
   std::uint16_t port_;
 };
 
+// The system's lookup of host; blocks for as long as the name service takes.
+// gethostbyname's answer belongs to the calling thread, so it is copied at once.
+HostLookup resolve(const std::string& host) {
+  HostLookup result;
+  const hostent* found = gethostbyname(host.c_str());
+  if (found == nullptr) {
+    result.error = WSAGetLastError();
+    return result;
+  }
+  result.found = true;
+  if (found->h_addrtype != AF_INET || found->h_length != 4) return result;
+  for (char** each = found->h_addr_list; *each != nullptr; ++each) {
+    std::uint32_t address = 0;
+    std::memcpy(&address, *each, sizeof address);
+    result.addresses.push_back(address);
+  }
+  return result;
+}
+
 // Windows sockets 1.1: the version the watcher asks for, and all it uses.
 class Win32Network : public Network {
  public:
@@ -152,21 +172,20 @@ class Win32Network : public Network {
   }
   void cleanup() override { WSACleanup(); }
 
-  HostLookup lookupHost(const std::string& host) override {
-    HostLookup result;
-    const hostent* found = gethostbyname(host.c_str());
-    if (found == nullptr) {
-      result.error = WSAGetLastError();
+  HostLookup lookupHost(const std::string& host) override { return resolve(host); }
+
+  HostLookup lookupHostWithin(const std::string& host, std::uint32_t timeoutMs) override {
+    // A dotted address needs no name service. Some systems' inet_addr reads an
+    // empty text as 0.0.0.0, so only a text that starts with a digit is tried.
+    const bool digitsFirst = !host.empty() && host[0] >= '0' && host[0] <= '9';
+    const unsigned long dotted = digitsFirst ? inet_addr(host.c_str()) : INADDR_NONE;
+    if (dotted != INADDR_NONE || host == "255.255.255.255") {
+      HostLookup result;
+      result.found = true;
+      result.addresses.push_back(static_cast<std::uint32_t>(dotted));
       return result;
     }
-    result.found = true;
-    if (found->h_addrtype != AF_INET || found->h_length != 4) return result;
-    for (char** each = found->h_addr_list; *each != nullptr; ++each) {
-      std::uint32_t address = 0;
-      std::memcpy(&address, *each, sizeof address);
-      result.addresses.push_back(address);
-    }
-    return result;
+    return lookupWithin([host] { return resolve(host); }, timeoutMs);
   }
 
   std::unique_ptr<TcpSocket> createTcpSocket(int* error) override {

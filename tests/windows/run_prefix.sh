@@ -25,3 +25,7 @@ else
   cp -a "$source" "$dest"
 fi
 rm -f "$dest/.complete" "$dest/wineserver"
+# The prefix's Wine server, started now and kept until wine_prefix_end: programs
+# that start at the same moment in a prefix without a server race to make it, and
+# one of them can fail with "chdir to …/server-…: No such file or directory".
+WINEPREFIX=$dest WINEDEBUG=-all wineserver -p </dev/null >/dev/null 2>&1

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/network.h"
+
+namespace platform {
+
+/// Most lookups that may wait on their own threads at once; a lookup asked for
+/// beyond them times out at once (the name service has not answered the others).
+constexpr int kMostWaitingLookups = 8;
+
+/// Runs lookup, a blocking host lookup of the system, on a thread of its own and
+/// waits at most timeoutMs for its answer: the answer, or one with timedOut set when
+/// none came in time. A lookup that has not answered goes on by itself and its
+/// answer is dropped. Without a thread to be had, lookup runs on this one.
+HostLookup lookupWithin(const std::function<HostLookup()>& lookup, std::uint32_t timeoutMs);
+
+}  // namespace platform
