@@ -50,7 +50,8 @@ TEST(LookupWithin, StopsWaitingForANameServiceThatDoesNotAnswer) {
   release->set_value();
   // The released lookups end and give their places back; then lookups run again.
   HostLookup again;
-  for (int tries = 0; tries < 1000 && !again.found; ++tries) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!again.found && std::chrono::steady_clock::now() < deadline) {
     again = lookupWithin([] { return foundAt(9); }, 10000);
     if (!again.found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
