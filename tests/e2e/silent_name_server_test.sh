@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# A player's folder named by a host name whose name server never answers costs the
+# watcher one call's time limit (5 s), not the resolver's own limits (10 s a
+# lookup), and another player's trigger is served meanwhile. Runs as root in a
+# mount namespace of its own, where /etc/resolv.conf names a silent name server.
+set -u
+if [ -z "${SENTREL_OWN_MOUNTS:-}" ]; then
+  [ "$(id -u)" = 0 ] || { echo "SKIP: needs root, for a resolv.conf of its own"; exit 77; }
+  unshare --mount true 2>/dev/null || { echo "SKIP: no mount namespace can be made here"; exit 77; }
+  exec env SENTREL_OWN_MOUNTS=1 unshare --mount bash "$0" "$@"
+fi
+source "$(dirname "$0")/common.sh"
+mount --make-rprivate /
+DNS=127.0.19.53
+P=127.0.19.3
+SLOW=slowplayer
+LIMIT_MS=5000
+e2e_require_port80 $P
+
+"$BIN/silent_name_server" $DNS 53 "$WORK/dns-ready" 2>"$WORK/dns.log" &
+PIDS+=($!)
+e2e_wait 5 test -s "$WORK/dns-ready" || { echo "SKIP: the silent name server cannot listen: $(cat "$WORK/dns.log")"; exit 77; }
+echo "nameserver $DNS" >"$WORK/resolv.conf"
+mount --bind "$WORK/resolv.conf" /etc/resolv.conf
+# Where names are not looked up through resolv.conf (a name service cache, say),
+# a lookup does not wait for the silent server, and there is nothing to test.
+timeout 2 getent hosts "$SLOW" >/dev/null 2>&1
+[ $? = 124 ] || { echo "SKIP: host names are not looked up through /etc/resolv.conf here"; exit 77; }
+
+mkdir -p "$WORK/music"
+e2e_install
+e2e_player_dir $SLOW
+e2e_player_dir $P
+e2e_settings "${FAST_SETTINGS[@]}"
+e2e_start_player $P || exit 1
+e2e_start_watcher || exit 1
+
+# The player named by its host name opens its trigger; the lookup waits.
+cat "$WORK/ATCommand/$SLOW/$TRIGGER" >/dev/null
+sleep 0.3
+start=$(date +%s%N)
+e2e_control $P play "\\\\PC\\ATCommand\\$P\\$TRIGGER" >/dev/null
+check_wait "the other player is served" 15 e2e_requests_have $P 'GET /apicmd.asp?cmd=stop'
+delay_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+echo "the other player's trigger was served after $delay_ms ms (time limit $LIMIT_MS ms)"
+check "within one time limit ($delay_ms ms)" test "$delay_ms" -le $((LIMIT_MS + 1000))
+check_wait "the lookup's end is logged" 5 e2e_logged \
+  "Unable to resolve '$SLOW', the name service did not answer within $LIMIT_MS ms"
+check_wait "and the sequence for that player ends" 5 e2e_logged \
+  "Sequence for $SLOW ended, the player did not answer within $LIMIT_MS ms"
+done_testing
