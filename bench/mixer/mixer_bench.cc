@@ -16,14 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/generator_run.h"
+#include "bench/mixer/corpus_catalog.h"
 #include "bench/process_memory.h"
 #include "generator/job_file.h"
 #include "generator/vorblend.h"
@@ -54,38 +53,11 @@ struct Settings {
   int songs = 100000;
 };
 
-// Runs the songlib program on catalog; its output lines (both streams) go to lines.
-bool runSonglib(const std::string& catalog, const std::vector<std::string>& args, std::vector<std::string>* lines) {
-  std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" 1>&2", SONGLIB_PROGRAM, "--db", catalog};
-  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
-  platform::ProcessResult result = platform::systemProcessRunner().runAndWait({
-      "/bin/sh", shellArgs, [&](const std::string& line) { if (lines) lines->push_back(line); }});
-  return result.started() && result.exitCode == 0;
-}
-
-// Style of each file below the corpus's music folder, by its name there.
-std::map<std::string, std::string> readStyles(const std::string& corpus) {
+// The style of each song by its file name (the corpus keeps its songs in one folder).
+std::map<std::string, std::string> stylesByFileName(const std::string& corpus) {
   std::map<std::string, std::string> styles;
-  std::ifstream in(corpus + "/manifest.tsv");
-  std::string line;
-  std::getline(in, line);  // the heading
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string path, style;
-    std::getline(fields, path, '\t');
-    std::getline(fields, style, '\t');
-    styles[fs::path(path).filename().string()] = style;
-  }
+  for (const auto& [path, style] : bench::readManifest(corpus)) styles[fs::path(path).filename().string()] = style;
   return styles;
-}
-
-bool makeCorpus(const Settings& settings) {
-  if (std::ifstream(settings.corpus + "/manifest.tsv")) return true;
-  std::printf("making the corpus (%d songs per style) in %s\n", settings.perStyle, settings.corpus.c_str());
-  platform::ProcessResult made = platform::systemProcessRunner().runAndWait({
-      "/bin/bash", {MIXER_CORPUS_SCRIPT, std::to_string(settings.perStyle), settings.corpus},
-      [](const std::string& line) { std::printf("  %s\n", line.c_str()); }});
-  return made.started() && made.exitCode == 0;
 }
 
 // Deletes every stored analysis, so the next run analyses the whole library.
@@ -98,7 +70,9 @@ bool forgetAnalysis(const std::string& catalogPath) {
 double timedAnalysis(const std::string& catalog, const std::vector<std::string>& args) {
   std::vector<std::string> lines;
   Clock::time_point start = Clock::now();
-  bool ok = runSonglib(catalog, args, &lines);
+  std::vector<std::string> onCatalog = {"--db", catalog};
+  onCatalog.insert(onCatalog.end(), args.begin(), args.end());
+  bool ok = bench::run(SONGLIB_PROGRAM, onCatalog, &lines);
   double seconds = secondsSince(start);
   for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
   return ok ? seconds : -1;
@@ -285,7 +259,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   Settings settings = parse(argc, argv);
-  if (!makeCorpus(settings)) {
+  if (!bench::makeSyntheticCorpus(settings.corpus, settings.perStyle)) {
     std::fprintf(stderr, "could not make the corpus\n");
     return 1;
   }
@@ -293,8 +267,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   std::string catalog = (dir / "songlib.db").string();
   std::string music = (fs::path(settings.corpus) / "music").string();
-  if (!runSonglib(catalog, {"root", "add", music, "\\\\PC\\music"}, nullptr) ||
-      !runSonglib(catalog, {"scan"}, nullptr)) {
+  if (!bench::runSonglib(catalog, {"root", "add", music, "\\\\PC\\music"}) || !bench::runSonglib(catalog, {"scan"})) {
     std::fprintf(stderr, "could not build the library\n");
     return 1;
   }
@@ -306,7 +279,7 @@ int main(int argc, char** argv) {
   std::printf("analysis: %.2f s on one worker, %.2f s on all cores: speed-up %.2f\n", one, all, one / all);
 
   CorpusFigures figures;
-  if (!measurePurity(catalog, readStyles(settings.corpus), &figures)) {
+  if (!measurePurity(catalog, stylesByFileName(settings.corpus), &figures)) {
     std::fprintf(stderr, "could not read the analysed library\n");
     return 1;
   }
