@@ -1,8 +1,6 @@
 // sentrel: the resident watcher. Notices accesses to the files below BaseMonitorDir,
 // drives the players over HTTP and runs the playlist generator.
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -91,13 +89,5 @@ int main(int argc, char** argv) {
   startup.monitoringThreadMain = [&monitor] { return monitor::monitoringThreadMain(monitor); };
   startup.tellUser = [](const std::string& line) { std::cerr << "sentrel: " << line << std::endl; };
 
-  core::MonitoringThread thread;
-  int code = core::runWatcher(ui, startup, thread);
-  if (!thread.hasEnded()) {
-    // The monitoring thread did not stop in time: the process takes it along.
-    std::fflush(nullptr);
-    std::_Exit(code);
-  }
-  thread.joinIfEnded();
-  return code;
+  return core::runWatcherProcess(ui, startup);
 }

@@ -4,8 +4,6 @@
 
 #include <windows.h>  // WinMain()
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "core/context.h"
@@ -52,13 +50,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   startup.stopSockets = [&network] { network.cleanup(); };
   startup.monitoringThreadMain = [&monitor] { return monitor::monitoringThreadMain(monitor); };
 
-  core::MonitoringThread thread;
-  int code = core::runWatcher(ui, startup, thread);
-  if (!thread.hasEnded()) {
-    // The monitoring thread did not stop in time: the process takes it along.
-    std::fflush(nullptr);
-    std::_Exit(code);
-  }
-  thread.joinIfEnded();
-  return code;
+  return core::runWatcherProcess(ui, startup);
 }

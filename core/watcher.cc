@@ -1,6 +1,7 @@
 #include "core/watcher.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/time_text.h"
 #include "platform/clock.h"
@@ -97,6 +98,18 @@ int runWatcher(WatcherUi& ui, const WatcherStartup& startup, MonitoringThread& t
     }
   });
   if (startup.stopSockets) startup.stopSockets();
+  return code;
+}
+
+int runWatcherProcess(WatcherUi& ui, const WatcherStartup& startup) {
+  MonitoringThread thread;
+  int code = runWatcher(ui, startup, thread);
+  if (!thread.hasEnded()) {
+    // The monitoring thread did not stop in time: the process takes it along.
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  thread.joinIfEnded();
   return code;
 }
 

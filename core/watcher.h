@@ -66,6 +66,11 @@ std::string withTrailingSeparator(const std::string& folder);
 /// not registered, 0 otherwise.
 int runWatcher(WatcherUi& ui, const WatcherStartup& startup, MonitoringThread& thread);
 
+/// runWatcher for a program's main, with a monitoring thread of its own. When that
+/// thread did not stop in time, the process ends here with the exit code and takes
+/// the thread along, so that no static object is destroyed under it.
+int runWatcherProcess(WatcherUi& ui, const WatcherStartup& startup);
+
 /// Handler of the start request: starts the monitoring thread.
 void startMonitoringThread(WatcherUi& ui, MonitoringThread& thread, std::function<int()> body);
 
