@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/dotted_address.h"
+
 namespace platform {
 namespace {
 
@@ -58,6 +60,18 @@ HostLookup lookupWithin(const std::function<HostLookup()>& lookup, std::uint32_t
     return timedOut();
   }
   return answer->lookup;
+}
+
+HostLookup lookupHostWithin(const std::string& host, std::uint32_t timeoutMs,
+                            HostLookup (*resolve)(const std::string& host)) {
+  HostLookup dotted;
+  std::uint32_t address = 0;
+  if (parseDottedAddress(host, &address)) {
+    dotted.found = true;
+    dotted.addresses.push_back(address);
+    return dotted;
+  }
+  return lookupWithin([host, resolve] { return resolve(host); }, timeoutMs);
 }
 
 }  // namespace platform

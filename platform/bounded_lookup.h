@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/network.h"
 
@@ -16,5 +17,11 @@ constexpr int kMostWaitingLookups = 8;
 /// none came in time. A lookup that has not answered goes on by itself and its
 /// answer is dropped. Without a thread to be had, lookup runs on this one.
 HostLookup lookupWithin(const std::function<HostLookup()>& lookup, std::uint32_t timeoutMs);
+
+/// Network::lookupHostWithin for a system whose blocking lookup is resolve: a
+/// dotted address is answered at once, without the name service; a name through
+/// lookupWithin.
+HostLookup lookupHostWithin(const std::string& host, std::uint32_t timeoutMs,
+                            HostLookup (*resolve)(const std::string& host));
 
 }  // namespace platform

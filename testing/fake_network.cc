@@ -1,22 +1,12 @@
 #include "testing/fake_network.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/dotted_address.h"
 
 namespace testing_support {
 namespace {
-
-bool parseDotted(const std::string& host, std::uint32_t* address) {
-  unsigned a, b, c, d;
-  char extra;
-  if (std::sscanf(host.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &extra) != 4) return false;
-  if (a > 255 || b > 255 || c > 255 || d > 255) return false;
-  unsigned char bytes[4] = {static_cast<unsigned char>(a), static_cast<unsigned char>(b),
-                            static_cast<unsigned char>(c), static_cast<unsigned char>(d)};
-  std::memcpy(address, bytes, 4);
-  return true;
-}
 
 platform::NetResult ok(std::size_t bytes) { return {platform::NetStatus::kOk, bytes, 0}; }
 platform::NetResult failed(int error) { return {platform::NetStatus::kFailed, 0, error}; }
@@ -126,12 +116,12 @@ platform::HostLookup FakeNetwork::lookupHost(const std::string& host) {
   }
   result.found = true;
   std::uint32_t address = 0;
-  if (!behaviour.lookupGivesZero && !parseDotted(host, &address)) {
+  if (!behaviour.lookupGivesZero && !platform::parseDottedAddress(host, &address)) {
     // Names get made-up addresses 10.x.y.z that stay the same for the same name.
     auto known = std::find_if(hostOfAddress_.begin(), hostOfAddress_.end(),
                               [&](const auto& entry) { return entry.second == host; });
     std::uint32_t made = known != hostOfAddress_.end() ? known->first : 0;
-    if (made == 0) parseDotted("10.0.0." + std::to_string(hostOfAddress_.size() + 1), &made);
+    if (made == 0) platform::parseDottedAddress("10.0.0." + std::to_string(hostOfAddress_.size() + 1), &made);
     address = made;
   }
   hostOfAddress_[address] = host;

@@ -1,4 +1,4 @@
-#include <arpa/inet.h>   // htons(), inet_pton()
+#include <arpa/inet.h>   // htons()
 #include <errno.h>       // errno
 #include <netdb.h>       // getaddrinfo(), gai_strerror()
 #include <netinet/in.h>  // sockaddr_in
@@ -139,14 +139,7 @@ class PosixNetwork : public Network {
   HostLookup lookupHost(const std::string& host) override { return resolve(host); }
 
   HostLookup lookupHostWithin(const std::string& host, std::uint32_t timeoutMs) override {
-    in_addr dotted{};
-    if (inet_pton(AF_INET, host.c_str(), &dotted) == 1) {
-      HostLookup result;
-      result.found = true;
-      result.addresses.push_back(dotted.s_addr);
-      return result;
-    }
-    return lookupWithin([host] { return resolve(host); }, timeoutMs);
+    return platform::lookupHostWithin(host, timeoutMs, resolve);
   }
 
   std::unique_ptr<TcpSocket> createTcpSocket(int* error) override {

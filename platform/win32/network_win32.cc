@@ -175,17 +175,7 @@ class Win32Network : public Network {
   HostLookup lookupHost(const std::string& host) override { return resolve(host); }
 
   HostLookup lookupHostWithin(const std::string& host, std::uint32_t timeoutMs) override {
-    // A dotted address needs no name service. Some systems' inet_addr reads an
-    // empty text as 0.0.0.0, so only a text that starts with a digit is tried.
-    const bool digitsFirst = !host.empty() && host[0] >= '0' && host[0] <= '9';
-    const unsigned long dotted = digitsFirst ? inet_addr(host.c_str()) : INADDR_NONE;
-    if (dotted != INADDR_NONE || host == "255.255.255.255") {
-      HostLookup result;
-      result.found = true;
-      result.addresses.push_back(static_cast<std::uint32_t>(dotted));
-      return result;
-    }
-    return lookupWithin([host] { return resolve(host); }, timeoutMs);
+    return platform::lookupHostWithin(host, timeoutMs, resolve);
   }
 
   std::unique_ptr<TcpSocket> createTcpSocket(int* error) override {
