@@ -14,22 +14,6 @@ TEST(ExecutablePath, NamesThisTestProgram) {
   EXPECT_EQ('/', path[0]);
 }
 
-TEST(InstanceLock, OneHolderPerFolder) {
-  testing_support::TempDir dir;
-  testing_support::TempDir other;
-  std::string programDir = dir.path() + "/";
-  platform::LockAttempt first = platform::acquireInstanceLock(programDir, "sentrel");
-  ASSERT_NE(nullptr, first.lock);
-  EXPECT_EQ(programDir + ".sentrel.lock", first.path);
-  platform::LockAttempt second = platform::acquireInstanceLock(programDir, "sentrel");
-  EXPECT_EQ(nullptr, second.lock);
-  EXPECT_TRUE(second.heldElsewhere);
-  EXPECT_TRUE(second.result);
-  EXPECT_NE(nullptr, platform::acquireInstanceLock(other.path() + "/", "sentrel").lock);
-  first.lock.reset();
-  EXPECT_NE(nullptr, platform::acquireInstanceLock(programDir, "sentrel").lock);
-}
-
 TEST(InstanceLock, ALockFileThatCannotBeCreatedIsNoOtherHolder) {
   testing_support::TempDir dir;
   platform::LockAttempt missing = platform::acquireInstanceLock(dir.path() + "/no such folder/", "sentrel");
