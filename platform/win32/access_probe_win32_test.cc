@@ -1,6 +1,6 @@
 #include "platform/access_probe.h"
 
-#include <windows.h>  // SetFileTime(), CreateFileA()
+#include <windows.h>  // CreateFileA(), ERROR_*
 
 #include <gtest/gtest.h>
 
@@ -9,21 +9,12 @@
 
 #include "platform/process.h"
 #include "platform/system_error.h"
-#include "platform/win32/file_time_win32.h"
+#include "testing/file_times.h"
 #include "testing/temp_dir.h"
 
 namespace {
 
-bool setLastAccessTime(const std::string& path, std::time_t seconds) {
-  FILETIME time{};
-  if (!platform::fileTimeOfSeconds(seconds, &time)) return false;
-  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool set = SetFileTime(file, nullptr, &time, nullptr) != 0;
-  CloseHandle(file);
-  return set;
-}
+using testing_support::setLastAccessTime;
 
 TEST(Win32AccessProbe, SeesTheReadOfAnotherProcess) {
   auto probe = platform::createAccessProbe();
