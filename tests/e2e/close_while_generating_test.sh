@@ -4,6 +4,16 @@
 # watcher, it ends within the grace period.
 set -u
 source "$(dirname "$0")/common.sh"
+# stop_watcher: SIGTERM to the watcher; sets code (its exit code) and elapsed_ms.
+stop_watcher() {
+  local start
+  start=$(date +%s%N)
+  kill -TERM "$WATCHER"
+  wait "$WATCHER"
+  code=$?
+  elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+}
+
 P=127.0.14.2
 HUNG=127.0.14.3
 e2e_require_port80 $P
@@ -24,11 +34,7 @@ e2e_control $P play "\\\\PC\\ATCommand\\$P\\$TRIGGER" >/dev/null
 check_wait "the trigger starts a sequence" 5 e2e_logged 'Initiating playlist generation sequence'
 e2e_control $P play '\\PC\music\Rock\Slow.mp3' >/dev/null
 check_wait "the generator runs" 10 test -s "$WORK/sentrel/generator.pid"
-start=$(date +%s%N)
-kill -TERM "$WATCHER"
-wait "$WATCHER"
-code=$?
-elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+stop_watcher
 check "exit code 0" test "$code" = 0
 check "ended at once ($elapsed_ms ms)" test "$elapsed_ms" -lt 1500
 check "the generator is ended with it" bash -c "! kill -0 $(cat "$WORK/sentrel/generator.pid") 2>/dev/null"
@@ -42,11 +48,7 @@ e2e_wait 5 test -s "$WORK/hung-ready" || { echo "FAIL: the hung player did not s
 e2e_start_watcher || exit 1
 cat "$WORK/ATCommand/$HUNG/$TRIGGER" >/dev/null
 check_wait "the hung player gets a call" 5 grep -q 'cmd=stop' "$WORK/hung-requests"
-start=$(date +%s%N)
-kill -TERM "$WATCHER"
-wait "$WATCHER"
-code=$?
-elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+stop_watcher
 check "exit code 0" test "$code" = 0
 check "ended within the grace period ($elapsed_ms ms)" test "$elapsed_ms" -lt 3000
 check "with the warning line" e2e_logged "Warning: Monitoring thread didn't terminate in time.. exiting anyway"

@@ -27,6 +27,19 @@ check_wait() {
   if e2e_wait "$seconds" "$@"; then echo "ok   $what"; else echo "FAIL $what"; FAILURES=$((FAILURES + 1)); fi
 }
 
+# check_served_within ADDRESS LIMIT_MS: the player's trigger, opened now while
+# another player holds the watcher, is served (its stop arrives) within LIMIT_MS
+# and a second for the polls.
+check_served_within() {
+  local address=$1 limit_ms=$2 start delay_ms
+  start=$(date +%s%N)
+  e2e_control "$address" play "\\\\PC\\ATCommand\\$address\\$TRIGGER" >/dev/null
+  check_wait "the other player is served" 15 e2e_requests_have "$address" 'GET /apicmd.asp?cmd=stop'
+  delay_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  echo "the other player's trigger was served after $delay_ms ms (time limit $limit_ms ms)"
+  check "within one time limit ($delay_ms ms)" test "$delay_ms" -le $((limit_ms + 1000))
+}
+
 # The watcher's timing for tests: quick checks, the rest as shipped.
 FAST_SETTINGS=(AccessTimePollInterval=100 DelayBeforeSongCheck=1000 SongCheckInterval=500)
 

@@ -24,12 +24,7 @@ e2e_start_watcher || exit 1
 cat "$WORK/ATCommand/$HUNG/$TRIGGER" >/dev/null
 check_wait "the hung player gets its first call" 5 grep -q 'cmd=stop' "$WORK/hung-requests"
 # Meanwhile the other player opens its trigger.
-start=$(date +%s%N)
-e2e_control $P play "\\\\PC\\ATCommand\\$P\\$TRIGGER" >/dev/null
-check_wait "the other player is served" 15 e2e_requests_have $P 'GET /apicmd.asp?cmd=stop'
-delay_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-echo "the other player's trigger was served after $delay_ms ms (time limit $LIMIT_MS ms)"
-check "within one time limit ($delay_ms ms)" test "$delay_ms" -le $((LIMIT_MS + 1000))
+check_served_within $P $LIMIT_MS
 check_wait "and its request goes ahead" 5 e2e_requests_have $P 'GET /apimsg.asp?line1=Choose+a+song'
 check "the hung player got one call only" test "$(grep -c GET "$WORK/hung-requests")" = 1
 check "its request ended with a line" e2e_logged "Sequence for $HUNG ended, the player did not answer within 5000 ms"

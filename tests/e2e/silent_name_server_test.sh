@@ -38,12 +38,7 @@ e2e_start_watcher || exit 1
 # The player named by its host name opens its trigger; the lookup waits.
 cat "$WORK/ATCommand/$SLOW/$TRIGGER" >/dev/null
 sleep 0.3
-start=$(date +%s%N)
-e2e_control $P play "\\\\PC\\ATCommand\\$P\\$TRIGGER" >/dev/null
-check_wait "the other player is served" 15 e2e_requests_have $P 'GET /apicmd.asp?cmd=stop'
-delay_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-echo "the other player's trigger was served after $delay_ms ms (time limit $LIMIT_MS ms)"
-check "within one time limit ($delay_ms ms)" test "$delay_ms" -le $((LIMIT_MS + 1000))
+check_served_within $P $LIMIT_MS
 check_wait "the lookup's end is logged" 5 e2e_logged \
   "Unable to resolve '$SLOW', the name service did not answer within $LIMIT_MS ms"
 check_wait "and the sequence for that player ends" 5 e2e_logged \
