@@ -280,15 +280,7 @@ std::size_t MixBuilder::choose(double* previousDistance) const {
 // versions of songs in the mix are left, says what stopped the mix.
 bool MixBuilder::loosenOrStop() {
   MixRefusals refusals;
-  for (std::size_t i = 0; i < pool_; ++i) {
-    if (taken_[i]) continue;
-    MixRule rule = rules_.refusal(poolKeys_[i]);
-    if (rule == MixRule::artist || rule == MixRule::album) {
-      rules_.loosen(rules_.spacingRefusal(poolKeys_[i]));
-      return true;
-    }
-    refusals.count(rule);
-  }
+  if (rules_.loosenForTheFirstSpacedOut(poolKeys_, taken_, pool_, &refusals)) return true;
   mix_.stoppedBy = refusals.total() > 0
       ? refusals.summary(rules_.spacing())
       : "the library has only " + countOf(songs_.size(), "analysed song");

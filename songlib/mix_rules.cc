@@ -131,6 +131,20 @@ void MixRules::loosen(MixRule rule) {
   if (rule == MixRule::album && spacing_.album > 1) --spacing_.album;
 }
 
+bool MixRules::loosenForTheFirstSpacedOut(const std::vector<RuleKeys>& keys, const std::vector<bool>& taken,
+                                          std::size_t count, MixRefusals* refusals) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (taken[i]) continue;
+    MixRule rule = refusal(keys[i]);
+    if (rule == MixRule::artist || rule == MixRule::album) {
+      loosen(spacingRefusal(keys[i]));
+      return true;
+    }
+    refusals->count(rule);
+  }
+  return false;
+}
+
 void MixRules::add(const RuleKeys& song) {
   if (!song.duplicate.empty()) duplicates_.insert(song.duplicate);
   remember(artists_, song.artist, spacing_.artist);

@@ -92,6 +92,12 @@ class MixRules {
   MixRule spacingRefusal(const RuleKeys& song) const;
   /// Adds song as the next one of the mix.
   void add(const RuleKeys& song);
+  /// When no candidate left may come next (keys[i] for i < count where taken[i] is
+  /// false): closes the spacing that keeps the first one out that a spacing refuses,
+  /// and returns true; when only other rules refuse them, counts each refusal into
+  /// *refusals and returns false.
+  bool loosenForTheFirstSpacedOut(const std::vector<RuleKeys>& keys, const std::vector<bool>& taken,
+                                  std::size_t count, MixRefusals* refusals);
 
  private:
   MixSpacing spacing_;

@@ -162,15 +162,7 @@ void TagMixBuilder::settleRules() {
 // stopped the mix.
 bool TagMixBuilder::loosenOrStop() {
   MixRefusals refusals;
-  for (std::size_t i = 0; i < ranked_.size(); ++i) {
-    if (taken_[i]) continue;
-    MixRule rule = rules_.refusal(keys_[i]);
-    if (rule == MixRule::artist || rule == MixRule::album) {
-      rules_.loosen(rules_.spacingRefusal(keys_[i]));
-      return true;
-    }
-    refusals.count(rule);
-  }
+  if (rules_.loosenForTheFirstSpacedOut(keys_, taken_, ranked_.size(), &refusals)) return true;
   mix_.stoppedBy = refusals.total() > 0
       ? refusals.summary(rules_.spacing())
       : "the library has only " + countOf(ranked_.size() + 1, "song") + " to mix by their tags";
