@@ -6,8 +6,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 FAILURES=0
 
 finish() {
+  local status=$?
   e2e_cleanup
-  if [ "$FAILURES" -ne 0 ]; then
+  if [ "$FAILURES" -ne 0 ] || { [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; }; then
     echo "--- sentrel.log"; cat "$WORK/sentrel/sentrel.log" 2>/dev/null
     for f in "$WORK"/atsim-*.log; do [ -f "$f" ] && { echo "--- $f"; tail -40 "$f"; }; done
   fi

@@ -11,8 +11,8 @@ if [ -z "${SENTREL_OWN_MOUNTS:-}" ]; then
 fi
 source "$(dirname "$0")/common.sh"
 mount --make-rprivate /
-DNS=127.0.19.53
-P=127.0.19.3
+DNS=127.0.20.53
+P=127.0.20.3
 SLOW=slowplayer
 LIMIT_MS=5000
 e2e_require_port80 $P
