@@ -47,34 +47,12 @@ Loaded load() {
     }
     loaded.libraries.push_back(library.release());
   }
-  constexpr std::size_t avutil = 0, swresample = 1, avcodec = 2, avformat = 3;
-  FfmpegApi& a = loaded.api;
-  Loaded* l = &loaded;
-  bool ok = bind(l, avutil, "av_frame_alloc", &a.av_frame_alloc) && bind(l, avutil, "av_frame_free", &a.av_frame_free) &&
-            bind(l, avutil, "av_frame_unref", &a.av_frame_unref) && bind(l, avutil, "av_free", &a.av_free) &&
-            bind(l, avutil, "av_log_set_level", &a.av_log_set_level) && bind(l, avutil, "av_malloc", &a.av_malloc) &&
-            bind(l, avutil, "av_opt_set_double", &a.av_opt_set_double) &&
-            bind(l, avutil, "av_opt_set_int", &a.av_opt_set_int) && bind(l, avutil, "av_strerror", &a.av_strerror) &&
-            bind(l, avutil, "av_tx_init", &a.av_tx_init) && bind(l, avutil, "av_tx_uninit", &a.av_tx_uninit) &&
-            bind(l, swresample, "swr_alloc_set_opts2", &a.swr_alloc_set_opts2) &&
-            bind(l, swresample, "swr_convert", &a.swr_convert) && bind(l, swresample, "swr_free", &a.swr_free) &&
-            bind(l, swresample, "swr_get_out_samples", &a.swr_get_out_samples) &&
-            bind(l, swresample, "swr_init", &a.swr_init) && bind(l, swresample, "swr_set_matrix", &a.swr_set_matrix) &&
-            bind(l, avcodec, "av_packet_alloc", &a.av_packet_alloc) &&
-            bind(l, avcodec, "av_packet_free", &a.av_packet_free) &&
-            bind(l, avcodec, "av_packet_unref", &a.av_packet_unref) &&
-            bind(l, avcodec, "avcodec_alloc_context3", &a.avcodec_alloc_context3) &&
-            bind(l, avcodec, "avcodec_free_context", &a.avcodec_free_context) &&
-            bind(l, avcodec, "avcodec_open2", &a.avcodec_open2) &&
-            bind(l, avcodec, "avcodec_parameters_to_context", &a.avcodec_parameters_to_context) &&
-            bind(l, avcodec, "avcodec_receive_frame", &a.avcodec_receive_frame) &&
-            bind(l, avcodec, "avcodec_send_packet", &a.avcodec_send_packet) &&
-            bind(l, avformat, "av_find_best_stream", &a.av_find_best_stream) &&
-            bind(l, avformat, "av_read_frame", &a.av_read_frame) &&
-            bind(l, avformat, "avformat_close_input", &a.avformat_close_input) &&
-            bind(l, avformat, "avformat_find_stream_info", &a.avformat_find_stream_info) &&
-            bind(l, avformat, "avformat_open_input", &a.avformat_open_input);
-  (void)ok;  // a missing function has set loaded.error
+  // The libraries in the order loaded, under the names the list of functions uses.
+  enum : std::size_t { avutil, swresample, avcodec, avformat };
+#define SONGLIB_FFMPEG_BIND(library, function) \
+  if (!bind(&loaded, library, #function, &loaded.api.function)) return loaded;
+  SONGLIB_FFMPEG_FUNCTIONS(SONGLIB_FFMPEG_BIND)
+#undef SONGLIB_FFMPEG_BIND
   return loaded;
 }
 
