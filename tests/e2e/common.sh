@@ -8,7 +8,8 @@ FAILURES=0
 finish() {
   local status=$?
   e2e_cleanup
-  if [ "$FAILURES" -ne 0 ] || { [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; }; then
+  # A failed check or a test stopped early; not a skipped test (77).
+  if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
     echo "--- sentrel.log"; cat "$WORK/sentrel/sentrel.log" 2>/dev/null
     for f in "$WORK"/atsim-*.log; do [ -f "$f" ] && { echo "--- $f"; tail -40 "$f"; }; done
   fi

@@ -17,7 +17,8 @@ e2e_cleanup() {
   PIDS=()
 }
 
-# e2e_require_port80 ADDRESS: exits with 77 (skipped) when port 80 cannot be bound.
+# e2e_require_port80 ADDRESS: exits with 77 (skipped) when port 80 cannot be bound
+# for want of the right, and fails when another program holds it.
 e2e_require_port80() {
   "$BIN/atsim" --address "$1" --port 80 </dev/null >/dev/null 2>"$WORK/port80-probe" &
   local pid=$!
@@ -26,6 +27,11 @@ e2e_require_port80() {
     kill "$pid"
     wait "$pid" 2>/dev/null
     return 0
+  fi
+  # Taken by another program (or test) is a fault of the run, not a missing right.
+  if grep -q 'Address already in use' "$WORK/port80-probe"; then
+    echo "FAIL: $1:80 is taken by another program: $(cat "$WORK/port80-probe")"
+    exit 1
   fi
   echo "SKIP: cannot bind $1:80 (needs root or CAP_NET_BIND_SERVICE): $(cat "$WORK/port80-probe")"
   exit 77
