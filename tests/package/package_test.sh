@@ -24,7 +24,7 @@ has_line() { grep -qxF -- "$2" "$1"; }
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$WORK/files"
 for f in /usr/bin/sentrel /usr/bin/Vorblend /usr/bin/songlib /usr/bin/atsim /etc/sentrel/sentrel.cfg \
          /lib/systemd/system/sentrel.service /usr/share/man/man1/sentrel.1.gz /usr/share/man/man1/songlib.1.gz \
-         /usr/share/doc/sentrel/copyright /usr/share/doc/sentrel/changelog.gz /usr/share/doc/sentrel/README.md; do
+         /usr/share/doc/sentrel/copyright /usr/share/doc/sentrel/changelog.gz /usr/share/doc/sentrel/README.md /usr/share/doc/sentrel/docs/settings.md; do
   check "the package holds $f" has_line "$WORK/files" "$f"
 done
 check "nothing outside /usr, /etc/sentrel and /lib/systemd/system" \

@@ -83,7 +83,7 @@ check "both generators wrote the same playlist" \
 check "its lines end with CR LF" test "$(head -c 6 "$WORK/playlist-$WINDOWS_PLAYER.m3u" | tr '\r\n' 'RN')" = "#M3URN"
 check "the log's lines end with CR LF" test "$(head -1 "$log" | tail -c 2 | tr '\r\n' 'RN')" = "RN"
 if [ -n "${SENTREL_SCREENSHOT:-}" ]; then
-  # The log view after the request, for the README.
+  # The log view after the request, for docs/windows.md.
   click_icon 1
   e2e_wait 5 bash -c "xdotool search --onlyvisible --name '^File Access Time Monitoring Server\$'" && sleep 0.5
   desktop_shot "$SENTREL_SCREENSHOT"
