@@ -1,5 +1,5 @@
 // Vorblend: the playlist generator. Reads the job file named by its argument,
-// mixes around the song through the song library, writes the playlist and the
+// mixes around the song through the music library, writes the playlist and the
 // result word. Reports every failure in a box (a modal one on a desktop,
 // standard error without one).
 
@@ -11,7 +11,7 @@
 #include "platform/file_system.h"
 #include "shell/generator_boxes.h"
 #include "songlib/catalog_location.h"
-#include "songlib/songlib_mixer_system.h"
+#include "songlib/catalog_library.h"
 
 int main(int argc, char** argv) {
   generator::VorblendOptions options;
@@ -23,11 +23,12 @@ int main(int argc, char** argv) {
     std::cout << (options.help ? generator::kVorblendUsage : core::versionText("Vorblend"));
     return 0;
   }
-  // A mix shorter than asked says why on standard error, which the watcher logs.
-  songlib::SonglibMixerSystem mixers(songlib::catalogPathFor(options.catalogPath), true, [](const std::string& text) {
+  // What the library tells of a mix (shorter than asked, not kept in the
+  // history) goes to standard error, which the watcher logs.
+  songlib::CatalogLibrary library(songlib::catalogPathFor(options.catalogPath), true, [](const std::string& text) {
     std::cerr << generator::kVorblendCaption << ": " << text << "\n" << std::flush;
   });
-  generator::GeneratorServices services{platform::systemFileSystem(), mixers, shell::generatorMessageBox()};
+  generator::GeneratorServices services{platform::systemFileSystem(), library, shell::generatorMessageBox()};
   // The watcher reads the result file, not the exit code; 1 tells someone who
   // runs the generator by hand that no result was written (a box said why).
   return generator::runVorblend(options.argumentText, services) ? 0 : 1;

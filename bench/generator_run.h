@@ -9,7 +9,7 @@
 #include "generator/vorblend.h"
 #include "platform/file_system.h"
 #include "shell/headless/stream_message_box.h"
-#include "songlib/songlib_mixer_system.h"
+#include "songlib/catalog_library.h"
 
 namespace bench {
 
@@ -17,9 +17,9 @@ namespace bench {
 /// process of a bench: prints "figures SECONDS PEAK-MB" on standard error.
 inline int runGeneratorOnce(const std::string& job, const std::string& catalogPath) {
   auto start = std::chrono::steady_clock::now();
-  songlib::SonglibMixerSystem mixers(catalogPath);
+  songlib::CatalogLibrary library(catalogPath);
   shell::StreamMessageBox boxes(std::cerr);  // as the generator program shows them
-  generator::GeneratorServices services{platform::systemFileSystem(), mixers, boxes};
+  generator::GeneratorServices services{platform::systemFileSystem(), library, boxes};
   generator::runVorblend(job, services);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(stderr, "figures %.4f %.1f\n", seconds, peakMegabytes());

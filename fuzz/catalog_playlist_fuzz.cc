@@ -1,9 +1,9 @@
 // Tag strings and file names as the catalog stores them and the generator's
 // playlist writer writes them. Songs with any tags and any file name below a root
 // are stored, read back, and a mix is made around the first of them through the
-// song library's mixer system. Properties: what is stored reads back the same;
-// the playlist is "#M3U" and one entry per CR LF line, each entry the path of a
-// stored song, none holding a line end.
+// music library as the generator uses it. Properties: what is stored reads back
+// the same; the playlist is "#M3U" and one entry per CR LF line, each entry the
+// path of a stored song, none holding a line end.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -21,7 +21,7 @@
 #include "generator/vorblend.h"
 #include "songlib/catalog.h"
 #include "songlib/song_listing.h"
-#include "songlib/songlib_mixer_system.h"
+#include "songlib/catalog_library.h"
 #include "songlib/sqlite_db.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_message_box.h"
@@ -107,9 +107,9 @@ std::string playlistAround(const songlib::SongRecord& seed, std::string* word) {
   generator::GeneratorJob job{"song", seed.entryPath.substr(sizeof kPrefix), "/srv/ATCommand/mix.m3u",
                               "/var/lib/sentrel/plresult.txt"};
   files.files["/var/lib/sentrel/pl.txt"] = generator::formatGeneratorJob(job);
-  songlib::SonglibMixerSystem system(library().path, false);
+  songlib::CatalogLibrary songs(library().path, false);
   testing_support::FakeMessageBox boxes;
-  generator::GeneratorServices services{files, system, boxes};
+  generator::GeneratorServices services{files, songs, boxes};
   generator::runVorblend("/var/lib/sentrel/pl.txt", services);
   fuzz::check(boxes.shown.empty(), "the generator shows no error box");
   fuzz::check(static_cast<bool>(generator::readResultWord(files, job.resultPath, word)), "a result is written");

@@ -1,15 +1,13 @@
 #include "generator/vorblend.h"
 
-#include <cstdint>
-#include <memory>
+#include <vector>
 
 #include "core/message_box.h"
 #include "generator/file_errors.h"
 #include "generator/job_file.h"
-#include "generator/mixer_system.h"
 #include "generator/result_file.h"
-#include "generator/song_search.h"
 #include "platform/file_system.h"
+#include "songlib/music_library.h"
 
 namespace generator {
 
@@ -44,17 +42,14 @@ class GeneratorRun {
     services_.boxes.show(core::MessageIcon::kError, kVorblendCaption, text);
   }
   bool readJob();
-  bool openMixerSystem();
-  void releaseMixerSystem();
-  Status collectPlaylist(std::string* text, std::size_t* kept);
+  bool openLibrary();
+  Status findAndMix(songlib::FoundSong* song, std::vector<songlib::MixEntry>* entries);
   Status writePlaylist(const std::string& text);
   bool generate(std::string* word);
 
   const std::string& argumentText_;
   GeneratorServices& services_;
   GeneratorJob job_;
-  std::unique_ptr<Mixer> mixer_;
-  std::unique_ptr<SongLibrary> library_;
 };
 
 bool GeneratorRun::readJob() {
@@ -63,34 +58,33 @@ bool GeneratorRun::readJob() {
   return status.ok;
 }
 
-bool GeneratorRun::openMixerSystem() {
-  Status status = services_.mixers.createMixer(&mixer_);
-  if (status.ok) status = services_.mixers.createSongLibrary(&library_);
-  if (status.ok) status = mixer_->setOpenOption(-1);
-  if (status.ok) status = mixer_->open();
-  if (status.ok) status = library_->open();
+bool GeneratorRun::openLibrary() {
+  Status status = services_.library.open();
   if (!status.ok) showError("An error occurred trying to open the mixer system:" + errorLines(status));
   return status.ok;
 }
 
-void GeneratorRun::releaseMixerSystem() {
-  mixer_.reset();
-  library_.reset();
-}
-
-Status GeneratorRun::collectPlaylist(std::string* text, std::size_t* kept) {
-  std::vector<std::string> entries;
-  Status status = readMixEntries(*mixer_, &entries);
-  *text = std::string(kPlaylistHeader) + "\r\n";
-  *kept = 0;
-  for (const std::string& entry : entries) {
-    // One entry a line: a path with a line break in it would become two broken
-    // entries, so it is left out.
-    if (entry.find_first_of("\r\n") != std::string::npos) continue;
-    *text += entry + "\r\n";
-    ++*kept;
+// Finds the job's song and, when it can be mixed, mixes around it with the
+// library's own settings.
+Status GeneratorRun::findAndMix(songlib::FoundSong* song, std::vector<songlib::MixEntry>* entries) {
+  Status status = services_.library.findSong(job_.matchName, song);
+  if (status.ok && song->finding == songlib::SongFinding::kFound) {
+    status = services_.library.mixAround(*song, songlib::MixSettings(), entries);
   }
   return status;
+}
+
+// The playlist of the mix; *kept counts its entries. One entry a line: a path
+// with a line break in it would become two broken entries, so it is left out.
+std::string playlistText(const std::vector<songlib::MixEntry>& entries, std::size_t* kept) {
+  std::string text = std::string(kPlaylistHeader) + "\r\n";
+  *kept = 0;
+  for (const songlib::MixEntry& entry : entries) {
+    if (entry.path.find_first_of("\r\n") != std::string::npos) continue;
+    text += entry.path + "\r\n";
+    ++*kept;
+  }
+  return text;
 }
 
 Status GeneratorRun::writePlaylist(const std::string& text) {
@@ -111,33 +105,27 @@ bool GeneratorRun::generate(std::string* word) {
     showError(kBasisText);
     return false;
   }
-  if (!openMixerSystem()) return false;
-  SongSearch walk;
-  std::int32_t count = 0;
-  Status status = library_->findByMatchName(*mixer_, job_.matchName, &walk);
-  if (status.ok && walk.found && walk.mixable) status = mixSelectedSong(*mixer_, &count);
+  if (!openLibrary()) return false;
+  songlib::FoundSong song;
+  std::vector<songlib::MixEntry> entries;
+  Status status = findAndMix(&song, &entries);
   if (!status.ok) {
     showError("Error generating playlist:" + errorLines(status));
     return false;
   }
-  if (!walk.found) {
+  if (song.finding == songlib::SongFinding::kNotFound) {
     *word = kResultNotFound;
     return true;
   }
-  // A mix without entries leaves no playlist to play: not a success, so that the
-  // caller never plays a playlist left from an earlier run.
-  if (!walk.mixable || count <= 0) {
+  std::size_t kept = 0;
+  std::string text = playlistText(entries, &kept);
+  // A mix without an entry a playlist can carry leaves nothing to play: not a
+  // success, so that the caller never plays a playlist left from an earlier run.
+  if (song.finding == songlib::SongFinding::kNotMixable || kept == 0) {
     *word = kResultNotMixable;
     return true;
   }
-  std::string text;
-  std::size_t kept = 0;
-  status = collectPlaylist(&text, &kept);
-  if (status.ok && kept == 0) {
-    *word = kResultNotMixable;  // no entry a playlist can carry: nothing to play
-    return true;
-  }
-  if (status.ok) status = writePlaylist(text);
+  status = writePlaylist(text);
   if (!status.ok) {
     showError("Error opening output file '" + job_.playlistPath + "':" + errorLines(status));
     return false;
@@ -153,16 +141,12 @@ bool GeneratorRun::run() {
   }
   if (!readJob()) return false;
   std::string word;
-  if (!generate(&word)) {
-    releaseMixerSystem();
-    return false;
-  }
+  if (!generate(&word)) return false;
   platform::Result written = writeResultFile(services_.files, job_.resultPath, word);
   if (!written) {
     Status status = Status::failure(kErrorCannotWriteFile, written.reason);
     showError("Error opening result file '" + job_.resultPath + "':" + errorLines(status));
   }
-  releaseMixerSystem();
   return written.ok();
 }
 

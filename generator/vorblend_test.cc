@@ -7,14 +7,14 @@
 #include "generator/result_file.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_message_box.h"
-#include "testing/fake_mixer_system.h"
-#include "testing/song_lookup_cases.h"
+#include "testing/fake_music_library.h"
 
 namespace generator {
 namespace {
 
+using songlib::SongFinding;
 using testing_support::FakeMessageBox;
-using testing_support::FakeMixerSystem;
+using testing_support::FakeMusicLibrary;
 
 const char kJobPath[] = "/opt/sentrel/pl.txt";
 const char kPlaylist[] = "/srv/ATCommand/Auto Generated Playlist.m3u";
@@ -26,6 +26,12 @@ class VorblendTest : public ::testing::Test {
     files_.files[kJobPath] = formatGeneratorJob({basis, matchName, kPlaylist, kResult});
   }
   void run(const std::string& argument = kJobPath) { runVorblend(argument, services_); }
+  // The library finds the song with id 6 at path, and mixes the given entries.
+  void answer(SongFinding finding, const std::string& path, const std::vector<std::string>& mix) {
+    library_.song = {finding, finding == SongFinding::kNotFound ? 0 : 6, path};
+    library_.mix.clear();
+    for (const std::string& entry : mix) library_.mix.push_back({entry, "why " + entry});
+  }
   std::string result() { return files_.files.count(kResult) ? files_.files[kResult] : "<none>"; }
   std::string onlyBox() {
     EXPECT_EQ(1u, boxes_.shown.size());
@@ -35,9 +41,9 @@ class VorblendTest : public ::testing::Test {
   }
 
   testing_support::FakeFileSystem files_;
-  FakeMixerSystem mixers_;
+  FakeMusicLibrary library_;
   FakeMessageBox boxes_;
-  GeneratorServices services_{files_, mixers_, boxes_};
+  GeneratorServices services_{files_, library_, boxes_};
 };
 
 TEST_F(VorblendTest, WithoutArgumentShowsTheSyntaxBoxAndDoesNothing) {
@@ -47,7 +53,7 @@ TEST_F(VorblendTest, WithoutArgumentShowsTheSyntaxBoxAndDoesNothing) {
       "program.\r\nIt's not intended for interactive use.  See the docs for more info.",
       onlyBox());
   EXPECT_EQ(core::MessageIcon::kInformation, boxes_.shown[0].icon);
-  EXPECT_TRUE(mixers_.calls.empty());
+  EXPECT_TRUE(library_.calls.empty());
   EXPECT_TRUE(files_.files.empty());
 }
 
@@ -77,49 +83,46 @@ TEST(VorblendArguments, OptionsFirstThenTheJobPathJoinedWithoutOnePairOfQuotes) 
   }
 }
 
-// The library's default lookup, the walk, by the cases every lookup shares. Ids
-// fall as positions rise, so that the position decides and not the id.
-TEST_F(VorblendTest, MatchesTheFirstSongWhosePathEndsWithTheName) {
-  for (const testing_support::SongLookupCase& c : testing_support::songLookupCases()) {
+TEST_F(VorblendTest, OpensTheLibraryFindsTheSongAndMixesAroundIt) {
+  answer(SongFinding::kFound, "\\\\pc\\music\\b.mp3", {"\\\\pc\\music\\b.mp3", "\\\\pc\\music\\a.mp3"});
+  writeJob("song", "B.MP3");
+  run();
+  EXPECT_EQ((std::vector<std::string>{"open", "findSong(B.MP3)", "mixAround(6)"}), library_.calls);
+  EXPECT_EQ("success\r\n", result());
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// A song not found, one not mixable and a mix with nothing to play each give
+// their word, with no playlist written and an old one kept.
+TEST_F(VorblendTest, TheLibrarysAnswerDecidesTheResultWord) {
+  struct Case {
+    SongFinding finding;
+    std::vector<std::string> mix;
+    std::string word;
+    bool mixed;
+  } cases[] = {
+      {SongFinding::kFound, {"\\\\pc\\music\\Song.mp3"}, "success", true},
+      {SongFinding::kNotFound, {}, "not found", false},
+      {SongFinding::kNotMixable, {}, "not mixable", false},
+      {SongFinding::kFound, {}, "not mixable", true},
+  };
+  for (const auto& c : cases) {
+    library_.calls.clear();
     files_.files.clear();
-    mixers_ = FakeMixerSystem();
-    for (std::size_t i = 0; i < c.songs.size(); ++i) {
-      mixers_.songs.push_back({static_cast<std::int32_t>(100 - i), c.songs[i].path(), c.songs[i].mixable});
-    }
-    mixers_.mixEntries = {"\\\\pc\\music\\x.mp3"};
-    bool mixable = c.position != 0 && c.songs[c.position - 1].mixable;
-    std::string word = c.position == 0 ? "not found" : mixable ? "success" : "not mixable";
-    std::int32_t mixedId = mixable ? 101 - c.position : 0;
-    writeJob("song", c.matchName);
+    files_.files[kPlaylist] = "#M3U\r\nold\r\n";
+    answer(c.finding, c.finding == SongFinding::kNotFound ? "" : "\\\\pc\\music\\Song.mp3", c.mix);
+    writeJob("song", "Song.mp3");
     run();
-    EXPECT_EQ(word + "\r\n", result()) << c.name;
-    EXPECT_EQ(mixable ? 1 : 0, mixers_.count("mix(" + std::to_string(mixedId) + ")")) << c.name;
-    EXPECT_EQ(mixable, files_.files.count(kPlaylist) == 1) << c.name;
-    EXPECT_TRUE(boxes_.shown.empty()) << c.name;
+    EXPECT_EQ(c.word + "\r\n", result()) << c.word;
+    EXPECT_EQ(c.mixed, library_.calls.back() == "mixAround(6)") << c.word;
+    EXPECT_EQ(c.word != "success", files_.files[kPlaylist] == "#M3U\r\nold\r\n") << c.word;
+    EXPECT_TRUE(boxes_.shown.empty()) << c.word;
   }
 }
 
-TEST_F(VorblendTest, MakesFiveCallsPerSongAndStopsAtTheMatch) {
-  mixers_.songs = {{5, "\\\\pc\\music\\a.mp3", true}, {6, "\\\\pc\\music\\b.mp3", true},
-                   {8, "\\\\pc\\music\\c.mp3", true}};
-  mixers_.mixEntries = {"\\\\pc\\music\\b.mp3", "\\\\pc\\music\\a.mp3"};
-  writeJob("song", "B.MP3");
-  run();
-  std::vector<std::string> expected = {
-      "createMixer", "createSongLibrary", "setOpenOption(-1)", "open", "library.open",
-      "songCount",
-      "songIdAt(1,0)", "selectSong(-5)", "entryPath(-1)", "selectSong(5)", "isMixable",
-      "songIdAt(2,0)", "selectSong(-6)", "entryPath(-1)", "selectSong(6)", "isMixable",
-      "setMixSetting1(0)", "setMixSetting2(0)", "mix(6)", "mixCount",
-      "mixCount", "entryPath(1)", "entryPath(2)",
-      "releaseMixer", "releaseLibrary"};
-  EXPECT_EQ(expected, mixers_.calls);
-}
-
 TEST_F(VorblendTest, WritesThePlaylistWholeThenRenamesItIntoPlace) {
-  mixers_.songs = {{1, "\\\\pc\\music\\Rock\\Song.mp3", true}};
-  mixers_.mixEntries = {"\\\\pc\\music\\Rock\\Song.mp3", "\\\\pc\\music\\Pop\\Other Song.mp3",
-                        "\\\\pc\\music\\Jazz\\x.flac"};
+  answer(SongFinding::kFound, "\\\\pc\\music\\Rock\\Song.mp3",
+         {"\\\\pc\\music\\Rock\\Song.mp3", "\\\\pc\\music\\Pop\\Other Song.mp3", "\\\\pc\\music\\Jazz\\x.flac"});
   files_.files[kPlaylist] = "#M3U\r\nold entry\r\n";
   writeJob("song", "Rock\\Song.mp3");
   run();
@@ -133,20 +136,10 @@ TEST_F(VorblendTest, WritesThePlaylistWholeThenRenamesItIntoPlace) {
   EXPECT_EQ("success\r\n", result());
 }
 
-TEST_F(VorblendTest, AnEmptyMixIsNotASuccessAndKeepsTheOldPlaylist) {
-  mixers_.songs = {{1, "\\\\pc\\music\\Song.mp3", true}};
-  files_.files[kPlaylist] = "#M3U\r\nold\r\n";
-  writeJob("song", "Song.mp3");
-  run();
-  EXPECT_EQ("not mixable\r\n", result());
-  EXPECT_EQ("#M3U\r\nold\r\n", files_.files[kPlaylist]);
-  EXPECT_TRUE(boxes_.shown.empty());
-}
-
 TEST_F(VorblendTest, EntriesWithALineBreakAreLeftOutOfThePlaylist) {
-  mixers_.songs = {{1, "\\\\pc\\music\\Song.mp3", true}};
-  mixers_.mixEntries = {"\\\\pc\\music\\Song.mp3", "\\\\pc\\music\\two\nlines.mp3", "\\\\pc\\music\\cr\r.mp3",
-                        "\\\\pc\\music\\Next.mp3"};
+  answer(SongFinding::kFound, "\\\\pc\\music\\Song.mp3",
+         {"\\\\pc\\music\\Song.mp3", "\\\\pc\\music\\two\nlines.mp3", "\\\\pc\\music\\cr\r.mp3",
+          "\\\\pc\\music\\Next.mp3"});
   writeJob("song", "Song.mp3");
   run();
   EXPECT_EQ("#M3U\r\n\\\\pc\\music\\Song.mp3\r\n\\\\pc\\music\\Next.mp3\r\n", files_.files[kPlaylist]);
@@ -154,7 +147,7 @@ TEST_F(VorblendTest, EntriesWithALineBreakAreLeftOutOfThePlaylist) {
 
   // Nothing left to play: no playlist, and no success.
   files_.files.clear();
-  mixers_.mixEntries = {"\\\\pc\\music\\two\nlines.mp3"};
+  answer(SongFinding::kFound, "\\\\pc\\music\\Song.mp3", {"\\\\pc\\music\\two\nlines.mp3"});
   writeJob("song", "Song.mp3");
   run();
   EXPECT_EQ("not mixable\r\n", result());
@@ -168,7 +161,7 @@ TEST_F(VorblendTest, RefusesABasisOtherThanSong) {
     run();
     EXPECT_EQ("Only the 'song' basis for generating a playlist is currently supported.", onlyBox());
     EXPECT_EQ(core::MessageIcon::kError, boxes_.shown[0].icon);
-    EXPECT_TRUE(mixers_.calls.empty());
+    EXPECT_TRUE(library_.calls.empty());
     EXPECT_EQ("<none>", result());
   }
 }
@@ -182,45 +175,29 @@ TEST_F(VorblendTest, ReportsAJobThatCannotBeRead) {
   run();
   EXPECT_EQ("Error reading config file '/opt/sentrel/pl.txt':\r\n\r\nError 62: Input past end of file",
             onlyBox());
-  EXPECT_TRUE(mixers_.calls.empty());
+  EXPECT_TRUE(library_.calls.empty());
 }
 
 TEST_F(VorblendTest, EveryFailureShowsItsBoxAndWritesNoResult) {
   const std::string open = "An error occurred trying to open the mixer system:\r\n\r\nError 7: broken";
   const std::string gen = "Error generating playlist:\r\n\r\nError 7: broken";
-  const std::string out = "Error opening output file '" + std::string(kPlaylist) + "':\r\n\r\nError 7: broken";
-  struct Case {
-    std::string call;
-    int nth;
-    std::string box;
-  } cases[] = {
-      {"createMixer", 1, open},       {"createSongLibrary", 1, open}, {"setOpenOption(-1)", 1, open},
-      {"open", 1, open},              {"library.open", 1, open},      {"songCount", 1, gen},
-      {"songIdAt(2,0)", 1, gen},      {"selectSong(-6)", 1, gen},     {"entryPath(-1)", 2, gen},
-      {"selectSong(6)", 1, gen},      {"isMixable", 1, gen},          {"setMixSetting1(0)", 1, gen},
-      {"setMixSetting2(0)", 1, gen},  {"mix(6)", 1, gen},             {"mixCount", 1, gen},
-      {"mixCount", 2, out},           {"entryPath(2)", 1, out},
-  };
-  for (const auto& c : cases) {
+  for (const char* call : {"open", "findSong(b.mp3)", "mixAround(6)"}) {
     files_.files.clear();
     boxes_.shown.clear();
-    mixers_ = FakeMixerSystem();
-    mixers_.songs = {{5, "\\\\pc\\music\\a.mp3", true}, {6, "\\\\pc\\music\\b.mp3", true}};
-    mixers_.mixEntries = {"\\\\pc\\music\\b.mp3", "\\\\pc\\music\\a.mp3"};
-    mixers_.failAt(c.call, c.nth, Status::failure(7, "broken"));
+    library_ = FakeMusicLibrary();
+    answer(SongFinding::kFound, "\\\\pc\\music\\b.mp3", {"\\\\pc\\music\\b.mp3", "\\\\pc\\music\\a.mp3"});
+    library_.failures[call] = Status::failure(7, "broken");
     writeJob("song", "b.mp3");
     run();
-    EXPECT_EQ(c.box, onlyBox()) << c.call;
-    EXPECT_EQ("<none>", result()) << c.call;
-    EXPECT_EQ(0u, files_.files.count(kPlaylist)) << c.call;
-    EXPECT_EQ(0u, files_.files.count(std::string(kPlaylist) + ".part")) << c.call;
-    EXPECT_EQ(c.call == "createMixer" ? 0 : 1, mixers_.count("releaseMixer")) << c.call;
+    EXPECT_EQ(std::string(call) == "open" ? open : gen, onlyBox()) << call;
+    EXPECT_EQ(call, library_.calls.back());
+    EXPECT_EQ("<none>", result()) << call;
+    EXPECT_EQ(0u, files_.files.count(kPlaylist)) << call;
   }
 }
 
 TEST_F(VorblendTest, ReportsPlaylistAndResultFilesThatCannotBeWritten) {
-  mixers_.songs = {{5, "\\\\pc\\music\\a.mp3", true}};
-  mixers_.mixEntries = {"\\\\pc\\music\\a.mp3"};
+  answer(SongFinding::kFound, "\\\\pc\\music\\a.mp3", {"\\\\pc\\music\\a.mp3"});
   writeJob("song", "a.mp3");
   files_.unwritable.insert(std::string(kPlaylist) + ".part");
   run();
@@ -228,7 +205,6 @@ TEST_F(VorblendTest, ReportsPlaylistAndResultFilesThatCannotBeWritten) {
                 "':\r\n\r\nError 75: Permission denied",
             onlyBox());
   EXPECT_EQ("<none>", result());
-  EXPECT_EQ(1, mixers_.count("releaseMixer"));
 
   boxes_.shown.clear();
   files_.unwritable = {kResult};

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "core/command_line.h"
-#include "generator/song_search.h"
 #include "songlib/catalog.h"
+#include "songlib/catalog_library.h"
 #include "songlib/catalog_location.h"
 #include "songlib/errors.h"
 #include "platform/clock.h"
@@ -15,7 +15,6 @@
 #include "songlib/progress_line.h"
 #include "songlib/scanner.h"
 #include "songlib/song_listing.h"
-#include "songlib/songlib_mixer_system.h"
 #include "songlib/utf8_path.h"
 
 namespace songlib {
@@ -183,6 +182,7 @@ class Cli {
   int scan();
   int analyse(const std::vector<std::string>& args);
   int mix(const std::vector<std::string>& args);
+  void printMix(const CatalogLibrary& library, const std::vector<MixEntry>& entries);
   std::string matchNameFor(const std::string& song);
   int set(const std::vector<std::string>& args);
   int stats();
@@ -334,40 +334,38 @@ std::string Cli::matchNameFor(const std::string& song) {
   return name;
 }
 
+// The generator's way to the mixer: find the song, mix around it.
 int Cli::mix(const std::vector<std::string>& args) {
   bool record = line_.has("record");
   if (args.size() != 1) return usage("mix");
   if (!openCatalog(false, record)) return kExitFailed;
   std::string matchName = matchNameFor(args.back());
-  SonglibMixerSystem system(catalogPath_, record);
-  std::unique_ptr<generator::Mixer> mixer;
-  std::unique_ptr<generator::SongLibrary> library;
-  Status status = system.createMixer(&mixer);
-  if (status.ok) status = system.createSongLibrary(&library);
-  if (status.ok) status = mixer->setOpenOption(-1);
-  if (status.ok) status = mixer->open();
-  if (status.ok) status = library->open();
-  generator::SongSearch search;
-  if (status.ok) status = library->findByMatchName(*mixer, matchName, &search);
-  std::int32_t count = 0;
-  if (status.ok && search.found && search.mixable) status = generator::mixSelectedSong(*mixer, &count);
-  std::vector<std::string> entries;
-  if (status.ok && count > 0) status = generator::readMixEntries(*mixer, &entries);
+  CatalogLibrary library(catalogPath_, record);
+  FoundSong song;
+  std::vector<MixEntry> entries;
+  Status status = library.open();
+  if (status.ok) status = library.findSong(matchName, &song);
+  if (status.ok && song.finding == SongFinding::kFound) status = library.mixAround(song, MixSettings(), &entries);
   if (failed(status)) return kExitFailed;
-  if (!search.found || !search.mixable || entries.empty()) {
-    env_.err << "songlib: " << matchName << ": " << (search.found ? "not mixable" : "not found") << "\n";
+  if (entries.empty()) {
+    env_.err << "songlib: " << matchName << ": "
+             << (song.finding == SongFinding::kNotFound ? "not found" : "not mixable") << "\n";
     return kExitFailed;
   }
-  env_.out << "#M3U\n";
-  const std::vector<MixChoice>& choices = system.lastMix().choices;
-  env_.out << "# " << describeSpacing(system.lastMix().spacing) << "\n";
-  std::string shortMix = describeShortMix(system.lastMix(), system.lastRequest());
+  printMix(library, entries);
+  return kExitOk;
+}
+
+// The playlist, with comment lines on the spacing it keeps, what stopped it
+// early, and before each entry why it was chosen.
+void Cli::printMix(const CatalogLibrary& library, const std::vector<MixEntry>& entries) {
+  env_.out << "#M3U\n# " << describeSpacing(library.lastMix().spacing) << "\n";
+  std::string shortMix = describeShortMix(library.lastMix(), library.lastRequest());
   if (!shortMix.empty()) env_.out << "# " << shortMix << "\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i < choices.size()) env_.out << "# " << i + 1 << ". " << describeChoice(choices[i]) << "\n";
-    env_.out << entries[i] << "\n";
+    if (!entries[i].reason.empty()) env_.out << "# " << i + 1 << ". " << entries[i].reason << "\n";
+    env_.out << entries[i].path << "\n";
   }
-  return kExitOk;
 }
 
 int Cli::set(const std::vector<std::string>& args) {

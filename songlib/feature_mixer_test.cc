@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-#include "songlib/songlib_mixer_system.h"
+#include "songlib/catalog_library.h"
 #include "testing/mix_audit.h"
 #include "testing/temp_dir.h"
 
@@ -331,14 +331,11 @@ TEST_F(FeatureMixerTest, TheGeneratorsMixesGoToTheHistoryShownMixesDoNot) {
   build(line({{"A"}, {"B"}, {"C"}, {"D"}}));
   std::string path = path_;
   for (bool record : {false, true}) {
-    SonglibMixerSystem system(path, record);
-    std::unique_ptr<generator::Mixer> mixer;
-    ASSERT_TRUE(system.createMixer(&mixer).ok);
-    ASSERT_TRUE(mixer->open().ok);
-    ASSERT_TRUE(mixer->selectSong(1).ok);
-    ASSERT_TRUE(mixer->setMixSetting1(3).ok);
-    ASSERT_TRUE(mixer->mix().ok);
-    EXPECT_EQ(3u, system.lastMix().choices.size());
+    CatalogLibrary library(path, record);
+    std::vector<MixEntry> entries;
+    ASSERT_TRUE(library.open().ok);
+    ASSERT_TRUE(library.mixAround({SongFinding::kFound, 1, ""}, {3}, &entries).ok);
+    EXPECT_EQ(3u, entries.size());
     std::vector<std::int32_t> history;
     ASSERT_TRUE(catalog_->mixHistory(&history).ok);
     std::vector<std::int32_t> expected;

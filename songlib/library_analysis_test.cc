@@ -10,7 +10,7 @@
 #include <set>
 
 #include "songlib/scanner.h"
-#include "songlib/songlib_mixer_system.h"
+#include "songlib/catalog_library.h"
 #include "testing/test_music.h"
 #include "testing/temp_dir.h"
 
@@ -230,36 +230,34 @@ TEST_F(LibraryAnalysisTest, AResultForAFileChangedMeanwhileIsDropped) {
 
 TEST_F(LibraryAnalysisTest, TheGeneratorMixesAnalysedSeedsBySoundAndOthersByTags) {
   addLibrary();
-  std::int64_t untagged = good_[2];  // lead.ogg: no tags, so mixable only once analysed
-  auto mixable = [&](std::int64_t id, MixBasis* basis) {
-    SonglibMixerSystem system(dir_.file("songlib.db"), false);
-    std::unique_ptr<generator::Mixer> mixer;
-    EXPECT_TRUE(system.createMixer(&mixer).ok);
-    EXPECT_TRUE(mixer->open().ok);
-    EXPECT_TRUE(mixer->selectSong(static_cast<std::int32_t>(id)).ok);
-    bool result = false;
-    EXPECT_TRUE(mixer->isMixable(&result).ok);
-    if (result) {
-      EXPECT_TRUE(mixer->mix().ok);
-      const std::vector<MixChoice>& choices = system.lastMix().choices;
-      EXPECT_LE(2u, choices.size());
-      *basis = choices.size() > 1 ? choices[1].basis : MixBasis::seed;
-    }
-    return result;
+  // lead.ogg has no tags, so it is mixable only once analysed.
+  auto mixable = [&](const std::string& name, MixBasis* basis) {
+    CatalogLibrary library(dir_.file("songlib.db"), false);
+    FoundSong song;
+    std::vector<MixEntry> entries;
+    EXPECT_TRUE(library.open().ok);
+    EXPECT_TRUE(library.findSong(name, &song).ok);
+    EXPECT_NE(SongFinding::kNotFound, song.finding) << name;
+    if (song.finding != SongFinding::kFound) return false;
+    EXPECT_TRUE(library.mixAround(song, MixSettings(), &entries).ok);
+    const std::vector<MixChoice>& choices = library.lastMix().choices;
+    EXPECT_LE(2u, entries.size());
+    *basis = choices.size() > 1 ? choices[1].basis : MixBasis::seed;
+    return true;
   };
   MixBasis basis = MixBasis::seed;
-  EXPECT_FALSE(mixable(untagged, &basis));  // not yet analysed
-  EXPECT_TRUE(mixable(good_[0], &basis));
+  EXPECT_FALSE(mixable("lead.ogg", &basis));  // not yet analysed
+  EXPECT_TRUE(mixable("pad.flac", &basis));
   EXPECT_EQ(MixBasis::tags, basis);
 
   analyse();
-  EXPECT_TRUE(mixable(untagged, &basis));
+  EXPECT_TRUE(mixable("lead.ogg", &basis));
   EXPECT_EQ(MixBasis::features, basis);
-  EXPECT_TRUE(mixable(good_[0], &basis));
+  EXPECT_TRUE(mixable("pad.flac", &basis));
   EXPECT_EQ(MixBasis::features, basis);
   // A song added after the run is mixed by its tags at once.
-  std::int64_t fresh = add("fresh.mp3", {"Fresh", "Ambient"}, 11, "sine 200");
-  EXPECT_TRUE(mixable(fresh, &basis));
+  add("fresh.mp3", {"Fresh", "Ambient"}, 11, "sine 200");
+  EXPECT_TRUE(mixable("fresh.mp3", &basis));
   EXPECT_EQ(MixBasis::tags, basis);
 }
 
@@ -285,15 +283,13 @@ TEST_F(LibraryAnalysisTest, SongsWhoseAnalysisFoundNoMusicStayOutOfEveryMix) {
     }
   }
   // The generator finds them unmixable, tags or not.
-  SonglibMixerSystem system(dir_.file("songlib.db"), false);
-  std::unique_ptr<generator::Mixer> mixer;
-  ASSERT_TRUE(system.createMixer(&mixer).ok);
-  ASSERT_TRUE(mixer->open().ok);
-  for (std::int64_t id : failed) {
-    ASSERT_TRUE(mixer->selectSong(static_cast<std::int32_t>(id)).ok);
-    bool mixable = true;
-    ASSERT_TRUE(mixer->isMixable(&mixable).ok);
-    EXPECT_FALSE(mixable) << id;
+  CatalogLibrary library(dir_.file("songlib.db"), false);
+  ASSERT_TRUE(library.open().ok);
+  for (const WalkEntry& entry : walk()) {
+    if (failed.count(entry.id) == 0) continue;
+    FoundSong song;
+    ASSERT_TRUE(library.findSong(entry.entryPath, &song).ok);
+    EXPECT_EQ(SongFinding::kNotMixable, song.finding) << entry.entryPath;
   }
 }
 

@@ -23,7 +23,7 @@ struct SongLookupCase {
   int position;
 };
 
-/// The rule of the lookup by cases, for every mixer system's lookup: a suffix
+/// The rule of the lookup by cases, for every library's lookup: a suffix
 /// of the whole path, bound to no separator, ignoring the case of A-Z only, the
 /// lowest position first, an empty name matching nothing.
 inline const std::vector<SongLookupCase>& songLookupCases() {

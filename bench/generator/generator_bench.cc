@@ -24,14 +24,13 @@
 #include <vector>
 
 #include "generator/job_file.h"
-#include "generator/song_search.h"
 #include "generator/vorblend.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/program.h"
 #include "songlib/analysis/feature_space.h"
 #include "songlib/catalog.h"
-#include "songlib/songlib_mixer_system.h"
+#include "songlib/catalog_library.h"
 
 namespace {
 
@@ -208,26 +207,20 @@ bool measure(const char* name, const std::string& dir, int songs, bool analysed,
 
 // Child: the stages of a run, timed one by one.
 int runStages(const std::string& matchName, const std::string& catalogPath) {
-  songlib::SonglibMixerSystem system(catalogPath, false);
-  std::unique_ptr<generator::Mixer> mixer;
-  std::unique_ptr<generator::SongLibrary> library;
+  songlib::CatalogLibrary library(catalogPath, false);
   Clock::time_point at = Clock::now();
-  system.createMixer(&mixer);
-  system.createSongLibrary(&library);
-  mixer->setOpenOption(-1);
-  mixer->open();
-  library->open();
+  library.open();
   double open = secondsSince(at);
   at = Clock::now();
-  generator::SongSearch search;
-  library->findByMatchName(*mixer, matchName, &search);
+  songlib::FoundSong song;
+  library.findSong(matchName, &song);
   double lookup = secondsSince(at);
   at = Clock::now();
-  std::int32_t count = 0;
-  generator::mixSelectedSong(*mixer, &count);
+  std::vector<songlib::MixEntry> entries;
+  library.mixAround(song, songlib::MixSettings(), &entries);
   double mix = secondsSince(at);
-  std::printf("stages: open %.4f s, lookup %.4f s (found %d), mix %.4f s (%d entries)\n", open, lookup,
-              search.found ? 1 : 0, mix, count);
+  std::printf("stages: open %.4f s, lookup %.4f s (found %d), mix %.4f s (%zu entries)\n", open, lookup,
+              song.finding == songlib::SongFinding::kFound ? 1 : 0, mix, entries.size());
   return 0;
 }
 

@@ -31,7 +31,6 @@
 #include "platform/program.h"
 #include "songlib/catalog.h"
 #include "songlib/feature_mixer.h"
-#include "songlib/songlib_mixer_system.h"
 #include "songlib/tag_mixer.h"
 
 namespace {
