@@ -1,6 +1,7 @@
 #include "songlib/catalog_library.h"
 
 #include "songlib/errors.h"
+#include "songlib/mixer_kind.h"
 
 namespace songlib {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/process.h"
 #include "songlib/catalog.h"
 #include "songlib/library_analysis.h"
-#include "songlib/mix_strategy.h"
+#include "songlib/mixer_kind.h"
 #include "songlib/scanner.h"
 #include "testing/test_music.h"
 #include "testing/mix_audit.h"

@@ -11,6 +11,7 @@
 
 #include "songlib/scanner.h"
 #include "songlib/catalog_library.h"
+#include "songlib/mixer_kind.h"
 #include "testing/test_music.h"
 #include "testing/temp_dir.h"
 

@@ -2,9 +2,6 @@
 
 #include <cstdio>
 
-#include "songlib/feature_mixer.h"
-#include "songlib/tag_mixer.h"
-
 namespace songlib {
 namespace {
 
@@ -71,17 +68,6 @@ std::string describeSpacing(const MixSpacing& spacing) {
                   : std::string(what) + " at most once in any " + std::to_string(n) + " songs";
   };
   return part("artists", spacing.artist) + ", " + part("albums", spacing.album);
-}
-
-std::unique_ptr<MixStrategy> createMixStrategy(MixerKind kind) {
-  switch (kind) {
-    case MixerKind::kLibraryDefault:
-    case MixerKind::kFeatures:
-      return std::make_unique<FeatureMixer>();
-    case MixerKind::kTags:
-      return std::make_unique<TagMixer>();
-  }
-  return nullptr;
 }
 
 }  // namespace songlib

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,13 +71,5 @@ class MixStrategy {
   /// the request's length, under the variety rules.
   virtual Status makeMix(Catalog& catalog, const MixRequest& request, Mix* mix) = 0;
 };
-
-/// The mixer kinds a caller may ask for. kLibraryDefault mixes on audio features
-/// when the seed has them and on tags otherwise; kFeatures does the same (a seed
-/// without features can only be mixed by its tags); kTags always mixes on tags.
-enum class MixerKind : std::int32_t { kLibraryDefault = 0, kTags = 1, kFeatures = 2 };
-
-/// The mixer of kind; null for a kind that does not exist.
-std::unique_ptr<MixStrategy> createMixStrategy(MixerKind kind);
 
 }  // namespace songlib

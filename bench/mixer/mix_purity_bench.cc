@@ -30,6 +30,7 @@
 #include "bench/mixer/corpus_catalog.h"
 #include "songlib/catalog.h"
 #include "songlib/feature_mixer.h"
+#include "songlib/mixer_kind.h"
 #include "songlib/tag_mixer.h"
 #include "testing/mix_audit.h"
 

@@ -31,6 +31,7 @@
 #include "platform/program.h"
 #include "songlib/catalog.h"
 #include "songlib/feature_mixer.h"
+#include "songlib/mixer_kind.h"
 #include "songlib/tag_mixer.h"
 
 namespace {
