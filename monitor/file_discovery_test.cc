@@ -165,8 +165,11 @@ TEST(FileDiscovery, ExistenceCheckLogsMissingFilesThenTheCounts) {
     for (const std::string& path : c.paths) monitor.table.add(path.c_str());
     checkMonitoredFileExistence(monitor);
     EXPECT_EQ(watcher.lines(), c.expected);
-    EXPECT_EQ(monitor.table.getAttribute("/b/1", "warned"), 0);
-    EXPECT_EQ(monitor.table.getAttribute("/b/1", "accessTime"), 0);
+    // The check only reports: it sets no attribute.
+    if (const FileEntry* one = monitor.table.find("/b/1")) {
+      EXPECT_EQ(one->warned, 0);
+      EXPECT_EQ(one->accessTime, 0);
+    }
   }
 }
 
@@ -190,9 +193,9 @@ TEST(FileDiscovery, UnreadableFileGivesOneLineFromTheCheckAndOneFromTheBaseline)
                                  "[checkMonitoredFileExistence] Warning: 1 files could not be opened",
                                  "[getLastAccessTime] Warning: Unable to open /b/locked: Permission denied",
                              }));
-  EXPECT_EQ(monitor.table.getAttribute("/b/locked", "accessTime"), 0);
-  EXPECT_EQ(monitor.table.getAttribute("/b/ok", "accessTime"), calendarSecondsValue(1078131907));
-  EXPECT_EQ(monitor.table.getAttribute("/b/locked", "warned"), 1);
+  EXPECT_EQ(monitor.table.find("/b/locked")->accessTime, 0);
+  EXPECT_EQ(monitor.table.find("/b/ok")->accessTime, calendarSecondsValue(1078131907));
+  EXPECT_EQ(monitor.table.find("/b/locked")->warned, 1);
   // The baseline forgets earlier accesses before it probes.
   EXPECT_EQ(watcher.probe.discards, 1);
   EXPECT_EQ(watcher.probe.probesAtLastDiscard, 0u);
@@ -251,11 +254,11 @@ TEST_F(ProbeOfRealFiles, WarnsOncePerRunOfFailures) {
   EXPECT_EQ(getLastAccessTime(monitor_, path_.c_str()), 0);
   EXPECT_EQ(getLastAccessTime(monitor_, path_.c_str()), 0);
   EXPECT_EQ(unableLines(), std::vector<std::string>{line});
-  EXPECT_EQ(monitor_.table.getAttribute(path_.c_str(), "warned"), 1);
+  EXPECT_EQ(monitor_.table.find(path_.c_str())->warned, 1);
 
   dir_.write("Kitchen/song.mp3", "y");
   EXPECT_NE(getLastAccessTime(monitor_, path_.c_str()), 0);
-  EXPECT_EQ(monitor_.table.getAttribute(path_.c_str(), "warned"), 0);
+  EXPECT_EQ(monitor_.table.find(path_.c_str())->warned, 0);
 
   // A dangling link in the file's place (where the system has links) cannot be
   // read either.

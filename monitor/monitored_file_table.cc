@@ -8,8 +8,6 @@ namespace monitor {
 namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
-constexpr char kAccessTime[] = "accessTime";
-constexpr char kWarned[] = "warned";
 
 // FNV-1a's offset basis and prime for a hash of size_t's width: the 64-bit pair
 // cut to a 32-bit size_t would no longer spread the names.
@@ -116,43 +114,9 @@ FileEntry* MonitoredFileTable::find(const char* path) {
   return index == kNoEntry ? nullptr : &entries_[index];
 }
 
-std::int32_t* MonitoredFileTable::otherAttribute(std::uint32_t file, const char* attribute) {
-  for (OtherAttribute& other : others_) {
-    if (other.entry == file && core::equalsIgnoringAsciiCase(other.name, attribute)) return &other.value;
-  }
-  return nullptr;
-}
-
-std::int32_t* MonitoredFileTable::attributeField(FileEntry& file, const char* attribute) {
-  if (core::equalsIgnoringAsciiCase(attribute, kAccessTime)) return &file.accessTime;
-  if (core::equalsIgnoringAsciiCase(attribute, kWarned)) return &file.warned;
-  return otherAttribute(static_cast<std::uint32_t>(&file - entries_.data()), attribute);
-}
-
-std::int32_t MonitoredFileTable::getAttribute(const char* path, const char* attribute) {
-  FileEntry* file = find(path);
-  if (file == nullptr || attribute == nullptr) return 0;
-  std::int32_t* value = attributeField(*file, attribute);
-  return value == nullptr ? 0 : *value;
-}
-
-int MonitoredFileTable::setAttribute(const char* path, const char* attribute, std::int32_t value) {
-  FileEntry* file = find(path);
-  if (file == nullptr || attribute == nullptr) return 1;
-  std::int32_t* field = attributeField(*file, attribute);
-  if (field == nullptr) {
-    others_.push_back({static_cast<std::uint32_t>(file - entries_.data()), attribute, value});
-  } else {
-    *field = value;
-  }
-  return 0;
-}
-
 std::size_t MonitoredFileTable::bytesUsed() const {
-  std::size_t others = 0;
-  for (const OtherAttribute& other : others_) others += sizeof other + other.name.capacity();
   return blockBytes_ + blocks_.capacity() * sizeof(blocks_[0]) + entries_.capacity() * sizeof(FileEntry) +
-         slots_.capacity() * sizeof(slots_[0]) + others;
+         slots_.capacity() * sizeof(slots_[0]);
 }
 
 }  // namespace monitor

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,11 +31,10 @@ struct FileEntry {
   bool seen = false;
 };
 
-/// The watched files in the order they were added, each with named signed 32-bit
-/// attributes ("accessTime" and "warned" live in the entry; any other name is kept
-/// beside it). Names (paths and attribute names) are compared with A-Z taken as
-/// a-z and nothing else folded; the first match in list order wins. Nothing is
-/// ever removed. Lookups by path go through a hash index; a walk needs none.
+/// The watched files in the order they were added, each entry holding the file's
+/// two attributes ("accessTime" and "warned"). Paths are compared with A-Z taken
+/// as a-z and nothing else folded; the first match in list order wins. Nothing
+/// is ever removed. Lookups by path go through a hash index; a walk needs none.
 /// Not thread-safe: one thread (the monitoring thread) uses it.
 class MonitoredFileTable {
  public:
@@ -61,13 +59,6 @@ class MonitoredFileTable {
   /// Index of that first entry, or kNoEntry; the entries of the same path follow
   /// through FileEntry::nextSameName in table order.
   std::uint32_t indexOf(std::string_view path) const;
-  /// The value of the first attribute named attribute of the file path; 0 when
-  /// the file is not in the table or has no such attribute.
-  std::int32_t getAttribute(const char* path, const char* attribute);
-  /// Sets the attribute of the file path. 0 done, 1 when the file is not in the
-  /// table (nothing is created).
-  int setAttribute(const char* path, const char* attribute, std::int32_t value);
-
   /// Number of file entries added.
   std::int32_t count() const { return static_cast<std::int32_t>(entries_.size()); }
   /// The entry at index (0 is the first added), for passes that hold their place.
@@ -76,15 +67,6 @@ class MonitoredFileTable {
   std::size_t bytesUsed() const;
 
  private:
-  // An attribute of a name that has no field of its own in FileEntry.
-  struct OtherAttribute {
-    std::uint32_t entry;
-    std::string name;
-    std::int32_t value;
-  };
-
-  std::int32_t* attributeField(FileEntry& file, const char* attribute);
-  std::int32_t* otherAttribute(std::uint32_t file, const char* attribute);
   const char* copyPath(const char* path, std::size_t length);
   void insertIntoIndex(std::uint32_t index, std::size_t hash);
   void growIndex();
@@ -94,7 +76,6 @@ class MonitoredFileTable {
   // Open addressing over entry indices (kNoEntry: free), sized a power of two
   // and at most half full; each path's first entry only.
   std::vector<std::uint32_t> slots_;
-  std::vector<OtherAttribute> others_;
   // Paths are copied into blocks that live as long as the table.
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* current_ = nullptr;  // block that short paths come from

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace monitor {
@@ -53,50 +54,22 @@ TEST(MonitoredFileTable, KeepsItsOwnCopyOfEachPath) {
 TEST(MonitoredFileTable, LookupsFoldOnlyAsciiLetters) {
   MonitoredFileTable table;
   table.add("/m/Kitchen/Song\xc4.mp3");
-  table.setAttribute("/m/Kitchen/Song\xc4.mp3", "accessTime", 42);
-  struct Case {
-    const char* path;
-    const char* attribute;
-    std::int32_t expected;
+  table.find("/m/Kitchen/Song\xc4.mp3")->accessTime = 42;
+  const std::pair<const char*, bool> cases[] = {
+      {"/M/KITCHEN/SONG\xc4.MP3", true},
+      {"/m/kitchen/song\xc4.mp3", true},
+      {"/m/kitchen/song\xe4.mp3", false},  // no folding beyond A-Z
+      {"/m/Kitchen/Song\xc4.mp3 ", false},
+      {"/m/unknown", false},
   };
-  const Case cases[] = {
-      {"/M/KITCHEN/SONG\xc4.MP3", "ACCESSTIME", 42},
-      {"/m/kitchen/song\xc4.mp3", "accesstime", 42},
-      {"/m/kitchen/song\xe4.mp3", "accessTime", 0},  // no folding beyond A-Z
-      {"/m/Kitchen/Song\xc4.mp3 ", "accessTime", 0},
-      {"/m/Kitchen/Song\xc4.mp3", "accessTim", 0},
-      {"/m/unknown", "accessTime", 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(table.getAttribute(c.path, c.attribute), c.expected) << c.path << " " << c.attribute;
+  for (const auto& c : cases) {
+    FileEntry* found = table.find(c.first);
+    EXPECT_EQ(found != nullptr, c.second) << c.first;
+    if (found != nullptr) {
+      EXPECT_EQ(found->accessTime, 42) << c.first;
+    }
   }
-}
-
-TEST(MonitoredFileTable, SetAttributeOverwritesInAnyCaseAndKeepsOtherNames) {
-  MonitoredFileTable table;
-  table.add("/m/a");
-  table.add("/m/b");
-  EXPECT_EQ(table.setAttribute("/m/a", "warned", 1), 0);
-  EXPECT_EQ(table.setAttribute("/m/a", "accessTime", 100), 0);
-  EXPECT_EQ(table.setAttribute("/M/A", "WARNED", 0), 0);
-  EXPECT_EQ(table.setAttribute("/m/a", "AccessTime", -7), 0);
-  EXPECT_EQ(table.setAttribute("/m/a", "plays", 3), 0);
-  EXPECT_EQ(table.setAttribute("/m/a", "PLAYS", 4), 0);
-  EXPECT_EQ(table.getAttribute("/m/a", "warned"), 0);
-  EXPECT_EQ(table.getAttribute("/m/a", "accessTime"), -7);
-  EXPECT_EQ(table.getAttribute("/m/a", "Plays"), 4);
-  EXPECT_EQ(table.getAttribute("/m/b", "plays"), 0);
-  // The entry holds what the names set.
-  EXPECT_EQ(table.find("/m/a")->accessTime, -7);
-  EXPECT_EQ(table.find("/m/a")->warned, 0);
-}
-
-TEST(MonitoredFileTable, UnknownPathIsRefusedAndCreatesNothing) {
-  MonitoredFileTable table;
-  table.add("/m/a");
-  EXPECT_EQ(table.setAttribute("/m/b", "accessTime", 5), 1);
-  EXPECT_EQ(table.getAttribute("/m/b", "accessTime"), 0);
-  EXPECT_EQ(table.find("/m/b"), nullptr);
+  EXPECT_EQ(table.find(nullptr), nullptr);
   EXPECT_EQ(table.count(), 1);
 }
 
@@ -107,7 +80,7 @@ TEST(MonitoredFileTable, FirstEntryOfADuplicatePathWinsAndTheOthersFollowIt) {
   table.add("/M/A");
   table.add("/m/A");
   EXPECT_EQ(table.count(), 4);
-  table.setAttribute("/m/a", "accessTime", 9);
+  table.find("/m/a")->accessTime = 9;
   FileEntry* first = table.find("/M/A");
   ASSERT_NE(first, nullptr);
   EXPECT_STREQ(first->path, "/m/a");
@@ -129,8 +102,7 @@ TEST(MonitoredFileTable, LookupsLeaveTheWalkWhereItWas) {
   table.add("/m/b");
   table.rewind();
   EXPECT_STREQ(table.next(), "/m/a");
-  table.setAttribute("/m/a", "accessTime", 1);
-  table.getAttribute("/m/b", "accessTime");
+  table.find("/m/b");
   table.find("/m/a");
   EXPECT_STREQ(table.next(), "/m/b");
 }
@@ -141,10 +113,10 @@ TEST(MonitoredFileTable, LongPathsAndManyEntriesStayIntact) {
   for (int i = 0; i < 3000; ++i) paths.push_back("/m/d" + std::to_string(i % 7) + "/f" + std::to_string(i));
   paths.push_back("/m/" + std::string(40000, 'x'));
   for (const std::string& path : paths) table.add(path.c_str());
-  for (std::size_t i = 0; i < paths.size(); ++i) table.setAttribute(paths[i].c_str(), "accessTime", int(i));
+  for (std::size_t i = 0; i < paths.size(); ++i) table.find(paths[i].c_str())->accessTime = int(i);
   EXPECT_EQ(walk(table), paths);
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    ASSERT_EQ(table.getAttribute(paths[i].c_str(), "accessTime"), int(i));
+    ASSERT_EQ(table.find(paths[i].c_str())->accessTime, int(i));
   }
 }
 

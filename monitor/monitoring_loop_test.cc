@@ -109,7 +109,7 @@ TEST_F(MonitoringLoop, FirstPassReportsOnlyAccessesAfterTheBaseline) {
   });
   EXPECT_EQ(accessLines(), std::vector<std::string>{"Mon Mar 01 08:06:07 2004 - ACCESS: c 100%.mp3"});
   EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"tick", "access " + kC, "tick"}));
-  EXPECT_EQ(monitor_.table.getAttribute(kC.c_str(), "accessTime"), calendarSecondsValue(kBase + 60));
+  EXPECT_EQ(monitor_.table.find(kC.c_str())->accessTime, calendarSecondsValue(kBase + 60));
 }
 
 // Anyone who may write the share names its files: a line feed or an escape in a
