@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "core/command_line.h"
 #include "core/context.h"
 #include "core/event_log.h"
+#include "core/version.h"
 #include "core/watcher.h"
 #include "core/watcher_options.h"
 #include "monitor/monitor.h"
@@ -28,12 +30,20 @@ namespace {
 
 constexpr int kGoOn = -1;
 
+// A wrong command line, told on standard error (as an error, under the journal).
+int usageError(const std::string& error) {
+  std::ostringstream text;
+  int code = core::usageError(text, "sentrel", error, core::kWatcherUsage);
+  shell::writeStandardError(core::LogPriority::kError, text.str());
+  return code;
+}
+
 // Reads the command line; kGoOn when the watcher is to start, otherwise the exit
 // code (help, version, or a wrong line, which is told on standard error).
 int readCommandLine(int argc, char** argv, core::WatcherOptions* options) {
   std::string error;
   if (!core::readWatcherOptions(std::vector<std::string>(argv + 1, argv + argc), options, &error)) {
-    return core::usageError(std::cerr, "sentrel", error, core::kWatcherUsage);
+    return usageError(error);
   }
   if (options->help || options->version) {
     std::cout << (options->help ? core::kWatcherUsage : core::versionText("sentrel"));
@@ -47,7 +57,7 @@ int readCommandLine(int argc, char** argv, core::WatcherOptions* options) {
   if (!options->logFilePath.empty() && !logDir.empty() && !std::filesystem::is_directory(logDir, ignored)) {
     error = "--log-file " + options->logFilePath + ": no such folder " + logDir.string();
   }
-  return error.empty() ? kGoOn : core::usageError(std::cerr, "sentrel", error, core::kWatcherUsage);
+  return error.empty() ? kGoOn : usageError(error);
 }
 
 }  // namespace
@@ -76,8 +86,9 @@ int main(int argc, char** argv) {
 
   core::WatcherStartup startup;
   startup.executablePath = platform::executablePath();
-  startup.buildDate = __DATE__;
-  startup.buildTime = __TIME__;
+  startup.version = core::kVersion;
+  startup.buildDate = core::kBuildDate;
+  startup.buildTime = core::kBuildTime;
   startup.configPath = options.configPath;
   startup.stateDir = options.stateDir;
   startup.logFilePath = options.logFilePath;
@@ -87,7 +98,10 @@ int main(int argc, char** argv) {
   startup.startSockets = [&network] { return network.startup(); };
   startup.stopSockets = [&network] { network.cleanup(); };
   startup.monitoringThreadMain = [&monitor] { return monitor::monitoringThreadMain(monitor); };
-  startup.tellUser = [](const std::string& line) { std::cerr << "sentrel: " << line << std::endl; };
+  // A log file that cannot be written is told on standard error, the journal's
+  // stream under systemd.
+  startup.fileReporter = &mirror;
+  startup.logFileAdvice = "name another with --log-file, or run sentrel as a user who may write there";
 
   return core::runWatcherProcess(ui, startup);
 }

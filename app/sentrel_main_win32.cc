@@ -8,6 +8,7 @@
 
 #include "core/context.h"
 #include "core/event_log.h"
+#include "core/version.h"
 #include "core/watcher.h"
 #include "monitor/monitor.h"
 #include "monitor/monitoring_loop.h"
@@ -38,8 +39,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   core::WatcherStartup startup;
   startup.executablePath = platform::executablePath();
-  startup.buildDate = __DATE__;
-  startup.buildTime = __TIME__;
+  startup.version = core::kVersion;
+  startup.buildDate = core::kBuildDate;
+  startup.buildTime = core::kBuildTime;
   // One watcher per desktop: the first one's main window, hidden as it is, is found.
   startup.takeInstanceLock = [](const std::string&) {
     platform::LockAttempt attempt;

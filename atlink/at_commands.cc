@@ -66,7 +66,7 @@ std::string nonSuccessStatusLine(const char* reply) {
 
 int ATGetStatus(core::WatcherContext& ctx, const std::string& host, char* reply, int size, bool* timedOut) {
   if (exchange(ctx, "ATGetStatus", host, "/apigetstatus.asp", reply, size, timedOut)) return 0;
-  core::logMessage(ctx, "[ATGetStatus] Unable to get status from %s", host.c_str());
+  core::logWarning(ctx, "[ATGetStatus] Unable to get status from %s", host.c_str());
   return 1;
 }
 
@@ -76,7 +76,7 @@ int ATSetMessage(core::WatcherContext& ctx, const std::string& host, const char*
   if (timeout != -1) path += "&timeout=" + std::to_string(timeout);
   char reply[kMessageReplySize];
   if (exchange(ctx, "ATSetMessage", host, path, reply, sizeof reply, timedOut)) return 0;
-  core::logMessage(ctx, "[ATSetMessage] Unable to set message on %s", host.c_str());
+  core::logWarning(ctx, "[ATSetMessage] Unable to set message on %s", host.c_str());
   return 1;
 }
 
@@ -90,7 +90,7 @@ int ATCommand(core::WatcherContext& ctx, const std::string& host, const std::str
   if (command.size() > kMostCommandCharacters) return 1;
   char reply[kCommandReplySize];
   if (exchange(ctx, "ATCommand", host, "/apicmd.asp?cmd=" + command, reply, sizeof reply, timedOut)) return 0;
-  core::logMessage(ctx, "[ATCommand] Unable to execute command on %s", host.c_str());
+  core::logWarning(ctx, "[ATCommand] Unable to execute command on %s", host.c_str());
   return 1;
 }
 
@@ -102,7 +102,7 @@ int ATQueueFile(core::WatcherContext& ctx, const std::string& host, const std::s
   std::string path = "/apiqfile.asp?type=" + type + "&file=" + urlEncode(file);
   char reply[kCommandReplySize];
   if (exchange(ctx, "ATQueueFile", host, path, reply, sizeof reply, timedOut)) return 0;
-  core::logMessage(ctx, "[ATQueueFile] Unable to queue file on %s", host.c_str());
+  core::logWarning(ctx, "[ATQueueFile] Unable to queue file on %s", host.c_str());
   return 1;
 }
 

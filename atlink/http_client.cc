@@ -65,13 +65,13 @@ bool sendRequest(Exchange& x, platform::TcpSocket& socket, const std::string& re
         left == 0 ? outOfTime() : socket.send(request.data() + sent, request.size() - sent, left);
     if (result.status == platform::NetStatus::kTimedOut) {
       x.markTimedOut();
-      core::logMessage(x.ctx, "[httpRequest] send() to %s port %d timed out: the request was not taken within %u ms.",
-                       x.host.c_str(), x.port, static_cast<unsigned>(x.limitMs()));
+      core::logError(x.ctx, "[httpRequest] send() to %s port %d timed out: the request was not taken within %u ms.",
+                     x.host.c_str(), x.port, static_cast<unsigned>(x.limitMs()));
       return false;
     }
     if (result.status != platform::NetStatus::kOk || result.bytes == 0) {
-      core::logMessage(x.ctx, "[httpRequest] send() to %s port %d failed, error %d (%s).", x.host.c_str(), x.port,
-                       result.error, x.errorText(result.error).c_str());
+      core::logError(x.ctx, "[httpRequest] send() to %s port %d failed, error %d (%s).", x.host.c_str(), x.port,
+                     result.error, x.errorText(result.error).c_str());
       return false;
     }
     sent += result.bytes;
@@ -127,13 +127,13 @@ int receivePieces(Exchange& x, platform::TcpSocket& socket, ReplyStore& reply) {
     }
     if (piece.status == platform::NetStatus::kTimedOut) {
       x.markTimedOut();
-      core::logMessage(x.ctx, "[httpRequest] recv() from %s port %d timed out: the reply did not end within %u ms.",
-                       x.host.c_str(), x.port, static_cast<unsigned>(x.limitMs()));
+      core::logError(x.ctx, "[httpRequest] recv() from %s port %d timed out: the reply did not end within %u ms.",
+                     x.host.c_str(), x.port, static_cast<unsigned>(x.limitMs()));
       return -1;
     }
     if (piece.status != platform::NetStatus::kOk) {
-      core::logMessage(x.ctx, "[httpRequest] recv() from %s port %d failed, error %d (%s).", x.host.c_str(), x.port,
-                       piece.error, x.errorText(piece.error).c_str());
+      core::logError(x.ctx, "[httpRequest] recv() from %s port %d failed, error %d (%s).", x.host.c_str(), x.port,
+                     piece.error, x.errorText(piece.error).c_str());
       return -1;
     }
     area[piece.bytes] = '\0';

@@ -65,7 +65,14 @@ struct WatcherContext {
   std::shared_ptr<platform::StopEvent> stopEvent;
 };
 
-/// Logs through ctx.log (printf conventions). Any thread.
+/// Logs through ctx.log (printf conventions), with the priority of the message's
+/// words (priorityOfWords). Any thread.
 void logMessage(const WatcherContext& ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/// Logs a line that reports a failure or a refusal the watcher goes on from: a
+/// warning, whatever its words. Any thread.
+void logWarning(const WatcherContext& ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/// Logs a line that reports a failure that stops what was under way: an error,
+/// whatever its words. Any thread.
+void logError(const WatcherContext& ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace core

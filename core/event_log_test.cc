@@ -25,6 +25,15 @@ struct RecordingSink : core::LogSink {
   std::vector<std::string> lines;
 };
 
+struct RecordingMirror : core::LogMirror {
+  void addLine(const std::string& line, core::LogPriority priority) override {
+    lines.push_back(line);
+    priorities.push_back(priority);
+  }
+  std::vector<std::string> lines;
+  std::vector<core::LogPriority> priorities;
+};
+
 struct Log {
   Log() : log(clock, files) { log.setFilePath("/prog/sentrel.log"); }
   // The file as a text stream reads it.
@@ -77,15 +86,92 @@ TEST(EventLog, ListBoxGetsLinesOnlyWhileShown) {
   EXPECT_EQ("[0] hidden\n[0] shown 7\n", l.text());
 }
 
-TEST(EventLog, MirrorGetsEveryLineAsTheFileDoes) {
+TEST(EventLog, MirrorGetsEveryLineAsTheFileDoesWithItsPriority) {
   Log l;
-  RecordingSink mirror;
+  RecordingMirror mirror;
   l.log.setMirror(&mirror);
   l.log.logMessage("hidden view %d\n", 1);
   l.clock.advance(20);
   l.log.logMessage("two\nlines");
-  EXPECT_EQ((std::vector<std::string>{"[0] hidden view 1", "[20] two\nlines"}), mirror.lines);
-  EXPECT_EQ("[0] hidden view 1\n[20] two\nlines\n", l.text());
+  l.log.log(core::LogPriority::kWarning, "[ATQueueFile] Unable to queue file on %s", "kitchen");
+  l.log.log(core::LogPriority::kError, "[x] Warning: said so, but it is an error");
+  EXPECT_EQ((std::vector<std::string>{"[0] hidden view 1", "[20] two\nlines", "[20] [ATQueueFile] Unable to queue file on kitchen",
+                                      "[20] [x] Warning: said so, but it is an error"}),
+            mirror.lines);
+  using P = core::LogPriority;
+  EXPECT_EQ((std::vector<P>{P::kInfo, P::kInfo, P::kWarning, P::kError}), mirror.priorities);
+  EXPECT_EQ("[0] hidden view 1\n[20] two\nlines\n[20] [ATQueueFile] Unable to queue file on kitchen\n"
+            "[20] [x] Warning: said so, but it is an error\n",
+            l.text());
+}
+
+TEST(PriorityOfWords, FollowsTheFirstWordAfterStampAndTag) {
+  using P = core::LogPriority;
+  const struct {
+    const char* line;
+    P expected;
+  } cases[] = {
+      {"[12] [monitorFiles] Entering monitoring loop", P::kInfo},
+      {"[0] [readConfigFile] WARNING: Unable to open config file", P::kWarning},
+      {"[5] Warning: Monitoring thread didn't terminate in time", P::kWarning},
+      {"ERROR: Unable to create monitoring thread!", P::kError},
+      {"[5] [generatePlaylist] ERROR - unknown playlist type x", P::kError},
+      {"[httpRequest] Error: connect() failed", P::kError},
+      {"[5] ERR: Winsock failed", P::kError},
+      {"[5] [httpRequest] Warning - more data was received", P::kWarning},
+      // A name from outside that reads like a priority word gives none.
+      {"[7] Mon Mar 01 09:05:07 2004 - ACCESS: ERROR.m3u", P::kInfo},
+      {"[7] [logAccess] Playlist generation: Warning.mp3", P::kInfo},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expected, core::priorityOfWords(c.line)) << c.line;
+}
+
+// A full disk: the log says so once where it still can be heard, goes on, and
+// once the file takes lines again it says so there too, with what it lacks.
+TEST(EventLog, AnUnwritableFileIsToldOnceAndItsReturnToo) {
+  Log l;
+  RecordingMirror mirror;
+  RecordingMirror reporter;
+  l.log.setMirror(&mirror);
+  l.log.setFileReporter(&reporter, "free some space");
+  l.log.logMessage("kept");
+  l.files.unwritable.insert("/prog/sentrel.log");
+  l.clock.advance(10);
+  l.log.logMessage("lost 1");
+  l.log.logMessage("lost 2");
+  l.files.unwritable.clear();
+  l.clock.advance(10);
+  l.log.logMessage("back");
+  l.log.logMessage("and on");
+  const std::string trouble =
+      "[10] [logMessage] Warning: Unable to write the log file /prog/sentrel.log: Permission denied; its lines are "
+      "lost until it can be written again (free some space)";
+  const std::string again =
+      "[20] [logMessage] Warning: The log file /prog/sentrel.log can be written again; 2 line(s) could not be "
+      "written to it";
+  EXPECT_EQ((std::vector<std::string>{trouble, again}), reporter.lines);
+  EXPECT_EQ((std::vector<std::string>{"[0] kept", "[10] lost 1", trouble, "[10] lost 2", again, "[20] back",
+                                      "[20] and on"}),
+            mirror.lines);
+  EXPECT_EQ("[0] kept\n" + again + "\n[20] back\n[20] and on\n", l.text());
+}
+
+// Where the mirror is the reporter (standard error under the journal), each
+// line about the file reaches it once.
+TEST(EventLog, AReporterThatIsTheMirrorHearsOnce) {
+  Log l;
+  RecordingMirror mirror;
+  l.log.setMirror(&mirror);
+  l.log.setFileReporter(&mirror);
+  l.files.unwritable.insert("/prog/sentrel.log");
+  l.log.logMessage("lost");
+  l.files.unwritable.clear();
+  l.log.logMessage("back");
+  ASSERT_EQ(4u, mirror.lines.size());
+  EXPECT_EQ("[0] lost", mirror.lines[0]);
+  EXPECT_NE(std::string::npos, mirror.lines[1].find("Unable to write the log file"));
+  EXPECT_NE(std::string::npos, mirror.lines[2].find("can be written again; 1 line(s)"));
+  EXPECT_EQ("[0] back", mirror.lines[3]);
 }
 
 TEST(EventLog, LongMessagesAreCutAt4095Characters) {

@@ -13,12 +13,14 @@ namespace core {
 namespace {
 
 const char kLogFileName[] = "sentrel.log";
+// The previous run's log is kept under this suffix, one copy.
+const char kPreviousLogSuffix[] = ".1";
 
 void logStartupLine(WatcherContext& ctx, const WatcherStartup& startup) {
   std::tm local{};
   platform::toLocalTime(ctx.clock.now(), &local);
   std::string now = formatLocalTime(local);
-  logMessage(ctx, "Sentrel compiled %s %s starting up at %s", startup.buildDate.c_str(),
+  logMessage(ctx, "Sentrel %s compiled %s %s starting up at %s", startup.version.c_str(), startup.buildDate.c_str(),
              startup.buildTime.c_str(), now.c_str());
 }
 
@@ -31,19 +33,17 @@ void initWinsock(const WatcherStartup& startup) {
   std::fflush(stdout);
 }
 
-// The log starts afresh: the last run's file goes, but only a plain file (a log
-// named /dev/null stays a device). A log file that cannot be written loses every
-// line silently, so the user is told at once, where the log cannot.
+// The log starts afresh, and the last run's log is kept beside it as
+// sentrel.log.1 (replacing the one before), so that the lines of a run that
+// crashed survive the restart. Only a plain file moves: a log named /dev/null
+// stays a device. A log file that cannot be written is told by the log itself.
 void freshLog(WatcherContext& ctx, const WatcherStartup& startup) {
   std::string logFilePath = startup.logFilePath.empty() ? ctx.stateDir + kLogFileName : startup.logFilePath;
-  ctx.files.deletePlainFile(logFilePath);
+  platform::Result kept = ctx.files.renamePlainFile(logFilePath, logFilePath + kPreviousLogSuffix);
+  // Where the old copy cannot be replaced, the new run still starts afresh.
+  if (!kept && kept.outcome != platform::Outcome::kNotFound) ctx.files.deletePlainFile(logFilePath);
   ctx.log.setFilePath(logFilePath);
-  platform::Result opened = ctx.files.appendToFile(logFilePath, "");
-  if (!opened && startup.tellUser) {
-    startup.tellUser("Unable to write the log file " + logFilePath + ": " + opened.reason +
-                     "; sentrel runs without it. Name another with --log-file, or run sentrel as a user who may "
-                     "write there.");
-  }
+  ctx.log.setFileReporter(startup.fileReporter, startup.logFileAdvice);
 }
 
 }  // namespace

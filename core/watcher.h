@@ -35,6 +35,7 @@ struct WatcherUi {
 /// What start-up needs from the program around it.
 struct WatcherStartup {
   std::string executablePath;
+  std::string version;    ///< "1.0.0.1"
   std::string buildDate;  ///< "Jul 17 2003"
   std::string buildTime;  ///< "12:08:18"
   /// Where the watcher's files are; empty: beside the executable (programDir).
@@ -49,9 +50,11 @@ struct WatcherStartup {
   std::function<void()> stopSockets;
   /// The monitoring thread's body.
   std::function<int()> monitoringThreadMain;
-  /// Tells the user of a problem that the log cannot carry (the log file cannot
-  /// be written), in one line; unset: nobody is told.
-  std::function<void(const std::string& line)> tellUser;
+  /// Where the log tells that its file cannot be written, and that it can be
+  /// again (standard error); null: only the log's other sinks are told.
+  core::LogMirror* fileReporter = nullptr;
+  /// What the user may do about a log file that cannot be written; empty: nothing said.
+  std::string logFileAdvice;
 };
 
 /// The directory of executablePath, ending with its separator; empty when the

@@ -92,6 +92,7 @@ TEST(StopProtocol, MissingThreadCountsAsRunning) {
 core::WatcherStartup startupFor(bool lockFree) {
   core::WatcherStartup s;
   s.executablePath = "/prog/sentrel";
+  s.version = "1.0.0.1";
   s.buildDate = "Jul 17 2003";
   s.buildTime = "12:08:18";
   s.takeInstanceLock = [lockFree](const std::string&) {
@@ -103,10 +104,11 @@ core::WatcherStartup startupFor(bool lockFree) {
   return s;
 }
 
-TEST(RunWatcher, StartsWithAFreshLogAndTheStartupLine) {
+TEST(RunWatcher, StartsWithAFreshLogAndTheStartupLineAndKeepsThePreviousLog) {
   Watcher w;
   w.files.files["/prog/sentrel.log"] = "old run\n";
-  w.files.files["/prog/sentrel.cfg"] = "UserTimeout=9\n";
+  w.files.files["/prog/sentrel.log.1"] = "the run before\n";
+  w.files.files["/prog/sentrel.cfg"] = "UserTimeout=9000\n";
   w.clock.setNow(1058436498);  // Thu Jul 17 10:08:18 2003 UTC
   testing_support::ZoneScope zone("UTC");
   core::MonitoringThread thread;
@@ -115,18 +117,19 @@ TEST(RunWatcher, StartsWithAFreshLogAndTheStartupLine) {
   EXPECT_EQ(0, code);
   std::vector<std::string> lines = w.lines();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ("Sentrel compiled Jul 17 2003 12:08:18 starting up at Thu Jul 17 10:08:18 2003", lines[0]);
+  EXPECT_EQ("Sentrel 1.0.0.1 compiled Jul 17 2003 12:08:18 starting up at Thu Jul 17 10:08:18 2003", lines[0]);
   EXPECT_EQ("[readConfigFile] Processed config file /prog/sentrel.cfg", lines[1]);
-  EXPECT_EQ(9, w.ctx.settings.UserTimeout);
+  EXPECT_EQ(9000, w.ctx.settings.UserTimeout);
   EXPECT_EQ("/prog/", w.ctx.programDir);
+  EXPECT_EQ("old run\n", w.files.files["/prog/sentrel.log.1"]);
 }
 
 // A packaged watcher names its places: nothing is read or written beside the program.
 TEST(RunWatcher, NamedPlacesHoldSettingsLogAndLock) {
   Watcher w;
-  w.files.files["/etc/sentrel/sentrel.cfg"] = "UserTimeout=7\n";
+  w.files.files["/etc/sentrel/sentrel.cfg"] = "UserTimeout=7000\n";
   w.files.files["/var/log/sentrel/sentrel.log"] = "old run\n";
-  w.files.files["/prog/sentrel.cfg"] = "UserTimeout=9\n";
+  w.files.files["/prog/sentrel.cfg"] = "UserTimeout=9000\n";
   core::WatcherStartup startup = startupFor(true);
   startup.configPath = "/etc/sentrel/sentrel.cfg";
   startup.stateDir = testing_support::localPath("/var/lib/sentrel");
@@ -142,9 +145,10 @@ TEST(RunWatcher, NamedPlacesHoldSettingsLogAndLock) {
   EXPECT_EQ(testing_support::localPath("/var/lib/sentrel/"), lockedDir);
   EXPECT_EQ(testing_support::localPath("/var/lib/sentrel/"), w.ctx.stateDir);
   EXPECT_EQ("/prog/", w.ctx.programDir);
-  EXPECT_EQ(7, w.ctx.settings.UserTimeout);
+  EXPECT_EQ(7000, w.ctx.settings.UserTimeout);
   std::string log = w.files.files["/var/log/sentrel/sentrel.log"];
-  EXPECT_EQ(0u, log.find("[0] Sentrel compiled")) << log;
+  EXPECT_EQ(0u, log.find("[0] Sentrel 1.0.0.1 compiled")) << log;
+  EXPECT_EQ("old run\n", w.files.files["/var/log/sentrel/sentrel.log.1"]);
   EXPECT_NE(std::string::npos, log.find("Processed config file /etc/sentrel/sentrel.cfg"));
   for (const auto& file : w.files.files) EXPECT_NE(0u, file.first.find("/prog/sentrel.log")) << file.first;
 }
@@ -182,15 +186,19 @@ TEST(RunWatcher, FailuresOfStartupGiveTheirBoxesAndExitCodes) {
     Watcher w;
     w.files.unwritable.insert("/prog/sentrel.log");
     core::WatcherStartup startup = startupFor(true);
-    std::vector<std::string> told;
-    startup.tellUser = [&told](const std::string& line) { told.push_back(line); };
+    struct Told : core::LogMirror {
+      void addLine(const std::string& line, core::LogPriority) override { lines.push_back(line); }
+      std::vector<std::string> lines;
+    } told;
+    startup.fileReporter = &told;
+    startup.logFileAdvice = "name another with --log-file";
     core::MonitoringThread thread;
     w.loop.post(Request::kClose);
     EXPECT_EQ(0, core::runWatcher(w.ui, startup, thread));
-    EXPECT_EQ(std::vector<std::string>{"Unable to write the log file /prog/sentrel.log: Permission denied; sentrel "
-                                       "runs without it. Name another with --log-file, or run sentrel as a user who "
-                                       "may write there."},
-              told);
+    EXPECT_EQ(std::vector<std::string>{"[0] [logMessage] Warning: Unable to write the log file /prog/sentrel.log: "
+                                       "Permission denied; its lines are lost until it can be written again (name "
+                                       "another with --log-file)"},
+              told.lines);
     EXPECT_TRUE(w.window.boxes.empty());
   }
   {

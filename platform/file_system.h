@@ -55,6 +55,10 @@ class FileSystem {
     if (result) result = deleteFile(from);
     return result;
   }
+  /// renameFile, but only when from is a plain file (as deletePlainFile tells
+  /// them apart): anything else at from stays, and the answer is kFailed. The
+  /// default, for systems without such files, renames.
+  virtual Result renamePlainFile(const std::string& from, const std::string& to) { return renameFile(from, to); }
 };
 
 /// The machine's file system; lives as long as the process.

@@ -44,7 +44,7 @@ platform::ProcessEnd runGenerator(core::WatcherContext& ctx, const std::string& 
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Generating playlist via %s", program.c_str());
   // What the generator has to say (its message boxes) arrives on its standard error.
   platform::ProcessRequest request{program, {jobPath}, [&ctx](const std::string& line) {
-    core::logMessage(ctx, "[generatePlaylist] %s", core::printableText(line).c_str());
+    core::logWarning(ctx, "[generatePlaylist] %s", core::printableText(line).c_str());
   }};
   std::int32_t limit = ctx.settings.PlaylistGeneratorTimeout;
   request.timeLimitMs = limit > 0 ? static_cast<std::uint32_t>(limit) : 0;

@@ -28,7 +28,7 @@ wait_logged 'Entering monitoring loop' "$log" || fail "watcher did not start"
 grep -q "Processed config file $root/etc/sentrel/sentrel.cfg" "$log" || fail "settings not read from --config"
 [ -e "$root/var/lib/sentrel/.sentrel.lock" ] || fail "no lock in the state folder"
 wait_logged 'Entering monitoring loop' "$root/journal" || fail "the journal did not get the log"
-head -1 "$root/journal" | grep -Eq '^<6>\[[0-9]+\] Sentrel compiled ' || fail "journal line: $(head -1 "$root/journal")"
+head -1 "$root/journal" | grep -Eq '^<6>\[[0-9]+\] Sentrel [0-9.]+ compiled ' || fail "journal line: $(head -1 "$root/journal")"
 grep -q '^<4>\[[0-9]*\] \[checkMonitoredFileExistence\] Warning' "$root/journal" || fail "warning without its priority"
 
 "$root/usr/bin/sentrel" "${places[@]}" </dev/null >/dev/null 2>"$root/err2"

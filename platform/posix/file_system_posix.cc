@@ -117,6 +117,13 @@ class PosixFileSystem : public FileSystem {
   Result renameFile(const std::string& from, const std::string& to) override {
     return std::rename(from.c_str(), to.c_str()) == 0 ? Result::success() : lastError();
   }
+
+  Result renamePlainFile(const std::string& from, const std::string& to) override {
+    struct stat info {};
+    if (lstat(from.c_str(), &info) != 0) return lastError();
+    if (!S_ISREG(info.st_mode)) return Result::failure(Outcome::kFailed, "it is not a plain file, so it stays");
+    return renameFile(from, to);
+  }
 };
 
 }  // namespace

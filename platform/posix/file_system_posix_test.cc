@@ -74,9 +74,10 @@ TEST(SystemFileSystem, NeverWritesThroughASymbolicLink) {
 }
 
 // What is not a plain file is no log of an earlier run: a device named as the
-// log (/dev/null), a pipe, a link or a folder stays, and writing to a pipe that
-// nobody reads fails at once instead of waiting.
-TEST(SystemFileSystem, DeletesOnlyPlainFilesAndNeverWaitsForAPipe) {
+// log (/dev/null), a pipe, a link or a folder stays (neither deleted nor kept
+// as the previous log), and writing to a pipe that nobody reads fails at once
+// instead of waiting.
+TEST(SystemFileSystem, DeletesAndRenamesOnlyPlainFilesAndNeverWaitsForAPipe) {
   TempDir dir;
   platform::FileSystem& fs = platform::systemFileSystem();
   std::string plain = dir.write("sentrel.log", "last run");
@@ -91,7 +92,12 @@ TEST(SystemFileSystem, DeletesOnlyPlainFilesAndNeverWaitsForAPipe) {
     EXPECT_EQ(platform::Outcome::kFailed, deleted.outcome) << other;
     EXPECT_EQ("it is not a plain file, so it stays", deleted.reason) << other;
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(other))) << other;
+    platform::Result renamed = fs.renamePlainFile(other, dir.file("kept.log"));
+    EXPECT_EQ("it is not a plain file, so it stays", renamed.reason) << other;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(other))) << other;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("kept.log")));
+  EXPECT_EQ(platform::Outcome::kNotFound, fs.renamePlainFile(dir.file("none.log"), dir.file("kept.log")).outcome);
   EXPECT_EQ(platform::Outcome::kNotFound, fs.deletePlainFile(dir.file("none.log")).outcome);
   EXPECT_TRUE(fs.deletePlainFile(plain));
   EXPECT_FALSE(std::filesystem::exists(plain));

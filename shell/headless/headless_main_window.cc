@@ -1,6 +1,6 @@
 #include "shell/headless/headless_main_window.h"
 
-#include <cstdio>
+#include "shell/headless/journal.h"
 
 namespace shell {
 
@@ -10,8 +10,8 @@ bool HeadlessMainWindow::create(core::EventLog&) {
 }
 
 void HeadlessMainWindow::showErrorBox(const std::string& text, const std::string& caption) {
-  std::fprintf(stderr, "%s\n%s\n", text.c_str(), caption.c_str());
-  std::fflush(stderr);
+  // Every box of the watcher tells why it cannot run.
+  writeStandardError(core::LogPriority::kError, text + "\n" + caption + "\n");
 }
 
 }  // namespace shell

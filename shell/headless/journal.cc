@@ -1,40 +1,49 @@
 #include "shell/headless/journal.h"
 
-#include <cctype>
 #include <cstdio>
 
 namespace shell {
 namespace {
 
-// The first word of the message: after the stamp "[N] " and a tag "[name] ".
-std::string firstWord(const std::string& line) {
-  std::size_t at = 0;
-  for (int brackets = 0; brackets < 2 && at < line.size() && line[at] == '[';) {
-    std::size_t close = line.find("] ", at);
-    if (close == std::string::npos) break;
-    at = close + 2;
-    ++brackets;
-  }
-  std::size_t end = at;
-  while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end]))) ++end;
-  return line.substr(at, end - at);
+// Lines of the program's threads reach standard error one whole line at a time.
+std::mutex& standardErrorMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+void writeWhole(const std::string& text) {
+  std::lock_guard<std::mutex> lock(standardErrorMutex());
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace
 
-std::string journalLine(const std::string& line) {
-  std::string word = firstWord(line);
-  const char* priority = (word == "ERROR" || word == "Error" || word == "ERR")  ? "<3>"
-                         : (word == "WARNING" || word == "Warning")             ? "<4>"
-                                                                                : "<6>";
-  return priority + line;
+std::string journalLine(const std::string& line, core::LogPriority priority) {
+  const char* prefix = priority == core::LogPriority::kError     ? "<3>"
+                       : priority == core::LogPriority::kWarning ? "<4>"
+                                                                 : "<6>";
+  return prefix + line;
 }
 
-void StandardErrorLogSink::addLine(const std::string& line) {
-  std::string text = (journal_ ? journalLine(line) : line) + "\n";
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+void writeStandardError(core::LogPriority priority, const std::string& text) {
+  if (!standardErrorIsJournal()) {
+    writeWhole(text.empty() || text.back() == '\n' ? text : text + "\n");
+    return;
+  }
+  // The journal files each line by its own prefix.
+  std::string prefixed;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    prefixed += journalLine(text.substr(at, end - at), priority) + "\n";
+    at = end + 1;
+  }
+  writeWhole(prefixed);
+}
+
+void StandardErrorLogSink::addLine(const std::string& line, core::LogPriority priority) {
+  writeWhole((journal_ ? journalLine(line, priority) : line) + "\n");
 }
 
 }  // namespace shell

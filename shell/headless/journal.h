@@ -11,22 +11,26 @@ namespace shell {
 /// JOURNAL_STREAM names the device and inode of standard error.
 bool standardErrorIsJournal();
 
-/// The log line with the journal's priority prefix, after the first word of its
-/// message (behind the stamp and the function's tag): "<3>" for ERROR, Error or
-/// ERR, "<4>" for WARNING or Warning, "<6>" otherwise.
-std::string journalLine(const std::string& line);
+/// The log line with the journal's prefix of its priority: "<3>" for an error,
+/// "<4>" for a warning, "<6>" otherwise.
+std::string journalLine(const std::string& line, core::LogPriority priority);
+
+/// Writes text, one or more lines, to standard error, each line whole; under the
+/// journal each line carries the prefix of priority, so that what a program says
+/// before its log exists (a second instance, a wrong command line) is filed as
+/// the problem it is. Any thread.
+void writeStandardError(core::LogPriority priority, const std::string& text);
 
 /// The log's mirror on standard error, for the journal (lines with their
 /// priority prefix) or a terminal (lines as they are). Each line is written
 /// whole; any thread.
-class StandardErrorLogSink : public core::LogSink {
+class StandardErrorLogSink : public core::LogMirror {
  public:
   explicit StandardErrorLogSink(bool journal) : journal_(journal) {}
-  void addLine(const std::string& line) override;
+  void addLine(const std::string& line, core::LogPriority priority) override;
 
  private:
   bool journal_;
-  std::mutex mutex_;
 };
 
 }  // namespace shell
