@@ -23,35 +23,44 @@ Settings::Settings()
 
 namespace {
 
-// One key of the settings file: an integer field or a text field with its size.
+// One key of the settings file: an integer field with its range, or a text
+// field with its size.
 struct SettingKey {
   const char* name;
   std::int32_t Settings::*integer;
   std::string Settings::*text;
   std::size_t most;
+  IntegerRange range;
 };
 
 constexpr SettingKey intKey(const char* name, std::int32_t Settings::*field) {
-  return {name, field, nullptr, 0};
+  return {name, field, nullptr, 0, IntegerRange()};
+}
+// A time in milliseconds: below its floor it would poll, ask or give up so fast
+// that it harms (a core spent polling, a player asked hundreds of times a second).
+constexpr SettingKey timingKey(const char* name, std::int32_t Settings::*field, std::int32_t floor,
+                               const char* zeroMeans = nullptr) {
+  return {name, field, nullptr, 0, IntegerRange{floor, zeroMeans}};
 }
 constexpr SettingKey textKey(const char* name, std::string Settings::*field, std::size_t most) {
-  return {name, nullptr, field, most};
+  return {name, nullptr, field, most, IntegerRange()};
 }
 
 // The keys in the order in which a line's key is offered to them.
 const SettingKey kKeys[] = {
-    intKey("AccessTimePollInterval", &Settings::AccessTimePollInterval),
-    intKey("AccessTimeFullPassInterval", &Settings::AccessTimeFullPassInterval),
-    intKey("DelayBeforeSongCheck", &Settings::DelayBeforeSongCheck),
-    intKey("SongCheckInterval", &Settings::SongCheckInterval),
-    intKey("UserTimeout", &Settings::UserTimeout),
+    timingKey("AccessTimePollInterval", &Settings::AccessTimePollInterval, 10),
+    // 0: every poll looks at every file.
+    timingKey("AccessTimeFullPassInterval", &Settings::AccessTimeFullPassInterval, 0),
+    timingKey("DelayBeforeSongCheck", &Settings::DelayBeforeSongCheck, 0),
+    timingKey("SongCheckInterval", &Settings::SongCheckInterval, 100),
+    timingKey("UserTimeout", &Settings::UserTimeout, 1000),
     textKey("BaseMonitorDir", &Settings::BaseMonitorDir, kMostPathCharacters),
     textKey("PlaylistTriggerFilename", &Settings::PlaylistTriggerFilename, kMostPathCharacters),
     textKey("PlaylistDummyFilename", &Settings::PlaylistDummyFilename, kMostPathCharacters),
     textKey("PlaylistOutputBaseFilename", &Settings::PlaylistOutputBaseFilename, kMostPathCharacters),
     textKey("PlaylistOutputFilename", &Settings::PlaylistOutputFilename, kMostPathCharacters),
     textKey("PlaylistGeneratorFilename", &Settings::PlaylistGeneratorFilename, kMostPathCharacters),
-    intKey("PlaylistGeneratorTimeout", &Settings::PlaylistGeneratorTimeout),
+    timingKey("PlaylistGeneratorTimeout", &Settings::PlaylistGeneratorTimeout, 1000, "no limit"),
     textKey("ATPassword", &Settings::ATPassword, kMostPasswordCharacters),
     textKey("MsgLine1ChooseSong", &Settings::MsgLine1ChooseSong, kMostMessageCharacters),
     textKey("MsgLine2ChooseSong", &Settings::MsgLine2ChooseSong, kMostMessageCharacters),
@@ -143,30 +152,49 @@ void reportBlanksAroundKey(WatcherContext& ctx, const std::string& key) {
   }
 }
 
-void offerSetting(WatcherContext& ctx, const std::string& key, const std::string& value) {
+// The key of the table that key names, ignoring the case of A-Z; null: none.
+const SettingKey* settingKey(const std::string& key) {
   for (const SettingKey& k : kKeys) {
-    int missed = k.integer != nullptr ? setIntSetting(ctx, k.name, key, value, ctx.settings.*k.integer)
-                                      : setStringSetting(ctx, k.name, key, value, ctx.settings.*k.text, k.most);
-    if (missed == 0) return;
+    if (equalsIgnoringAsciiCase(k.name, key)) return &k;
   }
-  reportBlanksAroundKey(ctx, key);
+  return nullptr;
+}
+
+void offerSetting(WatcherContext& ctx, const std::string& key, const std::string& value) {
+  const SettingKey* k = settingKey(key);
+  if (k == nullptr) {
+    reportBlanksAroundKey(ctx, key);
+    return;
+  }
+  Settings& s = ctx.settings;
+  platform::Result taken = k->integer != nullptr ? setIntSetting(ctx, k->name, value, s.*k->integer, k->range)
+                                                 : setStringSetting(ctx, k->name, value, s.*k->text, k->most);
+  if (taken) return;
+  if (k->integer != nullptr) {
+    logWarning(ctx, "[readConfigFile] Warning: value of %s %s, the line is skipped (%s stays %d)", k->name,
+               taken.reason.c_str(), k->name, s.*k->integer);
+  } else {
+    logWarning(ctx, "[readConfigFile] Warning: value of %s %s, the line is skipped", k->name, taken.reason.c_str());
+  }
 }
 
 // A line break or another control character in a value would end up in the job
 // file or a player's request, where it splits a line: such a value is not taken.
-bool refusedForControlCharacters(WatcherContext& ctx, const char* function, const char* keyName,
-                                 const std::string& value) {
+bool holdsControlCharacters(const std::string& value) {
   for (char c : value) {
     unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7f) continue;
-    logMessage(ctx, "[%s] Warning: value of %s holds a line break or another control character, the line is skipped",
-               function, keyName);
-    return true;
+    if (byte < 0x20 || byte == 0x7f) return true;
   }
   return false;
 }
 
-// A value that gives no digits reads as 0: say which key, so that 0 is no surprise.
+platform::Result controlCharacterRefusal() {
+  return platform::Result::failure(platform::Outcome::kFailed,
+                                   "holds a line break or another control character");
+}
+
+// A value that gives no digits would read as 0, which for a time means "at once,
+// always": such a value is no number and is not taken.
 bool startsWithNumber(const std::string& value) {
   std::size_t i = 0;
   while (i < value.size() && std::isspace(static_cast<unsigned char>(value[i]))) ++i;
@@ -205,43 +233,52 @@ std::int32_t readSettingInteger(const std::string& value, bool* saturated) {
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-int setStringSetting(WatcherContext& ctx, const char* keyName, const std::string& key,
-                     const std::string& value, std::string& field, std::size_t most) {
-  if (!equalsIgnoringAsciiCase(keyName, key)) return 1;
-  if (refusedForControlCharacters(ctx, "setStringSetting", keyName, value)) return 0;
+platform::Result setStringSetting(WatcherContext& ctx, const char* keyName, const std::string& value,
+                                  std::string& field, std::size_t most) {
+  if (holdsControlCharacters(value)) return controlCharacterRefusal();
   field = value.substr(0, most);
   if (value.size() > most) {
-    logMessage(ctx, "[setStringSetting] Warning: value of %s cut to %u characters", keyName,
+    logWarning(ctx, "[setStringSetting] Warning: value of %s cut to %u characters", keyName,
                static_cast<unsigned>(most));
   }
-  return 0;
+  return platform::Result::success();
 }
 
-int setIntSetting(WatcherContext& ctx, const char* keyName, const std::string& key,
-                  const std::string& value, std::int32_t& field) {
-  if (!equalsIgnoringAsciiCase(keyName, key)) return 1;
-  if (refusedForControlCharacters(ctx, "setIntSetting", keyName, value)) return 0;
+platform::Result setIntSetting(WatcherContext& ctx, const char* keyName, const std::string& value,
+                               std::int32_t& field, IntegerRange range) {
+  if (holdsControlCharacters(value)) return controlCharacterRefusal();
+  if (!startsWithNumber(value)) return platform::Result::failure(platform::Outcome::kFailed, "is not a number");
   bool saturated = false;
-  field = readSettingInteger(value, &saturated);
-  if (saturated) logMessage(ctx, "[setIntSetting] Warning: value of %s out of range, %d used", keyName, field);
-  if (!startsWithNumber(value)) logMessage(ctx, "[setIntSetting] Warning: value of %s is not a number, 0 used", keyName);
-  return 0;
+  std::int32_t number = readSettingInteger(value, &saturated);
+  if (saturated) logWarning(ctx, "[setIntSetting] Warning: value of %s out of range, %d used", keyName, number);
+  if (number < range.floor && !(range.zeroMeans != nullptr && number == 0)) {
+    std::string zero = range.zeroMeans != nullptr ? std::string(" (0: ") + range.zeroMeans + ")" : std::string();
+    logWarning(ctx, "[setIntSetting] Warning: value of %s is below %d ms, %d used%s", keyName, range.floor,
+               range.floor, zero.c_str());
+    number = range.floor;
+  }
+  field = number;
+  return platform::Result::success();
 }
 
-int readConfigFile(WatcherContext& ctx) {
-  std::string path = ctx.configPath.empty() ? ctx.programDir + kSettingsFileName : ctx.configPath;
+std::string settingsPath(const WatcherContext& ctx) {
+  return ctx.configPath.empty() ? ctx.programDir + kSettingsFileName : ctx.configPath;
+}
+
+platform::Result readConfigFile(WatcherContext& ctx) {
+  std::string path = settingsPath(ctx);
   std::string bytes;
   platform::Result read = ctx.files.readFile(path, &bytes);
   if (!read) {
     logMessage(ctx, "[readConfigFile] WARNING: Unable to open config file, using defaults (was looking for %s): %s",
                path.c_str(), read.reason.c_str());
-    return 1;
+    return read;
   }
   std::string text = asText(bytes);
   std::string line;
   for (std::size_t at = 0; nextLine(text, &at, &line);) readSettingLine(ctx, line);
   logMessage(ctx, "[readConfigFile] Processed config file %s", path.c_str());
-  return 0;
+  return platform::Result::success();
 }
 
 }  // namespace core

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace core {
 
 struct WatcherContext;
@@ -55,28 +57,40 @@ constexpr std::size_t kMostMessageCharacters = 43;
 /// Name of the settings file in the program directory.
 extern const char kSettingsFileName[];
 
-/// Reads ctx.configPath (empty: programDir + "sentrel.cfg") into ctx.settings. 0 when the file was read to
-/// its end, 1 when it cannot be opened (every field keeps its value). Logs through
-/// ctx; a line whose key is one of ours but for a blank or tab around it is not
-/// read, and the log names that key. User-interface thread, before the
-/// monitoring thread exists.
-int readConfigFile(WatcherContext& ctx);
+/// The settings file that readConfigFile reads: ctx.configPath, or programDir +
+/// "sentrel.cfg" when that is empty.
+std::string settingsPath(const WatcherContext& ctx);
 
-/// When key equals keyName ignoring the case of A-Z: copies value into field, cut
-/// to most characters (a cut is logged with the key's name, never the value), and
-/// returns 0; a value holding a control character (CR, LF, tab, ...) is not
-/// copied, and a line naming the key says so. Otherwise returns 1 and changes
-/// nothing.
-int setStringSetting(WatcherContext& ctx, const char* keyName, const std::string& key,
-                     const std::string& value, std::string& field, std::size_t most);
+/// Reads settingsPath(ctx) into ctx.settings. Fails, with the system's reason,
+/// when the file cannot be opened or read; every field then keeps its value.
+/// Logs through ctx: the file read, and each line whose value is not taken as
+/// written (refused, cut, raised to its floor), naming the key, never the value;
+/// a line whose key is one of ours but for a blank or tab around it is not read,
+/// and the log names that key. The monitoring thread does not run meanwhile:
+/// before it starts, or on it, between its passes (a reload).
+platform::Result readConfigFile(WatcherContext& ctx);
 
-/// When key equals keyName ignoring the case of A-Z: stores the integer reading of
-/// value (saturated to the signed 32-bit range) and returns 0; a value beyond
-/// that range, or without digits (read as 0), is logged with the key's name, and
-/// one holding a control character is not stored (logged too). Otherwise returns
-/// 1 and changes nothing.
-int setIntSetting(WatcherContext& ctx, const char* keyName, const std::string& key,
-                  const std::string& value, std::int32_t& field);
+/// Copies value into the text field of the key keyName, cut to most characters
+/// (a cut is logged with the key's name, never the value). Fails, storing
+/// nothing, when value holds a control character (CR, LF, tab, ...).
+platform::Result setStringSetting(WatcherContext& ctx, const char* keyName, const std::string& value,
+                                  std::string& field, std::size_t most);
+
+/// What an integer setting may hold: a value below floor (milliseconds) is
+/// raised to it; where zeroMeans is set, 0 stays 0 though the floor is higher,
+/// and zeroMeans says what it does ("no limit").
+struct IntegerRange {
+  std::int32_t floor = INT32_MIN;
+  const char* zeroMeans = nullptr;
+};
+
+/// Stores the integer reading of value into the integer field of the key keyName:
+/// saturated to the signed 32-bit range and raised to the range's floor, each
+/// logged with the key's name and the value used. Fails, storing nothing, when
+/// value is not a number (no digit after the leading blanks and a sign) or holds
+/// a control character.
+platform::Result setIntSetting(WatcherContext& ctx, const char* keyName, const std::string& value,
+                               std::int32_t& field, IntegerRange range = IntegerRange());
 
 /// The keys of the settings file, in the order in which a line's key is offered
 /// to them.

@@ -1,7 +1,8 @@
 // The settings file as the watcher reads it at start-up. Properties: the file
 // reads to its end; every text setting stays within its size and holds no control
-// character (it would split a line of the job file or of a player's request); no
-// log line holds one.
+// character (it would split a line of the job file or of a player's request);
+// every time is at its floor or above (0 only where it switches a limit off); no
+// log line holds a control character.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing_support::TestWatcher w;
   w.ctx.programDir = "/opt/sentrel/";
   w.files.files["/opt/sentrel/sentrel.cfg"] = std::string(reinterpret_cast<const char*>(data), size);
-  fuzz::check(core::readConfigFile(w.ctx) == 0, "a readable settings file is read to its end");
+  fuzz::check(core::readConfigFile(w.ctx).ok(), "a readable settings file is read to its end");
 
   const core::Settings& s = w.ctx.settings;
   const struct {
@@ -44,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(text.value.size() <= text.most, "a text setting stays within its size");
     fuzz::check(!fuzz::holdsControlCharacter(text.value), "no text setting holds a control character");
   }
+  fuzz::check(s.AccessTimePollInterval >= 10 && s.AccessTimeFullPassInterval >= 0 && s.DelayBeforeSongCheck >= 0 &&
+                  s.SongCheckInterval >= 100 && s.UserTimeout >= 1000 &&
+                  (s.PlaylistGeneratorTimeout == 0 || s.PlaylistGeneratorTimeout >= 1000),
+              "every time is at its floor or above");
   fuzz::checkLogLines(w.lines());
   return 0;
 }

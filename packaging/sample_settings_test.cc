@@ -28,7 +28,7 @@ TEST(SampleSettings, EveryKeyWithItsDefault) {
   testing_support::TestWatcher w;
   w.ctx.configPath = "/etc/sentrel/sentrel.cfg";
   w.files.files[w.ctx.configPath] = uncommented;
-  ASSERT_EQ(0, core::readConfigFile(w.ctx));
+  ASSERT_TRUE(core::readConfigFile(w.ctx));
   const core::Settings defaults;
   const core::Settings& read = w.ctx.settings;
   const std::int32_t core::Settings::*integers[] = {
