@@ -44,6 +44,14 @@ if ! command -v zip >/dev/null || ! command -v unzip >/dev/null; then
   [ "$(id -u)" = 0 ] || as_root=(sudo)
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq zip unzip >&2
 fi
+# The time of the last commit stands for the build's time wherever one is
+# written (the start-up line, the programs' headers, the files' dates), so that
+# the same sources make the same zip, byte for byte.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+    die "no commit to date the release by: set SOURCE_DATE_EPOCH (seconds since 1970)"
+fi
+export SOURCE_DATE_EPOCH
 if [ -z "$programs_dir" ]; then
   prefix=$(bash scripts/build-windows-deps.sh)
   say "building the programs for release in $build"
@@ -72,12 +80,14 @@ for text in sentrel.cfg README-Windows.txt; do
   sed 's/\r*$/\r/' "packaging/windows/$text" >"$stage/$text"
 done
 
-# Every file dated by the last commit, so that the same sources make the same zip.
-stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
-find "$staging" -exec touch -d "@$stamp" {} +
+# Nothing of this machine in the zip: every file dated by the commit, the same
+# modes whatever the umask, the names in one order whatever the file system.
+find "$staging" -type d -exec chmod 755 {} +
+find "$staging" -type f -exec chmod 644 {} +
+find "$staging" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 zip_path=$output/sentrel-$version-win32.zip
 rm -f "$zip_path"
-(cd "$staging" && TZ=UTC zip -q -X -r "$zip_path" sentrel)
+(cd "$staging" && find sentrel | LC_ALL=C sort | TZ=UTC zip -q -X "$zip_path" -@)
 rm -rf "$staging"
 unzip -tq "$zip_path" >&2 || die "$zip_path does not read back"
 say "made $zip_path"

@@ -21,14 +21,35 @@ HICON loadSmallIcon(HINSTANCE instance) {
                                        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
 }
 
-// 8-point Arial at the screen's vertical resolution, rounded to whole pixels.
-HFONT createLogFont(HWND window) {
+// The dots per inch of the monitor the window is on: Windows 10 (1607 and
+// later) tells each window's; before, the screen's vertical resolution is the
+// one for every window.
+int dpiOf(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  if (getDpiForWindow != nullptr) {
+    UINT dpi = getDpiForWindow(window);
+    if (dpi != 0) return static_cast<int>(dpi);
+  }
   HDC dc = GetDC(window);
-  int height = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72);
-  HFONT font = CreateFontA(height, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
+  int dpi = GetDeviceCaps(dc, LOGPIXELSY);
   ReleaseDC(window, dc);
-  return font;
+  return dpi;
+}
+
+// 8-point Arial at dpi, rounded to whole pixels.
+HFONT createLogFont(int dpi) {
+  return CreateFontA(-MulDiv(8, dpi, 72), 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
+}
+
+// The list box's font, made anew for dpi; the one it replaces is deleted.
+void setLogFont(MainWindowState& state, int dpi) {
+  HFONT old = state.logFont;
+  state.logFont = createLogFont(dpi);
+  SendMessageA(state.logListBox, WM_SETFONT, reinterpret_cast<WPARAM>(state.logFont), TRUE);
+  if (old != nullptr) DeleteObject(old);
 }
 
 // A request of the message loop's handler, when the loop runs.
@@ -82,6 +103,9 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_STARTMONITORING:
       serve(*state, platform::Request::kStart);
       return 0;
+    case kDpiChangedMessage:
+      Main_OnDpiChanged(*state, window, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }
@@ -97,8 +121,7 @@ BOOL Main_OnCreate(MainWindowState& state, HWND window, const CREATESTRUCTA*) {
   state.logListBox = CreateWindowExA(0, "LISTBOX", "listbox", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT,
                                      0, 0, client.right - client.left, client.bottom - client.top, window, nullptr,
                                      state.instance, nullptr);
-  state.logFont = createLogFont(window);
-  SendMessageA(state.logListBox, WM_SETFONT, reinterpret_cast<WPARAM>(state.logFont), TRUE);
+  setLogFont(state, dpiOf(window));
   state.sink.listBox = state.logListBox;
   PostMessageA(window, WM_STARTMONITORING, 0, 0);
   return TRUE;
@@ -118,6 +141,12 @@ void Main_OnSize(MainWindowState& state, HWND window, UINT sizeState, int width,
     ShowWindow(window, SW_HIDE);
   }
   MoveWindow(state.logListBox, 0, 0, width, height, TRUE);
+}
+
+void Main_OnDpiChanged(MainWindowState& state, HWND window, int dpi, const RECT* suggested) {
+  setLogFont(state, dpi);
+  SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+               suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Main_OnCommand(MainWindowState&, HWND window, int command, HWND, UINT) {

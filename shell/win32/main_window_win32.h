@@ -15,6 +15,9 @@ namespace shell {
 constexpr UINT WM_TRAYNOTIFY = WM_USER + 1;
 /// The start request: starts the monitoring thread.
 constexpr UINT WM_STARTMONITORING = WM_APP + 1;
+/// WM_DPICHANGED: the window is now on a monitor of another DPI (Windows 8.1 and
+/// later, whose headers name it).
+constexpr UINT kDpiChangedMessage = 0x02E0;
 /// The main window's class, by which a second watcher finds the first.
 extern const char kMainWindowClass[];
 /// The main window's title.
@@ -56,6 +59,9 @@ void Main_OnDestroy(MainWindowState& state, HWND window);
 /// Minimised: hides the log view and empties it. Always: the list box fills the
 /// client area.
 void Main_OnSize(MainWindowState& state, HWND window, UINT sizeState, int width, int height);
+/// On a monitor of another DPI: the log font made anew for it, and the window
+/// where the system suggests, at the size that keeps its look.
+void Main_OnDpiChanged(MainWindowState& state, HWND window, int dpi, const RECT* suggested);
 /// File > Exit posts the close request; other commands do nothing.
 void Main_OnCommand(MainWindowState& state, HWND window, int command, HWND control, UINT notification);
 /// Left click: shows the log view; right click: the tray menu. Returns 1.
