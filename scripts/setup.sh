@@ -5,7 +5,8 @@
 #   scripts/setup.sh [--checks] [--package-checks]
 #   (--checks adds clang, its sanitizers, libFuzzer and llvm-symbolizer, which
 #   gives their reports file and line; --package-checks the tools that check the
-#   Debian package: lintian, systemd-analyze)
+#   Debian package: lintian, systemd-analyze, systemd-nspawn for a booted
+#   system, man and lexgrog, bash-completion)
 set -euo pipefail
 
 packages=(
@@ -26,7 +27,7 @@ packages=(
 for option in "$@"; do
   case $option in
     --checks) packages+=(clang libclang-rt-14-dev libfuzzer-14-dev llvm) ;;
-    --package-checks) packages+=(lintian systemd) ;;
+    --package-checks) packages+=(lintian systemd systemd-container man-db bash-completion) ;;
   esac
 done
 
