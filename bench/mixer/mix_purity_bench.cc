@@ -1,108 +1,167 @@
-// How well the mixes keep to the seed's style, on a synthetic corpus in four styles
-// (bench/analysis/make_corpus.sh) and on real music labelled by its package
-// (scripts/fetch-music-corpus.sh), with every analysed song as the seed:
-//  - the same-style share of the songs after the seed in mixes of 5 and of 10, for
-//    the tags as they are, for the tags emptied (the sound and the folders alone),
-//    for the tag mixer around the seeds it can mix, and for mixes of 10 made one
-//    after another into the history as the generator makes them;
-//  - the share a random mix would have (the seed's style among the other songs);
-//  - hubs: the largest share of the mixes of 10 that one song is in, and the share of
-//    the mixable songs that no mix of 10 chose;
-//  - every mix checked against the variety rules.
-// Prints the table in Markdown. Exit code 0 when the goals hold.
+// How well our mixes keep to the seed's style on real music nobody tuned the mixer
+// on, beside a plain nearest-neighbour peer (bench/mixer/peer_mixer.h) on the same
+// seeds. The corpus: the music of Debian's game and game-music packages, labelled
+// by package (scripts/fetch-music-corpus.sh). Every figure is measured leaving one
+// package out: the weights of our sound features are fitted on all packages but
+// one, and the mixes around that one's songs, in the whole library, are measured
+// with them; so for each package in turn. Per package and as the mean over the
+// packages and the worst one:
+//  - the same-style share of the songs after the seed in mixes of 5 and of 10;
+//  - the share a random mix would have;
+// and over the mixes of 10 around every song:
+//  - the largest share of the mixes that one song is in, the share of the songs no
+//    mix chose;
+//  - the rules the mixes break (the peer keeps none);
+//  - the mean step of tempo (aubio's) and of loudness (FFmpeg's EBU R128 meter)
+//    from one song of a mix to the next;
+// and our mixes of 10 made one after another into the history, as the generator
+// makes them. Prints the tables in Markdown. Exit code 0 when the goals hold.
 //
-//   mix_purity_bench [--synthetic DIR] [--per-style N] [--real DIR | --no-real]
+//   mix_purity_bench [--real DIR] [--catalog FILE] [--weights-in-code] [--jobs N]
 //
-// Without --real the real corpus is fetched into its cache when missing.
+// Without --real the corpus is fetched into its cache when missing. --catalog keeps
+// the analysed catalog in FILE and uses it again (analyse it anew after changing
+// the analysis). --weights-in-code measures the weights in the code in every fold
+// instead of fitting them (they were fitted on every package: no evidence).
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/mixer/corpus_catalog.h"
+#include "bench/mixer/peer_corpus.h"
+#include "bench/mixer/peer_mixer.h"
+#include "bench/mixer/weight_fit.h"
 #include "songlib/catalog.h"
 #include "songlib/feature_mixer.h"
-#include "songlib/mixer_kind.h"
-#include "songlib/tag_mixer.h"
 #include "testing/mix_audit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using songlib::Catalog;
-using songlib::Mix;
-using songlib::MixRequest;
+namespace analysis = songlib::analysis;
+using analysis::FeatureValues;
 
-constexpr double kGoalRealShareOf10 = 0.70;
-constexpr double kGoalRealShareOf5 = 0.80;
-constexpr double kGoalSyntheticShareOf10 = 0.95;
-constexpr double kGoalHubShare = 0.15;
-constexpr double kGoalNeverChosen = 0.10;
+constexpr double kGoalGainOf5 = 0.10;
+constexpr double kGoalGainOf10 = 0.05;
+constexpr double kGoalWorstShortfall = 0.05;
+constexpr double kGoalHubShare = 0.12;
+constexpr double kGoalNeverChosen = 0.05;
 
 struct Settings {
-  std::string synthetic = MIXER_DEFAULT_CORPUS;
-  int perStyle = 32;
   std::string real;
-  bool noReal = false;
+  std::string catalog;
+  bool weightsInCode = false;
+  unsigned jobs = 0;
 };
 
-// A copy of the catalog with every tag emptied: the sound and the folders alone.
-bool emptyTags(const std::string& from, const std::string& to) {
-  std::unique_ptr<Catalog> catalog;
-  fs::remove(to);
-  if (!Catalog::open(from, false, &catalog).ok || !catalog->database().exec(("VACUUM INTO '" + to + "'").c_str()).ok) {
-    return false;
+Settings parse(int argc, char** argv) {
+  Settings settings;
+  for (int i = 1; i < argc; ++i) {
+    std::string flag = argv[i];
+    bool value = i + 1 < argc;
+    if (flag == "--weights-in-code") settings.weightsInCode = true;
+    if (flag == "--real" && value) settings.real = argv[++i];
+    if (flag == "--catalog" && value) settings.catalog = argv[++i];
+    if (flag == "--jobs" && value) settings.jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
   }
-  std::unique_ptr<Catalog> copy;
-  return Catalog::open(to, false, &copy).ok &&
-         copy->database()
-             .exec("UPDATE songs SET title = '', artist = '', album = '', genre = '', year = 0, artist_key = '', "
-                   "album_key = '', genre_key = '', mixable = 0; DELETE FROM mix_history")
-             .ok;
+  return settings;
 }
 
-// What a corpus's catalog holds: each song's style, and which songs can be mixed how.
-struct Library {
-  std::map<std::int32_t, std::string> style;
-  std::vector<std::int32_t> analysed;     // mixable by sound
-  std::vector<std::int32_t> tagMixable;   // mixable by tags
+// The corpus as both mixers see it: the songs both could analyse, in id order.
+struct Corpus {
+  bench::LabelledLibrary library;                  // our features and tags
+  std::vector<std::vector<double>> peerFeatures;   // per song of library
+  std::vector<double> tempo, loudness;             // the reference measures
+  std::vector<std::string> packages;
   std::map<std::int32_t, testing_support::AuditSong> audit;
+  std::size_t oursOnly = 0, peerOnly = 0;
 };
 
-bool loadLibrary(Catalog& catalog, const std::map<std::string, std::string>& manifest, Library* library) {
+bool loadCorpus(const std::string& corpus, const std::string& catalogPath, Corpus* out) {
+  std::map<std::string, bench::PeerCorpusSong> peer;
+  if (!bench::loadPeerCorpus(corpus, analysis::kDefaultAnalysedSeconds, &peer)) return false;
+  if (!fs::exists(catalogPath) && !bench::buildCatalog(corpus, catalogPath)) return false;
+  std::unique_ptr<songlib::Catalog> catalog;
+  std::vector<songlib::FeatureSong> songs;
   std::vector<songlib::WalkEntry> walk;
-  std::vector<songlib::FeatureSong> analysed;
-  std::vector<songlib::TagProfile> profiles;
-  if (!catalog.loadWalk(&walk).ok || !catalog.loadSoundVectors(&analysed).ok ||
-      !catalog.loadTagProfiles(&profiles).ok) {
+  if (!songlib::Catalog::open(catalogPath, false, &catalog).ok || !catalog->loadFeatureSongs(&songs).ok ||
+      !catalog->loadWalk(&walk).ok) {
     return false;
   }
-  for (const songlib::WalkEntry& entry : walk) library->style[entry.id] = bench::styleOf(manifest, entry.entryPath);
-  for (const songlib::FeatureSong& song : analysed) library->analysed.push_back(song.id);
-  for (const songlib::TagProfile& profile : profiles) library->tagMixable.push_back(profile.id);
-  library->audit = testing_support::auditSongs(catalog);
-  return true;
+  std::map<std::int32_t, std::string> relPath;
+  const std::string prefix = "\\\\PC\\music\\";
+  for (const songlib::WalkEntry& entry : walk) {
+    std::string rel = entry.entryPath.substr(prefix.size());
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    relPath[entry.id] = rel;
+  }
+  const std::map<std::string, std::string> manifest = bench::readManifest(corpus);
+  std::set<std::string> ours;
+  for (songlib::FeatureSong& song : songs) {
+    const std::string& rel = relPath[song.id];
+    ours.insert(rel);
+    auto found = peer.find(rel);
+    if (found == peer.end() || !found->second.ok || !manifest.count(rel)) {
+      ++out->oursOnly;
+      continue;
+    }
+    out->library.styles.push_back(manifest.at(rel));
+    out->library.songs.push_back(std::move(song));
+    out->peerFeatures.push_back(found->second.peer.features);
+    out->tempo.push_back(found->second.peer.aubioBpm);
+    out->loudness.push_back(found->second.referenceLufs);
+  }
+  for (const auto& [rel, song] : peer) out->peerOnly += song.ok && !ours.count(rel);
+  std::set<std::string> packages(out->library.styles.begin(), out->library.styles.end());
+  out->packages.assign(packages.begin(), packages.end());
+  out->audit = testing_support::auditSongs(*catalog);
+  return !out->library.songs.empty();
 }
 
-// The same-style share a random mix around each seed would have: the share of the
-// seed's style among the other candidates.
-double randomShare(const Library& library, const std::vector<std::int32_t>& seeds,
-                   const std::vector<std::int32_t>& candidates) {
-  std::map<std::string, int> perStyle;
-  for (std::int32_t id : candidates) ++perStyle[library.style.at(id)];
-  double sum = 0;
-  for (std::int32_t seed : seeds) {
-    sum += static_cast<double>(perStyle[library.style.at(seed)] - 1) / static_cast<double>(candidates.size() - 1);
+FeatureValues evenWeights() {
+  FeatureValues weights;
+  weights.fill(1.0);
+  return weights;
+}
+
+// The weights of each package's fold: fitted on every other package, on threads.
+std::map<std::string, FeatureValues> foldWeights(const Corpus& corpus, const Settings& settings) {
+  std::map<std::string, FeatureValues> weights;
+  for (const std::string& package : corpus.packages) {
+    weights[package] = settings.weightsInCode ? analysis::defaultFeatureWeights() : evenWeights();
   }
-  return seeds.empty() ? 0 : sum / static_cast<double>(seeds.size());
+  if (settings.weightsInCode) return weights;
+  const std::vector<bench::FeatureGroup> groups = bench::featureGroups();
+  std::atomic<std::size_t> next{0};
+  std::vector<FeatureValues> fitted(corpus.packages.size());
+  unsigned jobs = settings.jobs ? settings.jobs : std::max(1u, std::thread::hardware_concurrency() / 2);
+  std::printf("fitting the weights of %zu folds, each on all packages but one (%u threads)\n", corpus.packages.size(),
+              jobs);
+  std::fflush(stdout);
+  std::vector<std::thread> workers;
+  for (unsigned w = 0; w < jobs; ++w) {
+    workers.emplace_back([&] {
+      for (std::size_t i = next++; i < corpus.packages.size(); i = next++) {
+        const std::string& held = corpus.packages[i];
+        fitted[i] = bench::fitWeights(bench::partOf(corpus.library, held, false), groups, evenWeights(), false, held);
+        std::printf("  fitted without %s\n", held.c_str());
+        std::fflush(stdout);
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (std::size_t i = 0; i < corpus.packages.size(); ++i) weights[corpus.packages[i]] = fitted[i];
+  return weights;
 }
 
 struct Share {
@@ -114,179 +173,200 @@ struct Share {
   double value() const { return all > 0 ? same / all : 0; }
 };
 
-// The mixes of one size around every seed, with what they tell.
-struct Mixes {
-  Share share;
-  std::map<std::string, Share> perStyle;
-  std::map<std::int32_t, int> chosen;  // mixes each song is in, the seed's own not counted
-  int broken = 0;
+// What the mixes of one mixer tell, per package of the seed and over all.
+struct Figures {
+  std::map<std::string, Share> of5, of10;
+  std::map<std::size_t, int> chosen;  // mixes of 10 each song is in, past the seed
   int mixes = 0;
-};
-
-Mixes mixAround(Catalog& catalog, const Library& library, const std::vector<std::int32_t>& seeds,
-                songlib::MixerKind kind, int size, bool record) {
-  Mixes result;
-  std::unique_ptr<songlib::MixStrategy> mixer = songlib::createMixStrategy(kind);
-  for (std::int32_t seed : seeds) {
-    Mix mix;
-    if (!mixer->makeMix(catalog, MixRequest{seed, size, 0}, &mix).ok) {
-      ++result.broken;
-      continue;
-    }
-    ++result.mixes;
-    std::vector<std::string> broken = testing_support::brokenRules(mix, seed, library.audit);
-    for (const std::string& rule : broken) std::fprintf(stderr, "  mix around song %d: %s\n", seed, rule.c_str());
-    result.broken += static_cast<int>(broken.size());
-    const std::string& own = library.style.at(seed);
-    for (std::size_t i = 1; i < mix.choices.size(); ++i) {
-      bool same = library.style.at(mix.choices[i].id) == own;
-      result.share.add(same);
-      result.perStyle[own].add(same);
-      ++result.chosen[mix.choices[i].id];
-    }
-    if (record) catalog.recordMixHistory(songlib::idsOf(mix.choices));
-  }
-  return result;
-}
-
-struct Row {
-  std::string corpus, mixer;
-  std::size_t seeds = 0;
-  double of5 = -1, of10 = -1, random = 0;
-  double hub = -1, never = -1;
   int broken = 0;
+  double tempoSteps = 0, loudnessSteps = 0;
+  int tempoPairs = 0, loudnessPairs = 0;
+
+  void addMix(const Corpus& corpus, const std::vector<std::size_t>& songs, int size) {
+    const std::string& own = corpus.library.styles[songs[0]];
+    for (std::size_t i = 1; i < songs.size(); ++i) {
+      (size == 5 ? of5 : of10)[own].add(corpus.library.styles[songs[i]] == own);
+      if (size != 10) continue;
+      ++chosen[songs[i]];
+      const double t0 = corpus.tempo[songs[i - 1]], t1 = corpus.tempo[songs[i]];
+      if (t0 > 0 && t1 > 0) {
+        tempoSteps += std::fabs(t1 - t0);
+        ++tempoPairs;
+      }
+      const double l0 = corpus.loudness[songs[i - 1]], l1 = corpus.loudness[songs[i]];
+      if (std::isfinite(l0) && std::isfinite(l1)) {
+        loudnessSteps += std::fabs(l1 - l0);
+        ++loudnessPairs;
+      }
+    }
+    if (size == 10) ++mixes;
+  }
+  double hub() const {
+    int most = 0;
+    for (const auto& [song, n] : chosen) most = std::max(most, n);
+    return mixes ? static_cast<double>(most) / mixes : 0;
+  }
+  double never(std::size_t songs) const {
+    return songs ? 1.0 - static_cast<double>(chosen.size()) / static_cast<double>(songs) : 0;
+  }
 };
 
-void hubs(const Mixes& mixes, const std::vector<std::int32_t>& mixable, Row* row) {
-  int most = 0, never = 0;
-  for (std::int32_t id : mixable) {
-    auto found = mixes.chosen.find(id);
-    int n = found == mixes.chosen.end() ? 0 : found->second;
-    most = std::max(most, n);
-    if (n == 0) ++never;
+// The songs of a mix as indices into the corpus.
+std::vector<std::size_t> indicesOf(const songlib::Mix& mix, const std::map<std::int32_t, std::size_t>& index) {
+  std::vector<std::size_t> songs;
+  for (const songlib::MixChoice& choice : mix.choices) songs.push_back(index.at(choice.id));
+  return songs;
+}
+
+// The songs of the peer's mix as our mix type, for the rule check.
+songlib::Mix asMix(const Corpus& corpus, const std::vector<std::size_t>& songs) {
+  songlib::Mix mix;
+  for (std::size_t i : songs) {
+    songlib::MixChoice choice;
+    choice.id = corpus.library.songs[i].id;
+    mix.choices.push_back(choice);
   }
-  row->hub = mixes.mixes ? static_cast<double>(most) / mixes.mixes : 0;
-  row->never = mixable.empty() ? 0 : static_cast<double>(never) / static_cast<double>(mixable.size());
+  return mix;
 }
 
-std::string figure(double value) {
-  if (value < 0) return "";
-  char text[16];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
+struct Measured {
+  Figures ours, peer, history;
+};
 
-void printPerStyle(const char* label, const Mixes& mixes) {
-  std::printf("  %s:", label);
-  for (const auto& [style, share] : mixes.perStyle) std::printf(" %s %.2f", style.c_str(), share.value());
-  std::printf("\n");
-}
-
-// The rows of one corpus: tags as they are, tags emptied, the tag mixer, the history.
-bool measureCorpus(const std::string& name, const std::string& corpus, const fs::path& dir, std::vector<Row>* rows) {
-  std::map<std::string, std::string> manifest = bench::readManifest(corpus);
-  std::string tagged = (dir / (name + ".db")).string();
-  std::string untagged = (dir / (name + "-untagged.db")).string();
-  if (manifest.empty() || !bench::buildCatalog(corpus, tagged) || !emptyTags(tagged, untagged)) return false;
-  struct Variant {
-    const char* mixer;
-    std::string path;
-    songlib::MixerKind kind;
-    bool tagSeeds;
-    bool record;
-  } variants[] = {
-      {"sound, tags as they are", tagged, songlib::MixerKind::kLibraryDefault, false, false},
-      {"sound, tags emptied", untagged, songlib::MixerKind::kLibraryDefault, false, false},
-      {"tags, around tagged seeds", tagged, songlib::MixerKind::kTags, true, false},
-      {"sound, mixes recorded one after another", tagged, songlib::MixerKind::kLibraryDefault, false, true},
-  };
-  for (const Variant& variant : variants) {
-    std::unique_ptr<Catalog> catalog;
-    Library library;
-    if (!Catalog::open(variant.path, false, &catalog).ok || !loadLibrary(*catalog, manifest, &library)) return false;
-    const std::vector<std::int32_t>& seeds = variant.tagSeeds ? library.tagMixable : library.analysed;
-    Row row{name, variant.mixer, seeds.size()};
-    row.random = randomShare(library, seeds, seeds);
-    if (variant.record) {
-      // The generator's order: one seed after another, each mix into the history.
-      std::vector<std::int32_t> order = seeds;
-      std::shuffle(order.begin(), order.end(), std::mt19937(11));
-      Mixes mixes = mixAround(*catalog, library, order, variant.kind, 10, true);
-      row.of10 = mixes.share.value();
-      row.broken = mixes.broken;
-      hubs(mixes, seeds, &row);
-      catalog->database().exec("DELETE FROM mix_history");
-    } else {
-      Mixes of5 = mixAround(*catalog, library, seeds, variant.kind, 5, false);
-      Mixes of10 = mixAround(*catalog, library, seeds, variant.kind, 10, false);
-      row.of5 = of5.share.value();
-      row.of10 = of10.share.value();
-      row.broken = of5.broken + of10.broken;
-      hubs(of10, seeds, &row);
-      std::printf("%s, %s, mixes of 10 by style:\n", name.c_str(), variant.mixer);
-      printPerStyle("same-style share", of10);
+Measured measure(const Corpus& corpus, const std::map<std::string, FeatureValues>& weights) {
+  Measured measured;
+  const bench::LabelledLibrary& library = corpus.library;
+  std::vector<analysis::FeatureVector> vectors;
+  for (const songlib::FeatureSong& song : library.songs) vectors.push_back(song.features);
+  const analysis::LibraryStatistics statistics = analysis::computeStatistics(vectors);
+  std::map<std::int32_t, std::size_t> index;
+  for (std::size_t i = 0; i < library.songs.size(); ++i) index[library.songs[i].id] = i;
+  const bench::PeerMixer peer(corpus.peerFeatures);
+  for (std::size_t seed = 0; seed < library.songs.size(); ++seed) {
+    const FeatureValues& w = weights.at(library.styles[seed]);
+    for (int size : {5, 10}) {
+      songlib::Mix mix = songlib::featureMix(library.songs, statistics, w, {}, {library.songs[seed].id, size, 0});
+      measured.ours.addMix(corpus, indicesOf(mix, index), size);
+      measured.ours.broken += static_cast<int>(testing_support::brokenRules(mix, mix.choices[0].id, corpus.audit).size());
+      std::vector<std::size_t> peerMix = peer.mix(seed, static_cast<std::size_t>(size));
+      measured.peer.addMix(corpus, peerMix, size);
+      songlib::Mix asOurs = asMix(corpus, peerMix);
+      asOurs.spacing = songlib::MixSpacing();
+      measured.peer.broken += static_cast<int>(testing_support::brokenRules(asOurs, asOurs.choices[0].id, corpus.audit).size());
     }
-    rows->push_back(row);
   }
-  return true;
+  // The generator's order: one seed after another, each mix into the history.
+  std::vector<std::size_t> order(library.songs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(11));
+  std::vector<std::int32_t> recent;
+  for (std::size_t seed : order) {
+    songlib::Mix mix = songlib::featureMix(library.songs, statistics, weights.at(library.styles[seed]), recent,
+                                           {library.songs[seed].id, 10, 0});
+    measured.history.addMix(corpus, indicesOf(mix, index), 10);
+    measured.history.broken += static_cast<int>(testing_support::brokenRules(mix, mix.choices[0].id, corpus.audit).size());
+    std::vector<std::int32_t> ids = songlib::idsOf(mix.choices);
+    recent.insert(recent.begin(), ids.rbegin(), ids.rend());
+    if (recent.size() > static_cast<std::size_t>(songlib::kMixHistorySize)) recent.resize(songlib::kMixHistorySize);
+  }
+  return measured;
 }
 
-Settings parse(int argc, char** argv) {
-  Settings settings;
-  for (int i = 1; i < argc; ++i) {
-    std::string flag = argv[i];
-    bool value = i + 1 < argc;
-    if (flag == "--no-real") settings.noReal = true;
-    if (flag == "--synthetic" && value) settings.synthetic = argv[++i];
-    if (flag == "--per-style" && value) settings.perStyle = std::max(4, std::atoi(argv[++i]));
-    if (flag == "--real" && value) settings.real = argv[++i];
-  }
-  return settings;
+double randomShare(const Corpus& corpus, const std::string& package) {
+  double same = 0;
+  for (const std::string& style : corpus.library.styles) same += style == package;
+  return (same - 1) / static_cast<double>(corpus.library.styles.size() - 1);
 }
 
-bool goalsHold(const std::vector<Row>& rows) {
-  bool ok = true;
-  for (const Row& row : rows) {
-    bool sound = row.mixer.rfind("sound", 0) == 0;
-    if (row.broken > 0) ok = false;
-    if (sound && (row.hub > kGoalHubShare || row.never >= kGoalNeverChosen)) ok = false;
-    if (row.mixer != "sound, tags as they are") continue;
-    if (row.corpus == "synthetic" && row.of10 < kGoalSyntheticShareOf10) ok = false;
-    if (row.corpus == "real" && (row.of10 < kGoalRealShareOf10 || row.of5 < kGoalRealShareOf5)) ok = false;
+struct Summary {
+  double of5Ours = 0, of5Peer = 0, of10Ours = 0, of10Peer = 0;
+  double worstGap = 1e9;  // the least of ours - peer over packages and both sizes
+  std::string worstPackage;
+};
+
+Summary printPackages(const Corpus& corpus, const Measured& m) {
+  Summary s;
+  std::printf("\n| package | songs | random | same style of 5: ours | peer | of 10: ours | peer |\n"
+              "|---|---|---|---|---|---|---|\n");
+  for (const std::string& package : corpus.packages) {
+    std::size_t songs = std::count(corpus.library.styles.begin(), corpus.library.styles.end(), package);
+    const double o5 = m.ours.of5.at(package).value(), p5 = m.peer.of5.at(package).value();
+    const double o10 = m.ours.of10.at(package).value(), p10 = m.peer.of10.at(package).value();
+    std::printf("| %s | %zu | %.2f | %.2f | %.2f | %.2f | %.2f |\n", package.c_str(), songs,
+                randomShare(corpus, package), o5, p5, o10, p10);
+    s.of5Ours += o5;
+    s.of5Peer += p5;
+    s.of10Ours += o10;
+    s.of10Peer += p10;
+    const double gap = std::min(o5 - p5, o10 - p10);
+    if (gap < s.worstGap) {
+      s.worstGap = gap;
+      s.worstPackage = package;
+    }
   }
-  return ok;
+  const double n = static_cast<double>(corpus.packages.size());
+  s.of5Ours /= n;
+  s.of5Peer /= n;
+  s.of10Ours /= n;
+  s.of10Peer /= n;
+  std::printf("| **mean over packages** | %zu | | %.2f | %.2f | %.2f | %.2f |\n", corpus.library.songs.size(), s.of5Ours,
+              s.of5Peer, s.of10Ours, s.of10Peer);
+  std::printf("| **worst package** (%s) | | | ours - peer, the lesser of 5 and 10: %+.2f | | | |\n",
+              s.worstPackage.c_str(), s.worstGap);
+  return s;
+}
+
+void printMixers(const Corpus& corpus, const Measured& m) {
+  std::printf("\n| mixer | mixes of 10 | most mixes of one song | never chosen | rules broken | tempo step, BPM | "
+              "loudness step, LU |\n|---|---|---|---|---|---|---|\n");
+  const std::size_t n = corpus.library.songs.size();
+  auto row = [&](const char* name, const Figures& f) {
+    std::printf("| %s | %d | %.3f | %.3f | %d | %.1f | %.2f |\n", name, f.mixes, f.hub(), f.never(n), f.broken,
+                f.tempoPairs ? f.tempoSteps / f.tempoPairs : 0.0,
+                f.loudnessPairs ? f.loudnessSteps / f.loudnessPairs : 0.0);
+  };
+  row("ours", m.ours);
+  row("peer", m.peer);
+  row("ours, mixes recorded one after another", m.history);
+  Share all;
+  for (const auto& [package, share] : m.history.of10) all.same += share.same, all.all += share.all;
+  std::printf("(ours, recorded one after another: same style of 10 %.2f over all seeds)\n", all.value());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Settings settings = parse(argc, argv);
+  std::string real = settings.real.empty() ? bench::realCorpus() : settings.real;
   fs::path dir = fs::temp_directory_path() / ("mix-purity-" + std::to_string(std::random_device()()));
   fs::create_directories(dir);
-  std::vector<Row> rows;
-  bool ok = bench::makeSyntheticCorpus(settings.synthetic, settings.perStyle) &&
-            measureCorpus("synthetic", settings.synthetic, dir, &rows);
-  if (ok && !settings.noReal) {
-    std::string real = settings.real.empty() ? bench::realCorpus() : settings.real;
-    ok = !real.empty() && measureCorpus("real", real, dir, &rows);
-  }
+  Corpus corpus;
+  bool ok = !real.empty() &&
+            loadCorpus(real, settings.catalog.empty() ? (dir / "real.db").string() : settings.catalog, &corpus);
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   if (!ok) {
-    std::fprintf(stderr, "mix_purity_bench: could not make or measure a corpus\n");
+    std::fprintf(stderr, "mix_purity_bench: could not fetch, analyse or read the corpus\n");
     return 1;
   }
-  std::printf("\n| corpus | mixer | seeds | same style, mix of 5 | of 10 | random | most mixes of one song | "
-              "never chosen | rules broken |\n|---|---|---|---|---|---|---|---|---|\n");
-  for (const Row& row : rows) {
-    std::printf("| %s | %s | %zu | %s | %s | %s | %s | %s | %d |\n", row.corpus.c_str(), row.mixer.c_str(),
-                row.seeds, figure(row.of5).c_str(), figure(row.of10).c_str(), figure(row.random).c_str(),
-                figure(row.hub).c_str(), figure(row.never).c_str(), row.broken);
-  }
-  bool goals = goalsHold(rows);
-  std::printf("\ngoals (real: %.2f of 10, %.2f of 5; synthetic %.2f of 10; no song in more than %.0f%% of the mixes, "
-              "under %.0f%% never chosen; no rule broken): %s\n",
-              kGoalRealShareOf10, kGoalRealShareOf5, kGoalSyntheticShareOf10, kGoalHubShare * 100,
-              kGoalNeverChosen * 100, goals ? "met" : "not met");
+  std::printf("%zu songs of %zu packages analysed by both mixers (ours only: %zu, the peer only: %zu)\n",
+              corpus.library.songs.size(), corpus.packages.size(), corpus.oursOnly, corpus.peerOnly);
+  const std::map<std::string, FeatureValues> weights = foldWeights(corpus, settings);
+  const Measured measured = measure(corpus, weights);
+  std::printf("\n%s\n", settings.weightsInCode ? "The weights in the code in every fold (fitted on every package: "
+                                                 "not evidence)."
+                                               : "Each package measured with the weights fitted without it.");
+  const Summary s = printPackages(corpus, measured);
+  printMixers(corpus, measured);
+  const std::size_t n = corpus.library.songs.size();
+  const bool goals = s.of5Ours >= s.of5Peer + kGoalGainOf5 && s.of10Ours >= s.of10Peer + kGoalGainOf10 &&
+                     s.worstGap >= -kGoalWorstShortfall && measured.ours.hub() <= kGoalHubShare &&
+                     measured.ours.never(n) < kGoalNeverChosen && measured.ours.broken == 0 &&
+                     measured.history.broken == 0;
+  std::printf("\ngoals (mean over packages: of 5 ours >= peer + %.2f, of 10 ours >= peer + %.2f; no package more than "
+              "%.2f below the peer; no song in more than %.0f%% of the mixes; under %.0f%% never chosen; no rule "
+              "broken): %s\n",
+              kGoalGainOf5, kGoalGainOf10, kGoalWorstShortfall, kGoalHubShare * 100, kGoalNeverChosen * 100,
+              goals ? "met" : "not met");
   return goals ? 0 : 1;
 }
