@@ -58,7 +58,13 @@ void scanDirectory(Monitor& monitor, const std::string& dir) {
   for (const platform::DirEntry& entry : entries) {
     if (entry.isDirectory && isDotEntry(entry.name)) continue;
     std::string child = dir + platform::kPathSeparator + entry.name;
-    if (entry.isDirectory) {
+    if (entry.isDirectory && entry.isLink) {
+      // A link may lead anywhere, back up the tree included: not entered.
+      core::logMessage(monitor.ctx,
+                       "[createMonitoredFileList] Warning: %s is a link to a folder, which is not followed: "
+                       "the files below it are not watched; put the folder itself there to watch them",
+                       core::printableText(child).c_str());
+    } else if (entry.isDirectory) {
       scanDirectory(monitor, child);
     } else {
       monitor.table.add(child.c_str());

@@ -12,7 +12,8 @@ namespace monitor {
 void createMonitoredFileList(Monitor& monitor);
 
 /// Adds every file below dir to the table, depth first in listing order, and
-/// watches each directory it lists. A child's path is dir, one separator and its
+/// watches each directory it lists. A directory reached through a link (a
+/// symbolic link, a junction) is not entered; the log names it. A child's path is dir, one separator and its
 /// name, also when dir already ends with a separator. A directory that cannot be
 /// listed adds nothing, and the log says why (for BaseMonitorDir itself, that the
 /// setting is to name the players' folders' folder).

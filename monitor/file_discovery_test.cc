@@ -12,6 +12,7 @@
 #include "monitor/access_time.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "testing/directory_link.h"
 #include "testing/file_times.h"
 #include "testing/local_path.h"
 #include "testing/temp_dir.h"
@@ -108,6 +109,34 @@ TEST_F(ScanOfRealTree, MissingBaseAddsNothing) {
                                   "[createMonitoredFileList] 0 files found",
                               }));
   EXPECT_TRUE(watcher_.probe.watched.empty());
+}
+
+// Links to folders may lead anywhere: to the root of the system (which would be
+// walked whole) or back up the tree (without end). None is entered; each is
+// named once.
+TEST_F(ScanOfRealTree, LinksToFoldersAreNotEntered) {
+  std::vector<std::string> expected;
+  expectedFiles(dir_.path(), dir_.path(), &expected);
+  std::string root = fs::path(dir_.path()).root_path().string();
+  const std::string links[] = {dir_.file("Kitchen/rootlink"), dir_.file("Kitchen/loop"), dir_.file("Den/deeper/up")};
+  ASSERT_TRUE(testing_support::makeDirectoryLink(root, links[0]));
+  ASSERT_TRUE(testing_support::makeDirectoryLink("..", links[1]));
+  ASSERT_TRUE(testing_support::makeDirectoryLink(localPath("../.."), links[2]));
+  EXPECT_EQ(scan(dir_.path()), expected);
+  std::vector<std::string> warnings;
+  for (const std::string& line : watcher_.lines()) {
+    if (line.find("Warning") != std::string::npos) warnings.push_back(line);
+  }
+  std::sort(warnings.begin(), warnings.end());
+  std::vector<std::string> named;
+  for (const std::string& link : links) {
+    named.push_back("[createMonitoredFileList] Warning: " + link +
+                    " is a link to a folder, which is not followed: the files below it are not watched; "
+                    "put the folder itself there to watch them");
+  }
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(warnings, named);
+  EXPECT_EQ(watcher_.probe.watched.size(), 9u);
 }
 
 TEST(FileDiscovery, DirectoryThatCannotBeListedIsSkipped) {

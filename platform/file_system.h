@@ -10,7 +10,10 @@ namespace platform {
 /// One entry of a directory listing.
 struct DirEntry {
   std::string name;
+  /// A directory, or a link that leads to one.
   bool isDirectory = false;
+  /// A symbolic link (on Windows also a junction or another reparse point).
+  bool isLink = false;
 };
 
 /// Files and directories as the watcher and the generator use them. Paths are

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "testing/directory_link.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -32,20 +33,23 @@ TEST(SystemFileSystem, WritesAppendsReadsAndDeletes) {
   EXPECT_FALSE(fs.appendToFile(dir.file("missing/b.txt"), "x"));
 }
 
-TEST(SystemFileSystem, ListsEntriesWithTheirDirectoryFlag) {
+TEST(SystemFileSystem, ListsEntriesWithTheirDirectoryAndLinkFlags) {
   TempDir dir;
   dir.write("song.mp3", "x");
   dir.write("Kitchen/!trigger.m3u", "x");
   std::filesystem::create_directory(dir.file("empty"));
+  ASSERT_TRUE(testing_support::makeDirectoryLink("Kitchen", dir.file("linked")));
   std::vector<platform::DirEntry> entries;
   ASSERT_TRUE(platform::systemFileSystem().listDirectory(dir.path(), &entries));
-  auto flag = [&](const std::string& name) {
+  // -1: not listed; else 1 for a directory, plus 2 for a link.
+  auto flags = [&](const std::string& name) {
     auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
-    return it == entries.end() ? -1 : int(it->isDirectory);
+    return it == entries.end() ? -1 : int(it->isDirectory) + 2 * int(it->isLink);
   };
-  EXPECT_EQ(0, flag("song.mp3"));
-  EXPECT_EQ(1, flag("Kitchen"));
-  EXPECT_EQ(1, flag("empty"));
+  EXPECT_EQ(0, flags("song.mp3"));
+  EXPECT_EQ(1, flags("Kitchen"));
+  EXPECT_EQ(1, flags("empty"));
+  EXPECT_EQ(3, flags("linked"));
   EXPECT_FALSE(platform::systemFileSystem().listDirectory(dir.file("nowhere"), &entries));
   EXPECT_TRUE(entries.empty());
 }

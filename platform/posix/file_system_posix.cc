@@ -1,6 +1,6 @@
 #include <dirent.h>    // opendir(), readdir()
 #include <fcntl.h>     // open()
-#include <sys/stat.h>  // stat()
+#include <sys/stat.h>  // stat(), lstat()
 #include <unistd.h>    // read(), write(), close(), unlink()
 
 #include <cerrno>
@@ -13,12 +13,20 @@
 namespace platform {
 namespace {
 
-bool isDirectoryEntry(const std::string& dir, const dirent* entry) {
-  if (entry->d_type == DT_DIR) return true;
-  if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
+// The entry's kind; a link is followed to tell whether it leads to a directory.
+DirEntry entryOf(const std::string& dir, const dirent* entry) {
+  DirEntry listed{entry->d_name, entry->d_type == DT_DIR, entry->d_type == DT_LNK};
+  if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return listed;
   struct stat info {};
   std::string path = dir + "/" + entry->d_name;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (entry->d_type == DT_UNKNOWN) {
+    if (lstat(path.c_str(), &info) != 0) return listed;
+    listed.isLink = S_ISLNK(info.st_mode);
+    listed.isDirectory = S_ISDIR(info.st_mode);
+    if (!listed.isLink) return listed;
+  }
+  listed.isDirectory = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return listed;
 }
 
 // The Result of a call that reports failure through errno.
@@ -49,7 +57,7 @@ class PosixFileSystem : public FileSystem {
     DIR* handle = opendir(dir.c_str());
     if (handle == nullptr) return lastError();
     while (const dirent* entry = readdir(handle)) {
-      entries->push_back(DirEntry{entry->d_name, isDirectoryEntry(dir, entry)});
+      entries->push_back(entryOf(dir, entry));
     }
     closedir(handle);
     return Result::success();
