@@ -19,7 +19,7 @@ cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTA
   -DBUILD_TESTING=OFF -DSKIP_DIRS="bench;tests/e2e" \
   -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS" -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" \
   -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" >/dev/null
-ninja -C build-deb
+cmake --build build-deb
 rm -rf build-deb/package
 (cd build-deb && cpack --config CPackConfig.cmake >/dev/null)
 ls build-deb/package/*.deb

@@ -20,9 +20,9 @@ packages=(
   # the ffmpeg command line makes the tests' Opus, M4A, WMA, AIFF and WavPack files
   ffmpeg
   curl
-  # the Debian package: man pages, and the dependencies of its programs
+  # the Debian package: the dependencies of its programs
   # (cpack runs dpkg-shlibdeps, and file to tell the programs)
-  help2man dpkg-dev file
+  dpkg-dev file
 )
 for option in "$@"; do
   case $option in

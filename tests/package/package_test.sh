@@ -47,6 +47,32 @@ check "debian/copyright carries the MIT licence of LICENSE" \
                   sed -n '/^ Permission is hereby/,\$p' | licence_words)"
 
 dpkg-deb -x "$deb" "$WORK/extracted"
+
+# The man pages render without a warning, lexgrog reads their NAME line, and
+# what each program's --help names, its page names too.
+man="$WORK/extracted/usr/share/man"
+check "the package holds sentrel.cfg(5)" test -f "$man/man5/sentrel.cfg.5.gz"
+for page in "$man"/man1/*.1.gz "$man/man5/sentrel.cfg.5.gz"; do
+  name=$(basename "$page" .gz)
+  check "man renders $name without a warning" bash -c "! man --warnings -l '$page' 2>&1 >/dev/null | grep ."
+  check "lexgrog reads the NAME of $name" lexgrog "$page"
+  LC_ALL=C MANWIDTH=80 man -l "$page" 2>/dev/null >"$WORK/$name.txt"
+done
+for program in sentrel Vorblend songlib atsim; do
+  missing=$("$WORK/extracted/usr/bin/$program" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u |
+            while read -r option; do grep -qF -- "$option" "$WORK/$program.1.txt" || echo "$option"; done)
+  check "$program.1 names every option of $program --help" bash -c "[ -z '$missing' ] || { echo not named: $missing; exit 1; }"
+done
+commands=$("$WORK/extracted/usr/bin/songlib" --help | sed -n 's/^  songlib \([a-z]*\).*/\1/p' | sort -u)
+check "songlib.1 gives each command a line of its own" \
+  bash -c "for c in $(echo $commands); do grep -qE \"^       \$c( |\$)\" '$WORK/songlib.1.txt' || { echo \$c; exit 1; }; done"
+check "atsim.1 shows the share \\\\PC\\music as it is typed" grep -qF "'\\\\PC\\music=/srv/music'" "$WORK/atsim.1.txt"
+check "sentrel.1 names /etc/sentrel/sentrel.cfg among its FILES and the settings' page" \
+  bash -c "sed -n '/^FILES/,/^[A-Z]/p' '$WORK/sentrel.1.txt' | grep -qF /etc/sentrel/sentrel.cfg &&
+           grep -qF 'sentrel.cfg(5)' '$WORK/sentrel.1.txt'"
+keys=$(sed -n 's/^#\([A-Za-z0-9]*\)=.*/\1/p' "$WORK/extracted/etc/sentrel/sentrel.cfg")
+check "sentrel.cfg(5) tells every key of the sample settings ($(wc -w <<<"$keys"))" \
+  bash -c "for k in $(echo $keys); do grep -qxE \"       \$k\" '$WORK/sentrel.cfg.5.txt' || { echo \$k; exit 1; }; done"
 # systemd-analyze wants the unit's program where the unit says; the copy names
 # the extracted one and is otherwise the unit as packaged.
 sed "s|^ExecStart=/usr/bin/|ExecStart=$WORK/extracted/usr/bin/|" "$WORK/extracted/lib/systemd/system/sentrel.service" \
