@@ -50,6 +50,12 @@ int readCommandLine(int argc, char** argv, core::WatcherOptions* options) {
     return 0;
   }
   std::error_code ignored;
+  // A settings file that was named must be there: the defaults in its place
+  // would watch another folder than the one meant.
+  if (!options->configPath.empty() && !std::filesystem::is_regular_file(options->configPath, ignored)) {
+    error = "--config " + options->configPath +
+            (std::filesystem::exists(options->configPath, ignored) ? ": not a file" : ": no such file");
+  }
   if (!options->stateDir.empty() && !std::filesystem::is_directory(options->stateDir, ignored)) {
     error = "--state-dir " + options->stateDir + ": no such folder";
   }
@@ -95,6 +101,7 @@ int main(int argc, char** argv) {
   startup.takeInstanceLock = [](const std::string& stateDir) {
     return platform::acquireInstanceLock(stateDir, "sentrel");
   };
+  startup.takeFolderLock = [](const std::string& folder) { return platform::acquireFolderLock(folder); };
   startup.startSockets = [&network] { return network.startup(); };
   startup.stopSockets = [&network] { network.cleanup(); };
   startup.monitoringThreadMain = [&monitor] { return monitor::monitoringThreadMain(monitor); };

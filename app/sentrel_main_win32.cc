@@ -48,6 +48,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     attempt.heldElsewhere = shell::anotherWatcherRuns();
     return attempt;
   };
+  // One watcher per base folder, whichever desktop or user runs it.
+  startup.takeFolderLock = [](const std::string& folder) { return platform::acquireFolderLock(folder); };
   startup.startSockets = [&network] { return network.startup(); };
   startup.stopSockets = [&network] { network.cleanup(); };
   startup.monitoringThreadMain = [&monitor] { return monitor::monitoringThreadMain(monitor); };

@@ -23,10 +23,10 @@ void reportRefusal(core::WatcherContext& ctx, const char* call, const std::strin
     core::logMessage(ctx, "[%s] Warning: %s answered %s", call, host.c_str(), status.c_str());
   } else if (ctx.settings.ATPassword.empty()) {
     core::logMessage(ctx, "[%s] Warning: %s answered %s: the player wants a password, set ATPassword in %s", call,
-                     host.c_str(), status.c_str(), core::kSettingsFileName);
+                     host.c_str(), status.c_str(), core::settingsPath(ctx).c_str());
   } else {
-    core::logMessage(ctx, "[%s] Warning: %s answered %s: ATPassword does not match the player's password", call,
-                     host.c_str(), status.c_str());
+    core::logMessage(ctx, "[%s] Warning: %s answered %s: ATPassword does not match the player's password; correct it in %s",
+                     call, host.c_str(), status.c_str(), core::settingsPath(ctx).c_str());
   }
 }
 

@@ -186,9 +186,10 @@ TEST(PlayerCalls, ARefusedRequestIsLoggedOncePerCallWithItsStatusLine) {
       {"HTTP/1.0 200 OK\r\n\r\nError 0 - Success", "pw", ""},
       {"HTTP/1.1 204 No Content\r\n\r\n", "pw", ""},
       {"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n", "pw",
-       start + "HTTP/1.0 401 Unauthorized: ATPassword does not match the player's password"},
+       start + "HTTP/1.0 401 Unauthorized: ATPassword does not match the player's password; correct it in "
+               "/etc/sentrel/sentrel.cfg"},
       {"HTTP/1.0 401 Unauthorized\r\n\r\n", "",
-       start + "HTTP/1.0 401 Unauthorized: the player wants a password, set ATPassword in sentrel.cfg"},
+       start + "HTTP/1.0 401 Unauthorized: the player wants a password, set ATPassword in /etc/sentrel/sentrel.cfg"},
       {"HTTP/1.0 404 Not Found\r\n\r\n", "", start + "HTTP/1.0 404 Not Found"},
       {"HTTP/1.0 503 Busy\x1b[2J\rforged line\n", "", start + "HTTP/1.0 503 Busy?[2J"},
       {"Error 0 - Success", "", ""},
@@ -201,6 +202,8 @@ TEST(PlayerCalls, ARefusedRequestIsLoggedOncePerCallWithItsStatusLine) {
     network.hosts[kHost].pieceSizes = {5, 5};  // the status line arrives in pieces
     TestWatcher watcher(network);
     watcher.ctx.settings.ATPassword = c.password;
+    // The hint names the settings file that was read.
+    watcher.ctx.configPath = "/etc/sentrel/sentrel.cfg";
     EXPECT_EQ(ATCommand(watcher.ctx, kHost, "stop"), 0);
     EXPECT_EQ(watcher.lines(), c.line.empty() ? std::vector<std::string>() : std::vector<std::string>{c.line});
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/time_text.h"
+#include "core/watcher_places.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
@@ -12,7 +13,9 @@
 namespace core {
 namespace {
 
-const char kLogFileName[] = "sentrel.log";
+// The Part's words of the box, and its caption.
+const char kAnotherInstance[] = "Another instance of sentrel is already running!";
+const char kNoMultipleInstances[] = "No multiple instances allowed";
 // The previous run's log is kept under this suffix, one copy.
 const char kPreviousLogSuffix[] = ".1";
 
@@ -37,13 +40,69 @@ void initWinsock(const WatcherStartup& startup) {
 // sentrel.log.1 (replacing the one before), so that the lines of a run that
 // crashed survive the restart. Only a plain file moves: a log named /dev/null
 // stays a device. A log file that cannot be written is told by the log itself.
-void freshLog(WatcherContext& ctx, const WatcherStartup& startup) {
-  std::string logFilePath = startup.logFilePath.empty() ? ctx.stateDir + kLogFileName : startup.logFilePath;
+void freshLog(WatcherContext& ctx, const WatcherStartup& startup, const std::string& logFilePath) {
   platform::Result kept = ctx.files.renamePlainFile(logFilePath, logFilePath + kPreviousLogSuffix);
   // Where the old copy cannot be replaced, the new run still starts afresh.
   if (!kept && kept.outcome != platform::Outcome::kNotFound) ctx.files.deletePlainFile(logFilePath);
   ctx.log.setFilePath(logFilePath);
   ctx.log.setFileReporter(startup.fileReporter, startup.logFileAdvice);
+}
+
+// "process 1234 (...)" as the start of a sentence.
+std::string sentenceStart(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+// The box of a second watcher: the Part's words, then, where the system names
+// the first one, which it is and what to do.
+void showAnotherInstance(WatcherUi& ui, const std::string& detail) {
+  std::string text = kAnotherInstance;
+  if (!detail.empty()) text += "\n" + detail;
+  ui.window.showErrorBox(text, kNoMultipleInstances);
+}
+
+// One watcher per state folder: the lock, job and result files and the log are
+// its alone. Taken before the log is touched, so that a running watcher's log
+// stays as it is.
+bool lockStateDir(WatcherUi& ui, const WatcherStartup& startup, const std::string& stateDir,
+                  platform::LockAttempt* lock) {
+  if (startup.takeInstanceLock) *lock = startup.takeInstanceLock(stateDir);
+  if (lock->heldElsewhere) {
+    std::string detail;
+    if (!lock->holder.empty()) {
+      detail = sentenceStart(printableText(lock->holder)) + " uses the state folder " + stateDir +
+               "; stop it first, or name another folder with --state-dir.";
+    }
+    showAnotherInstance(ui, detail);
+    return false;
+  }
+  if (!lock->result) {
+    ui.window.showErrorBox("Unable to open the lock file " + lock->path + ": " + lock->result.reason +
+                               ". Run sentrel as a user who may write that folder, or name another with --state-dir.",
+                           "Initialization error");
+    return false;
+  }
+  return true;
+}
+
+// One watcher per base folder, whoever runs it and wherever its own files are:
+// a second watcher of the same players would answer each of their triggers
+// twice. A folder that cannot be opened is not watched (discovery says so) and
+// needs no lock.
+bool lockBaseMonitorDir(WatcherUi& ui, const WatcherStartup& startup) {
+  if (!startup.takeFolderLock) return true;
+  WatcherContext& ctx = ui.ctx;
+  const std::string& base = ctx.settings.BaseMonitorDir;
+  platform::LockAttempt lock = startup.takeFolderLock(base);
+  ui.baseFolderLock = std::move(lock.lock);
+  if (!lock.heldElsewhere) return true;
+  std::string holder = lock.holder.empty() ? "another watcher" : printableText(lock.holder);
+  std::string detail = sentenceStart(holder) + " watches " + base + "; stop it first, or set another BaseMonitorDir in " +
+                       settingsPath(ctx) + ".";
+  logError(ctx, "[lockBaseMonitorDir] ERROR: %s %s", kAnotherInstance, detail.c_str());
+  showAnotherInstance(ui, detail);
+  return false;
 }
 
 }  // namespace
@@ -61,26 +120,17 @@ std::string withTrailingSeparator(const std::string& folder) {
 int runWatcher(WatcherUi& ui, const WatcherStartup& startup, MonitoringThread& thread) {
   WatcherContext& ctx = ui.ctx;
   std::string programDir = programDirOf(startup.executablePath);
-  std::string stateDir = startup.stateDir.empty() ? programDir : withTrailingSeparator(startup.stateDir);
-  // Before the log is touched, so that a running watcher's log stays as it is.
+  WatcherPlaces places =
+      watcherPlaces(programDir, WatcherPlaces{startup.configPath, startup.stateDir, startup.logFilePath});
   platform::LockAttempt lock;
-  if (startup.takeInstanceLock) lock = startup.takeInstanceLock(stateDir);
-  if (lock.heldElsewhere) {
-    ui.window.showErrorBox("Another instance of sentrel is already running!", "No multiple instances allowed");
-    return 1;
-  }
-  if (!lock.result) {
-    ui.window.showErrorBox("Unable to open the lock file " + lock.path + ": " + lock.result.reason +
-                               ". Run sentrel as a user who may write that folder, or name another with --state-dir.",
-                           "Initialization error");
-    return 1;
-  }
+  if (!lockStateDir(ui, startup, places.stateDir, &lock)) return 1;
   ctx.programDir = programDir;
-  ctx.stateDir = stateDir;
-  ctx.configPath = startup.configPath;
-  freshLog(ctx, startup);
+  ctx.stateDir = places.stateDir;
+  ctx.configPath = places.configPath;
+  freshLog(ctx, startup, places.logFilePath);
   logStartupLine(ctx, startup);
   readConfigFile(ctx);
+  if (!lockBaseMonitorDir(ui, startup)) return 1;
   initWinsock(startup);
   if (ui.window.registerMainWindowClass() != 0) {
     ui.window.showErrorBox("Error registering window classes!", "Initialization error");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/context.h"
@@ -30,6 +31,9 @@ struct WatcherUi {
   MonitoringThreadView* monitoringThread = nullptr;
   /// Tick of the first close attempt that found the thread running; 0 = not yet.
   std::uint32_t firstCloseTick = 0;
+  /// The lock of BaseMonitorDir, held while the watcher runs; null when none
+  /// was taken (the folder could not be opened, or no lock is asked for).
+  std::unique_ptr<platform::InstanceLock> baseFolderLock;
 };
 
 /// What start-up needs from the program around it.
@@ -38,13 +42,17 @@ struct WatcherStartup {
   std::string version;    ///< "1.0.0.1"
   std::string buildDate;  ///< "Jul 17 2003"
   std::string buildTime;  ///< "12:08:18"
-  /// Where the watcher's files are; empty: beside the executable (programDir).
+  /// Where the watcher's files are, as the command line names them; empty: the
+  /// default of watcherPlaces (packaged, or beside the executable).
   std::string configPath;   ///< the settings file
   std::string stateDir;     ///< lock, job and result files, and the log
   std::string logFilePath;  ///< the log; empty: sentrel.log in the state folder
   /// Takes the single-instance lock for the state folder (ending with its
   /// separator); the watcher holds what it gives until it ends.
   std::function<platform::LockAttempt(const std::string& stateDir)> takeInstanceLock;
+  /// Takes the lock of BaseMonitorDir, so that one watcher serves its players;
+  /// null: none is taken.
+  std::function<platform::LockAttempt(const std::string& folder)> takeFolderLock;
   /// Starts the socket library: 0, or the library's error code.
   std::function<int()> startSockets;
   std::function<void()> stopSockets;
@@ -65,8 +73,8 @@ std::string programDirOf(const std::string& executablePath);
 std::string withTrailingSeparator(const std::string& folder);
 
 /// Start-up, event loop and end of the watcher. Returns the exit code: 1 when
-/// another instance runs, the lock file cannot be made or the window class is
-/// not registered, 0 otherwise.
+/// another instance runs (on the same state folder or BaseMonitorDir), the lock
+/// file cannot be made or the window class is not registered, 0 otherwise.
 int runWatcher(WatcherUi& ui, const WatcherStartup& startup, MonitoringThread& thread);
 
 /// runWatcher for a program's main, with a monitoring thread of its own. When that

@@ -218,6 +218,82 @@ TEST(RunWatcher, FailuresOfStartupGiveTheirBoxesAndExitCodes) {
   }
 }
 
+// One watcher per base folder: the lock is asked for the BaseMonitorDir of the
+// settings; a second watcher of that folder says which one holds it, in its log
+// and its box, and ends with 1 before it starts anything.
+TEST(RunWatcher, ASecondWatcherOfTheBaseFolderNamesTheFirstAndEnds) {
+  Watcher w;
+  w.files.files["/prog/sentrel.cfg"] = "BaseMonitorDir=/srv/players\n";
+  core::WatcherStartup startup = startupFor(true);
+  std::string asked;
+  startup.takeFolderLock = [&asked](const std::string& folder) {
+    asked = folder;
+    platform::LockAttempt attempt;
+    attempt.heldElsewhere = true;
+    attempt.holder = "process 1234 (sentrel, user sentrel)";
+    return attempt;
+  };
+  int sockets = 0;
+  startup.startSockets = [&sockets] { return ++sockets, 0; };
+  core::MonitoringThread thread;
+  EXPECT_EQ(1, core::runWatcher(w.ui, startup, thread));
+  EXPECT_EQ("/srv/players", asked);
+  const std::string detail =
+      "Process 1234 (sentrel, user sentrel) watches /srv/players; stop it first, or set another BaseMonitorDir in "
+      "/prog/sentrel.cfg.";
+  EXPECT_EQ(std::vector<std::string>{"No multiple instances allowed: Another instance of sentrel is already running!\n" +
+                                     detail},
+            w.window.boxes);
+  std::vector<std::string> lines = w.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ("[lockBaseMonitorDir] ERROR: Another instance of sentrel is already running! " + detail, lines.back());
+  EXPECT_EQ(0, sockets);
+  EXPECT_FALSE(thread.hasEnded());  // never started
+}
+
+TEST(RunWatcher, TheBaseFolderLockIsHeldWhileTheWatcherRuns) {
+  struct Held : platform::InstanceLock {};
+  for (bool folderExists : {true, false}) {
+    Watcher w;
+    core::WatcherStartup startup = startupFor(true);
+    startup.takeFolderLock = [folderExists](const std::string& folder) {
+      platform::LockAttempt attempt;
+      attempt.path = folder;
+      if (folderExists) {
+        attempt.lock = std::make_unique<Held>();
+      } else {
+        attempt.result = platform::Result::failure(platform::Outcome::kNotFound, "No such file or directory");
+      }
+      return attempt;
+    };
+    core::MonitoringThread thread;
+    w.loop.post(Request::kClose);
+    // A folder that cannot be opened is not watched: the watcher runs without a lock.
+    EXPECT_EQ(0, core::runWatcher(w.ui, startup, thread)) << folderExists;
+    EXPECT_EQ(folderExists, w.ui.baseFolderLock != nullptr);
+    EXPECT_TRUE(w.window.boxes.empty());
+  }
+}
+
+TEST(RunWatcher, ASecondWatcherOfTheStateFolderNamesTheFirst) {
+  Watcher w;
+  w.files.files["/prog/sentrel.log"] = "first watcher's log\n";
+  core::WatcherStartup startup = startupFor(true);
+  startup.takeInstanceLock = [](const std::string&) {
+    platform::LockAttempt attempt;
+    attempt.heldElsewhere = true;
+    attempt.holder = "process 77 (sentrel, user root)";
+    return attempt;
+  };
+  core::MonitoringThread thread;
+  EXPECT_EQ(1, core::runWatcher(w.ui, startup, thread));
+  EXPECT_EQ(std::vector<std::string>{"No multiple instances allowed: Another instance of sentrel is already running!\n"
+                                     "Process 77 (sentrel, user root) uses the state folder /prog/; stop it first, or "
+                                     "name another folder with --state-dir."},
+            w.window.boxes);
+  EXPECT_EQ("first watcher's log\n", w.files.files["/prog/sentrel.log"]);
+}
+
 TEST(ProgramDir, KeepsTheSeparator) {
   EXPECT_EQ("/opt/sentrel/", core::programDirOf("/opt/sentrel/sentrel"));
   EXPECT_EQ("", core::programDirOf("sentrel"));

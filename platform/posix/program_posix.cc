@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/lock_holder_posix.h"
 #include "platform/posix/no_follow.h"
 #include "platform/program.h"
 #include "platform/system_error.h"
@@ -20,6 +21,22 @@ class FlockInstanceLock : public InstanceLock {
   int fd_;
 };
 
+// Locks fd for attempt, which then holds it, or closes fd and says why not.
+void lockOrClose(int fd, LockAttempt* attempt) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    attempt->lock = std::make_unique<FlockInstanceLock>(fd);
+    return;
+  }
+  int error = errno;
+  if (error == EWOULDBLOCK) {
+    attempt->heldElsewhere = true;
+    attempt->holder = flockHolderOf(fd);
+  } else {
+    attempt->result = systemErrorResult(error);
+  }
+  close(fd);
+}
+
 }  // namespace
 
 std::string executablePath() {
@@ -31,25 +48,32 @@ std::string executablePath() {
 
 LockAttempt acquireInstanceLock(const std::string& dir, const std::string& name) {
   // A lock file in the folder: the lock belongs to one folder and the kernel
-  // drops it when the process ends, however it ends.
+  // drops it when the process ends, however it ends. flock() needs no right to
+  // write: another user's lock file that may be read is locked as it is.
   LockAttempt attempt;
   attempt.path = dir + "." + name + ".lock";
   int fd = open(attempt.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int error = errno;
+  // Where that fails too, the first reason is the one to tell.
+  if (fd < 0 && error == EACCES) fd = open(attempt.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
-    attempt.result = openFailure(attempt.path, errno);
+    attempt.result = openFailure(attempt.path, error);
     return attempt;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int error = errno;
-    close(fd);
-    if (error == EWOULDBLOCK) {
-      attempt.heldElsewhere = true;
-    } else {
-      attempt.result = systemErrorResult(error);
-    }
+  lockOrClose(fd, &attempt);
+  return attempt;
+}
+
+LockAttempt acquireFolderLock(const std::string& folder) {
+  // The lock is on the folder's inode, so every name of the folder meets it.
+  LockAttempt attempt;
+  attempt.path = folder;
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    attempt.result = systemErrorResult(errno);
     return attempt;
   }
-  attempt.lock = std::make_unique<FlockInstanceLock>(fd);
+  lockOrClose(fd, &attempt);
   return attempt;
 }
 

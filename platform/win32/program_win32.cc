@@ -1,4 +1,7 @@
-#include <windows.h>  // GetModuleFileNameA(), CreateFileA()
+#include <windows.h>  // GetModuleFileNameA(), CreateFileA(), CreateMutexA()
+
+#include <cstdint>
+#include <cstdio>
 
 #include "platform/program.h"
 #include "platform/system_error.h"
@@ -16,6 +19,41 @@ class LockFile : public InstanceLock {
  private:
   HANDLE handle_;
 };
+
+class NamedMutexLock : public InstanceLock {
+ public:
+  explicit NamedMutexLock(HANDLE handle) : handle_(handle) {}
+  ~NamedMutexLock() override { CloseHandle(handle_); }
+  NamedMutexLock(const NamedMutexLock&) = delete;
+  NamedMutexLock& operator=(const NamedMutexLock&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+// The folder's full path as one key: backslashes, no trailing one, the letters
+// A-Z in lower case, as the file system compares names.
+std::string folderKey(const std::string& folder) {
+  char buffer[MAX_PATH];
+  DWORD length = GetFullPathNameA(folder.c_str(), sizeof buffer, buffer, nullptr);
+  std::string key = length > 0 && length < sizeof buffer ? std::string(buffer, length) : folder;
+  for (char& c : key) {
+    if (c == '/') c = '\\';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  while (key.size() > 3 && key.back() == '\\') key.pop_back();
+  return key;
+}
+
+// A name of at most a few dozen characters for any path (names hold no
+// backslash and are limited to MAX_PATH): the key's 64-bit FNV-1a hash.
+std::string mutexNameFor(const std::string& key) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "Global\\sentrel-folder-%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
 
 }  // namespace
 
@@ -46,6 +84,33 @@ LockAttempt acquireInstanceLock(const std::string& dir, const std::string& name)
     return attempt;
   }
   attempt.lock = std::make_unique<LockFile>(handle);
+  return attempt;
+}
+
+LockAttempt acquireFolderLock(const std::string& folder) {
+  // A named mutex lives while a handle to it is open: its existence is the lock,
+  // and the system drops it when the holder ends, however it ends. One made by
+  // another user's watcher cannot be opened at all, which tells the same.
+  LockAttempt attempt;
+  attempt.path = folder;
+  DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
+    attempt.result = systemErrorResult(static_cast<int>(error));
+    return attempt;
+  }
+  HANDLE handle = CreateMutexA(nullptr, FALSE, mutexNameFor(folderKey(folder)).c_str());
+  DWORD error = GetLastError();
+  if (handle != nullptr && error != ERROR_ALREADY_EXISTS) {
+    attempt.lock = std::make_unique<NamedMutexLock>(handle);
+    return attempt;
+  }
+  if (handle != nullptr) CloseHandle(handle);
+  if (handle != nullptr || error == ERROR_ACCESS_DENIED) {
+    attempt.heldElsewhere = true;
+  } else {
+    attempt.result = systemErrorResult(static_cast<int>(error));
+  }
   return attempt;
 }
 
