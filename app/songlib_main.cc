@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   songlib::CliEnvironment env{std::cout, std::cerr, songlib::catalogPathFor("", &serviceCatalog)};
   env.defaultIsServiceCatalog = serviceCatalog;
   env.progressBar = shell::standardErrorIsTerminal();
+  env.terminalColumns = shell::standardErrorColumns;
   env.clock = &platform::systemClock();
   return songlib::runSonglibCommand(args, env);
 }

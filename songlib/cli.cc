@@ -7,6 +7,7 @@
 
 #include "core/command_line.h"
 #include "songlib/catalog.h"
+#include "songlib/catalog_json.h"
 #include "songlib/catalog_library.h"
 #include "songlib/catalog_location.h"
 #include "songlib/errors.h"
@@ -29,24 +30,23 @@ struct Command {
   const char* name;
   const char* synopsis;
   const char* help;
-  std::vector<std::string> options;  ///< its own options, beside --db and --help
+  /// Its own options, beside --db and --help; a short letter means that option
+  /// with this command only (-j is --jobs of analyse, --json of list).
+  std::vector<core::OptionSpec> options;
 };
 
-// Every option of every command: the command line is read as a whole, so that
-// options may come before or after the command.
-const std::vector<core::OptionSpec> kOptionSpecs = {
-    {"db", 0, true},       {"help", 'h', false}, {"version", 0, false},
-    {"jobs", 'j', true},   {"record", 0, false}, {"json", 0, false},
-};
+const core::OptionSpec kJson = {"json", 'j', false};
 
 const Command kCommands[] = {
-    {"root", "root add FOLDER PREFIX | root list | root remove FOLDER-OR-PREFIX",
+    {"root", "root add FOLDER PREFIX | root list [--json] | root remove FOLDER-OR-PREFIX",
      "Manages the music folders of the library. Each folder is paired with the UNC\n"
      "prefix under which the players reach it, such as \\\\PC\\music; a song's entry\n"
      "path (what players and playlists use) is that prefix and the song's path below\n"
-     "the folder, with backslashes. Removing a root removes its songs.\n"
+     "the folder, with backslashes. Removing a root removes its songs. root list\n"
+     "--json prints a JSON array of objects with the fields folder, prefix and\n"
+     "songs.\n"
      "  songlib root add /srv/music '\\\\PC\\music'\n",
-     {}},
+     {kJson}},
     {"scan", "scan",
      "Walks the roots and brings the library up to date: reads the tags and the\n"
      "duration of new and changed files (MP3, WMA, WAV, FLAC, Ogg, Opus, M4A, AIFF,\n"
@@ -62,7 +62,7 @@ const Command kCommands[] = {
      "kept as failed; files that cannot be read now (permission, lock, gone) are\n"
      "reported and tried again at the next run. Analysed songs are mixed by their\n"
      "sound.\n",
-     {"jobs"}},
+     {{"jobs", 'j', true}}},
     {"mix", "mix [--record] PATH-OR-SUFFIX",
      "Prints the playlist the generator would write for a song, given as a file\n"
      "below a root, as its entry path, or as the end of its entry path\n"
@@ -71,7 +71,7 @@ const Command kCommands[] = {
      "albums the mix keeps, what stopped it when it is shorter than asked, and before\n"
      "each entry why it was chosen. --record adds the mix to the history of recent\n"
      "mixes, as the generator does; without it the mix is only shown.\n",
-     {"record"}},
+     {{"record", 0, false}}},
     {"set", "set [KEY [VALUE]]",
      "Shows the settings, or sets one. Keys:\n"
      "  mix.size     number of songs of a mix, the seed included (default 20)\n"
@@ -84,19 +84,24 @@ const Command kCommands[] = {
      "analysis, mixable (yes or no). --json prints a JSON array of objects with the\n"
      "fields path, file, title, artist, album, genre, year, track, duration_ms,\n"
      "analysis, mixable and mixable_by instead.\n",
-     {"json"}},
+     {kJson}},
     {"search", "search [--json] WORD...",
      "Lists the songs whose title, artist, album or genre holds every WORD,\n"
      "ignoring case, as list does.\n",
-     {"json"}},
+     {kJson}},
     {"show", "show [--json] PATH-OR-SUFFIX",
      "Shows one song, named as for mix (the first song whose entry path ends with\n"
      "it is the one the generator would take): its file, tags, duration, analysis,\n"
      "and whether it can be mixed, and if not, why. One field a line: its name, a\n"
      "tab, its value. --json prints a JSON object with the fields of list --json\n"
      "and why_not_mixable.\n",
-     {"json"}},
-    {"stats", "stats", "Shows the figures of the library.\n", {}},
+     {kJson}},
+    {"stats", "stats [--json]",
+     "Shows the figures of the library. --json prints them as a JSON object with\n"
+     "the fields songs, mixable, artists, albums, genres, playtime_ms, analysed,\n"
+     "failed (cannot_decode, silent, too_short), pending, unreadable and roots\n"
+     "(prefix, songs).\n",
+     {kJson}},
     {"help", "help [COMMAND]", "Shows how to use songlib or one of its commands.\n", {}},
 };
 
@@ -105,6 +110,47 @@ const Command* findCommand(const std::string& name) {
     if (name == command.name) return &command;
   }
   return nullptr;
+}
+
+bool takesOption(const Command& command, const std::string& name) {
+  return std::any_of(command.options.begin(), command.options.end(),
+                     [&name](const core::OptionSpec& own) { return name == own.name; });
+}
+
+// The command a command line names, before its options are read (they depend on
+// it): the first word that names one and is neither an option nor the value of
+// --db. Null when no word does.
+const Command* commandNamedIn(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--") return i + 1 < args.size() ? findCommand(args[i + 1]) : nullptr;
+    if (word == "--db" || word == "--d") ++i;
+    if (word.empty() || word[0] == '-') continue;
+    if (const Command* command = findCommand(word)) return command;
+  }
+  return nullptr;
+}
+
+// Every option of every command, so that the options of another command are
+// read and then refused by name, with the short letters of the command's own.
+// The command line is read as a whole: options may come before or after the
+// command.
+std::vector<core::OptionSpec> optionSpecsFor(const Command* command) {
+  std::vector<core::OptionSpec> specs = {{"db", 0, true}, {"help", 'h', false}, {"version", 0, false}};
+  if (command) specs.insert(specs.end(), command->options.begin(), command->options.end());
+  for (const Command& other : kCommands) {
+    for (const core::OptionSpec& option : other.options) {
+      bool known = std::any_of(specs.begin(), specs.end(),
+                               [&option](const core::OptionSpec& spec) { return std::string(spec.name) == option.name; });
+      if (!known) specs.push_back({option.name, 0, option.takesValue});
+    }
+  }
+  return specs;
+}
+
+// "1 song", "2 songs".
+std::string counted(std::int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 void printUsage(std::ostream& out) {
@@ -217,7 +263,14 @@ bool Cli::openCatalog(bool create, bool write) {
 int Cli::root(const std::vector<std::string>& args) {
   std::string action = args.empty() ? "" : args[0];
   if (action == "list" && args.size() == 1) return openCatalog(false, false) ? listRoots() : kExitFailed;
+  if (line_.has("json") && !args.empty()) return badValue("root", "option --json goes only with root list");
   if (action == "add" && args.size() == 3) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(utf8Path(args[1]), error)) {
+      env_.err << "songlib: " << args[1] << " is no folder" << (error ? " (" + error.message() + ")" : "")
+               << "; name the folder that holds the music\n";
+      return kExitFailed;
+    }
     std::int64_t id = 0;
     if (!openCatalog(true) || failed(catalog_->addRoot(args[1], args[2], &id))) return kExitFailed;
     env_.out << "Added root " << args[1] << " as " << args[2] << ". Run songlib scan to read its songs.\n";
@@ -237,10 +290,14 @@ int Cli::listRoots() {
   std::vector<Root> roots;
   CatalogStats stats;
   if (failed(catalog_->roots(&roots)) || failed(catalog_->stats(&stats))) return kExitFailed;
+  if (line_.has("json")) {
+    env_.out << rootsJson(roots, stats);
+    return kExitOk;
+  }
   if (roots.empty()) env_.out << "No roots yet: songlib root add FOLDER PREFIX\n";
   for (std::size_t i = 0; i < roots.size(); ++i) {
     std::int64_t songs = i < stats.songsPerRoot.size() ? stats.songsPerRoot[i].second : 0;
-    env_.out << roots[i].localPath << "  " << roots[i].uncPrefix << "  (" << songs << " songs)\n";
+    env_.out << roots[i].localPath << "  " << roots[i].uncPrefix << "  (" << counted(songs, "song", "songs") << ")\n";
   }
   return kExitOk;
 }
@@ -249,7 +306,8 @@ void Cli::drawProgress(std::size_t done, std::size_t total, const char* unit) {
   std::uint32_t now = env_.clock ? env_.clock->ticks() : 0;
   if (!progressStarted_) progressStart_ = now;
   progressStarted_ = true;
-  env_.err << "\r" << progressLine(done, total, now - progressStart_, unit) << "\033[K" << std::flush;
+  int columns = env_.terminalColumns ? env_.terminalColumns() : 0;
+  env_.err << "\r" << progressLine(done, total, now - progressStart_, unit, columns) << "\033[K" << std::flush;
 }
 
 int Cli::scan() {
@@ -261,7 +319,7 @@ int Cli::scan() {
   Status status = scanLibrary(*catalog_, *reader, progress, &summary);
   if (env_.progressBar) env_.err << "\n";
   for (const std::string& problem : summary.problems) env_.err << "skipped: " << problem << "\n";
-  env_.out << "Scanned " << summary.files << " files: " << summary.added << " added, " << summary.updated
+  env_.out << "Scanned " << counted(summary.files, "file", "files") << ": " << summary.added << " added, " << summary.updated
            << " updated, " << summary.unchanged << " unchanged, " << summary.removed << " removed, "
            << summary.problems.size() << " skipped.\n";
   return failed(status) ? kExitFailed : kExitOk;
@@ -306,8 +364,8 @@ int Cli::analyse(const std::vector<std::string>& args) {
   Status status = analyseLibrary(*catalog_, options, &summary);
   if (barShown) env_.err << "\n";
   if (failed(status)) return kExitFailed;
-  env_.out << "Analysed " << summary.analysed + summary.failed + summary.unreadable << " of " << summary.pending << " songs to analyse on "
-           << summary.workers << " workers: " << summary.analysed << " analysed, " << summary.failed << " failed";
+  env_.out << "Analysed " << summary.analysed + summary.failed + summary.unreadable << " of "
+           << counted(summary.pending, "song", "songs") << " to analyse on " << counted(summary.workers, "worker", "workers") << ": " << summary.analysed << " analysed, " << summary.failed << " failed";
   if (summary.unreadable) env_.out << ", " << summary.unreadable << " not readable now (tried again next time)";
   if (summary.dropped) env_.out << ", " << summary.dropped << " changed meanwhile (scan again)";
   env_.out << "; " << summary.songs - summary.pending << " were analysed before.\n";
@@ -370,7 +428,8 @@ void Cli::printMix(const CatalogLibrary& library, const std::vector<MixEntry>& e
 
 int Cli::set(const std::vector<std::string>& args) {
   bool known = !args.empty() && (args[0] == kMixSizeKey || args[0] == kMixMinutesKey);
-  if (args.size() > 2 || (!args.empty() && !known)) return usage("set");
+  if (args.size() > 2) return usage("set");
+  if (!args.empty() && !known) return badValue("set", "no setting is named " + args[0]);
   if (!openCatalog(args.size() == 2, args.size() == 2)) return kExitFailed;
   if (args.size() == 2) {
     bool size = args[0] == kMixSizeKey;
@@ -391,6 +450,10 @@ int Cli::set(const std::vector<std::string>& args) {
 int Cli::stats() {
   CatalogStats stats;
   if (!openCatalog(false, false) || failed(catalog_->stats(&stats))) return kExitFailed;
+  if (line_.has("json")) {
+    env_.out << statsJson(stats);
+    return kExitOk;
+  }
   std::int64_t minutes = stats.totalDurationMs / 60000;
   env_.out << "Songs:     " << stats.songs << " (" << stats.mixable << " mixable)\n"
            << "Artists:   " << stats.artists << "\nAlbums:    " << stats.albums << "\nGenres:    " << stats.genres
@@ -399,7 +462,9 @@ int Cli::stats() {
            << ": " << stats.cannotDecode << " cannot decode, " << stats.silent << " silent, " << stats.tooShort
            << " too short; pending " << stats.pendingAnalysis << ")\n";
   if (stats.unreadable > 0) printUnreadable(stats.unreadable);
-  for (const auto& root : stats.songsPerRoot) env_.out << "Root " << root.first << ": " << root.second << " songs\n";
+  for (const auto& root : stats.songsPerRoot) {
+    env_.out << "Root " << root.first << ": " << counted(root.second, "song", "songs") << "\n";
+  }
   return kExitOk;
 }
 
@@ -458,7 +523,8 @@ int Cli::run(const std::string& command, const std::vector<std::string>& args) {
 int runSonglibCommand(const std::vector<std::string>& args, const CliEnvironment& env) {
   core::CommandLine line;
   std::string error;
-  if (!core::parseCommandLine(args, kOptionSpecs, &line, &error)) return usageError(env.err, error, nullptr);
+  const Command* named = commandNamedIn(args);
+  if (!core::parseCommandLine(args, optionSpecsFor(named), &line, &error)) return usageError(env.err, error, named);
   if (line.has("version")) {
     env.out << core::versionText("songlib");
     return kExitOk;
@@ -478,8 +544,7 @@ int runSonglibCommand(const std::vector<std::string>& args, const CliEnvironment
   const Command* command = findCommand(words[0]);
   if (!command) return usageError(env.err, "unknown command " + words[0], nullptr);
   for (const core::CommandLine::Option& option : line.options) {
-    bool own = std::find(command->options.begin(), command->options.end(), option.name) != command->options.end();
-    if (!own && option.name != "db") {
+    if (!takesOption(*command, option.name) && option.name != "db") {
       return usageError(env.err, "option --" + option.name + " does not go with " + command->name, command);
     }
   }

@@ -20,6 +20,9 @@ struct CliEnvironment {
   bool defaultIsServiceCatalog = false;
   bool progressBar = false;    ///< draw the scan's progress bar on err (a terminal)
   platform::Clock* clock = nullptr;  ///< times the progress bar's rate; null: no rate
+  /// The width of the terminal the progress bar is drawn in, asked at every
+  /// redraw; null, or 0 from it: unknown.
+  int (*terminalColumns)() = nullptr;
 };
 
 /// Runs one songlib command line (the arguments after the program name).

@@ -74,6 +74,16 @@ TEST_F(SonglibCliTest, BuildsALibraryAndPrintsAMix) {
   EXPECT_EQ("Scanned 4 files: 4 added, 0 updated, 0 unchanged, 0 removed, 0 skipped.\n", out_.str());
   ASSERT_EQ(0, run({"stats"}));
   EXPECT_NE(std::string::npos, out_.str().find("Songs:     4 (3 mixable)")) << out_.str();
+  ASSERT_EQ(0, run({"stats", "--json"}));
+  nlohmann::json stats = nlohmann::json::parse(out_.str());
+  EXPECT_EQ(4, stats["songs"]);
+  EXPECT_EQ(3, stats["mixable"]);
+  EXPECT_EQ(4, stats["pending"]);
+  EXPECT_EQ(0, stats["failed"]["too_short"]);
+  EXPECT_EQ(nlohmann::json::parse(R"([{"prefix": "\\\\PC\\music", "songs": 4}])"), stats["roots"]);
+  ASSERT_EQ(0, run({"root", "list", "-j"}));
+  EXPECT_EQ(nlohmann::json::array({{{"folder", music()}, {"prefix", "\\\\PC\\music"}, {"songs", 4}}}),
+            nlohmann::json::parse(out_.str()));
 
   ASSERT_EQ(0, run({"mix", "rock/song.mp3"})) << err_.str();
   EXPECT_EQ("#M3U\n\\\\PC\\music\\Rock\\Song.mp3\n\\\\PC\\music\\Rock\\Other.mp3\n\\\\PC\\music\\Jazz\\Blue.flac\n",
@@ -148,18 +158,11 @@ TEST_F(SonglibCliTest, AnalysesTheLibraryAndMixesBySound) {
 }
 
 TEST_F(SonglibCliTest, ListsSearchesAndShowsSongs) {
-  ASSERT_TRUE(makeMusicFile(music("Rock/Song.mp3"), {"The Band", "Rock", "First", "Song", 1999}));
+  ASSERT_TRUE(makeMusicFile(music("Rock/Song.mp3"), {"The Band", "Rock", "First", "Song", 1999}, 11));
   ASSERT_TRUE(makeMusicFile(music("Pop/Song.mp3"), {"Pop Star", "Pop", "", "Song", 2005}));
   ASSERT_TRUE(makeMusicFile(music("short.wav"), {}, 3));
   ASSERT_EQ(0, run({"root", "add", music(), "\\\\PC\\music"}));
   ASSERT_EQ(0, run({"scan"}));
-  ASSERT_EQ(0, run({"analyse", "--jobs=1"})) << err_.str();
-
-  ASSERT_EQ(0, run({"list"}));
-  EXPECT_EQ("\\\\PC\\music\\Pop\\Song.mp3\tPop Star\tSong\t\tPop\t2005\t0:00\ttoo short\tyes\n"
-            "\\\\PC\\music\\Rock\\Song.mp3\tThe Band\tSong\tFirst\tRock\t1999\t0:00\ttoo short\tyes\n"
-            "\\\\PC\\music\\short.wav\t\t\t\t\t\t0:03\ttoo short\tno\n",
-            out_.str());
   ASSERT_EQ(0, run({"list", "ROCK/", "--json"}));
   nlohmann::json songs = nlohmann::json::parse(out_.str());
   ASSERT_EQ(1u, songs.size());
@@ -170,6 +173,41 @@ TEST_F(SonglibCliTest, ListsSearchesAndShowsSongs) {
   EXPECT_EQ(music("Rock/Song.mp3"), songs[0]["file"]);
   EXPECT_EQ(1999, songs[0]["year"]);
   EXPECT_EQ("tags", songs[0]["mixable_by"]);
+  ASSERT_EQ(0, run({"-j", "list", "rock/"}));  // -j: --json with the commands that print JSON
+  EXPECT_EQ(songs, nlohmann::json::parse(out_.str()));
+  ASSERT_EQ(0, run({"analyse", "-j", "1"})) << err_.str();
+  EXPECT_NE(std::string::npos, out_.str().find(" of 3 songs to analyse on 1 worker: ")) << out_.str();
+
+  // The tagged Pop\Song.mp3 is too short: its failed analysis keeps it out of
+  // every mix, and list, show and stats say so as mix does.
+  ASSERT_EQ(0, run({"list"}));
+  EXPECT_EQ("\\\\PC\\music\\Pop\\Song.mp3\tPop Star\tSong\t\tPop\t2005\t0:00\ttoo short\tno\n"
+            "\\\\PC\\music\\Rock\\Song.mp3\tThe Band\tSong\tFirst\tRock\t1999\t0:11\tanalysed\tyes\n"
+            "\\\\PC\\music\\short.wav\t\t\t\t\t\t0:03\ttoo short\tno\n",
+            out_.str());
+  ASSERT_EQ(0, run({"stats"}));
+  EXPECT_NE(std::string::npos, out_.str().find("Songs:     3 (1 mixable)")) << out_.str();
+  EXPECT_EQ(1, run({"mix", "Pop/Song.mp3"}));
+  EXPECT_EQ("songlib: Pop\\Song.mp3: not mixable\n", err_.str());
+  ASSERT_EQ(0, run({"mix", "Rock/Song.mp3"})) << err_.str();
+  const struct {
+    const char* song;
+    const char* mixable;  // show's line
+    const char* whyNot;   // show --json's why_not_mixable; null: mixable
+  } shown[] = {
+      {"Rock/Song.mp3", "yes, by its sound", nullptr},
+      {"Pop/Song.mp3", "no: it is shorter than 10 s", "it is shorter than 10 s"},
+      {"short.wav", "no: it is shorter than 10 s", "it is shorter than 10 s"},
+  };
+  for (const auto& c : shown) {
+    ASSERT_EQ(0, run({"show", c.song}));
+    EXPECT_NE(std::string::npos, out_.str().find(std::string("mixable\t") + c.mixable + "\n")) << out_.str();
+    ASSERT_EQ(0, run({"show", "--json", c.song}));
+    nlohmann::json song = nlohmann::json::parse(out_.str());
+    EXPECT_EQ(c.whyNot == nullptr, song["mixable"]) << c.song;
+    EXPECT_EQ(c.whyNot ? nlohmann::json(c.whyNot) : nlohmann::json(), song["why_not_mixable"]) << c.song;
+    EXPECT_EQ(c.whyNot ? nlohmann::json() : nlohmann::json("sound"), song["mixable_by"]) << c.song;
+  }
 
   ASSERT_EQ(0, run({"search", "band", "ROCK"}));
   EXPECT_EQ(0u, out_.str().find("\\\\PC\\music\\Rock\\Song.mp3\t")) << out_.str();
@@ -177,15 +215,8 @@ TEST_F(SonglibCliTest, ListsSearchesAndShowsSongs) {
   EXPECT_EQ(1, std::count(found.begin(), found.end(), '\n'));
   ASSERT_EQ(0, run({"search", "--json", "jazz"}));
   EXPECT_EQ("[]\n", out_.str());
-
-  ASSERT_EQ(0, run({"show", "short.wav"}));
-  EXPECT_NE(std::string::npos, out_.str().find("analysis\ttoo short\n")) << out_.str();
-  EXPECT_NE(std::string::npos,
-            out_.str().find("mixable\tno: it has no artist or genre tag, and it is shorter than 10 s\n"));
   ASSERT_EQ(0, run({"show", "--json", music("short.wav")}));
-  nlohmann::json song = nlohmann::json::parse(out_.str());
-  EXPECT_EQ(false, song["mixable"]);
-  EXPECT_EQ("it has no artist or genre tag, and it is shorter than 10 s", song["why_not_mixable"]);
+  EXPECT_EQ(music("short.wav"), nlohmann::json::parse(out_.str())["file"]);
   // Two songs end with Song.mp3: the first in the library (scanned first) is the
   // generator's.
   ASSERT_EQ(0, run({"show", "song.mp3"}));
@@ -207,7 +238,11 @@ TEST_F(SonglibCliTest, AnswersHelpAndWrongUsage) {
       {{"mix", "--help"}, 0, "Usage: songlib [--db FILE] mix [--record] PATH-OR-SUFFIX"},
       {{"frobnicate"}, 2, "unknown command frobnicate"},
       {{"root", "add", "/srv/music"}, 2, "Usage: songlib [--db FILE] root add"},
-      {{"set", "colour", "red"}, 2, "mix.size"},
+      {{"set", "colour", "red"}, 2, "songlib: no setting is named colour\nUsage: songlib [--db FILE] set"},
+      {{"root", "add", "/nonexistent", "\\\\PC\\x"}, 1, "songlib: /nonexistent is no folder"},
+      {{"root", "add", "--json", "/srv", "\\\\PC\\x"}, 2, "option --json goes only with root list"},
+      {{"scan", "-j"}, 2, "unknown option -j\nUsage: songlib [--db FILE] scan"},
+      {{"-j", "4", "mix", "a.mp3"}, 2, "unknown option -j\nUsage: songlib [--db FILE] mix"},
       {{"set", "mix.size", "zero"}, 2, "mix.size must be a number"},
       {{"set", "mix.minutes", "--", "-5"}, 2, "mix.minutes must be a number from 0 to 1440"},
       {{"set", "mix.minutes", "-5"}, 2, "unknown option -5"},

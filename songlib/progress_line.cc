@@ -1,11 +1,14 @@
 #include "songlib/progress_line.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace songlib {
 namespace {
 
 constexpr int kWidth = 40;
+constexpr int kNarrowestBar = 10;
+constexpr int kBarFrame = 3;  // "[", "] "
 constexpr std::uint32_t kRateAfterMs = 1000;
 
 std::string clockText(double seconds) {
@@ -19,19 +22,28 @@ std::string clockText(double seconds) {
   return text;
 }
 
-}  // namespace
-
-std::string progressLine(std::size_t done, std::size_t total, std::uint32_t elapsedMs, const char* unit) {
-  std::size_t filled = total && done < total ? done * kWidth / total : kWidth;
-  std::string line = "[" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] " +
-                     std::to_string(done) + "/" + std::to_string(total) + " " + unit;
-  if (elapsedMs < kRateAfterMs || done == 0) return line;
+// The counts, the rate and the time left, after the bar.
+std::string countsText(std::size_t done, std::size_t total, std::uint32_t elapsedMs, const char* unit) {
+  std::string text = std::to_string(done) + "/" + std::to_string(total) + " " + unit;
+  if (elapsedMs < kRateAfterMs || done == 0) return text;
   double rate = done * 1000.0 / elapsedMs;
   char rateText[32];
   std::snprintf(rateText, sizeof rateText, rate < 10 ? "%.1f/s" : "%.0f/s", rate);
-  line += std::string(", ") + rateText;
-  if (done < total) line += ", " + clockText((total - done) / rate) + " left";
-  return line;
+  text += std::string(", ") + rateText;
+  if (done < total) text += ", " + clockText((total - done) / rate) + " left";
+  return text;
+}
+
+}  // namespace
+
+std::string progressLine(std::size_t done, std::size_t total, std::uint32_t elapsedMs, const char* unit,
+                         int columns) {
+  std::string counts = countsText(done, total, elapsedMs, unit);
+  int width = kWidth;
+  if (columns > 0) width = std::min(kWidth, columns - 1 - kBarFrame - static_cast<int>(counts.size()));
+  if (width < kNarrowestBar) return columns > 0 ? counts.substr(0, std::max(columns - 1, 0)) : counts;
+  std::size_t filled = total && done < total ? done * width / total : width;
+  return "[" + std::string(filled, '#') + std::string(width - filled, ' ') + "] " + counts;
 }
 
 }  // namespace songlib

@@ -25,4 +25,30 @@ TEST(ProgressLine, ShowsRateAndTimeLeftOnceKnown) {
   }
 }
 
+// In a terminal of a given width the line stays narrower than it, so that a
+// redraw overwrites it instead of wrapping into a new line.
+TEST(ProgressLine, FitsTheTerminal) {
+  const std::string kCounts = "200/400 files, 20/s, 0:10 left";  // 30 characters
+  const struct {
+    int columns;
+    std::string expected;
+  } cases[] = {
+      {0, "[" + std::string(20, '#') + std::string(20, ' ') + "] " + kCounts},
+      {200, "[" + std::string(20, '#') + std::string(20, ' ') + "] " + kCounts},
+      {74, "[" + std::string(20, '#') + std::string(20, ' ') + "] " + kCounts},
+      {73, "[" + std::string(19, '#') + std::string(20, ' ') + "] " + kCounts},
+      {44, "[" + std::string(5, '#') + std::string(5, ' ') + "] " + kCounts},
+      {43, kCounts},
+      {20, kCounts.substr(0, 19)},
+      {1, ""},
+  };
+  for (const auto& c : cases) {
+    std::string line = songlib::progressLine(200, 400, 10000, "files", c.columns);
+    EXPECT_EQ(c.expected, line) << c.columns;
+    if (c.columns > 0) {
+      EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns)) << c.columns;
+    }
+  }
+}
+
 }  // namespace

@@ -12,19 +12,29 @@
 namespace songlib {
 namespace {
 
-// The state from the song's analysis_version and its features row (status, or
-// -1 without a row of the current analysis).
+// The features table's numbers for the outcomes of an analysis.
+constexpr std::int64_t kStatusOk = 0, kStatusSilent = 2, kStatusTooShort = 3, kStatusUnreadable = 4;
+
+// The failure a features row's status tells (kPending: none).
+SongAnalysis failureOf(std::int64_t status) {
+  switch (status) {
+    case kStatusOk: case kStatusUnreadable: return SongAnalysis::kPending;
+    case kStatusSilent: return SongAnalysis::kSilent;
+    case kStatusTooShort: return SongAnalysis::kTooShort;
+    default: return SongAnalysis::kCannotDecode;
+  }
+}
+
+// The state from the song's analysis_version and its features row (its version
+// and status; hasRow false without one).
 SongAnalysis analysisOf(std::int64_t songVersion, std::int64_t featureVersion, std::int64_t status, bool hasRow) {
   if (!hasRow) return SongAnalysis::kPending;
   if (songVersion != analysis::kAnalysisVersion || featureVersion != analysis::kAnalysisVersion) {
     return SongAnalysis::kOutdated;
   }
-  switch (status) {
-    case 0: return SongAnalysis::kAnalysed;
-    case 2: return SongAnalysis::kSilent;
-    case 3: return SongAnalysis::kTooShort;
-    default: return SongAnalysis::kCannotDecode;
-  }
+  if (status == kStatusOk) return SongAnalysis::kAnalysed;
+  if (status == kStatusUnreadable) return SongAnalysis::kUnreadable;
+  return failureOf(status);
 }
 
 std::vector<SongListing> sortedByPath(std::vector<SongListing> songs) {
@@ -63,7 +73,7 @@ nlohmann::ordered_json jsonOf(const SongListing& song) {
       {"analysis", analysisWord(song.analysis)},
       {"mixable", song.mixable()},
       {"mixable_by", song.analysis == SongAnalysis::kAnalysed ? nlohmann::ordered_json("sound")
-                     : song.mixableByTags                   ? nlohmann::ordered_json("tags")
+                     : song.mixable()                       ? nlohmann::ordered_json("tags")
                                                             : nlohmann::ordered_json()},
   };
   return object;
@@ -93,7 +103,9 @@ Status loadSongListings(Catalog& catalog, std::vector<SongListing>* songs) {
     song.tags = {read.text(4), read.text(5), read.text(6), read.text(7), static_cast<int>(read.integer(8)),
                  static_cast<int>(read.integer(9)), static_cast<int>(read.integer(10))};
     song.mixableByTags = read.integer(11) != 0;
-    song.analysis = analysisOf(read.integer(12), read.integer(13), read.integer(14), read.integer(15) != 0);
+    bool hasRow = read.integer(15) != 0;
+    song.analysis = analysisOf(read.integer(12), read.integer(13), read.integer(14), hasRow);
+    song.failure = hasRow ? failureOf(read.integer(14)) : SongAnalysis::kPending;
     songs->push_back(std::move(song));
   }
   return status;
@@ -140,27 +152,42 @@ const char* analysisWord(SongAnalysis analysis) {
     case SongAnalysis::kCannotDecode: return "cannot decode";
     case SongAnalysis::kSilent: return "silent";
     case SongAnalysis::kTooShort: return "too short";
+    case SongAnalysis::kUnreadable: return "unreadable";
   }
   return "not analysed";
 }
 
+namespace {
+
+// What a failed analysis found.
+const char* failureText(SongAnalysis failure) {
+  switch (failure) {
+    case SongAnalysis::kSilent: return "it is silent";
+    case SongAnalysis::kTooShort: return "it is shorter than 10 s";
+    default: return "its audio cannot be decoded";
+  }
+}
+
+}  // namespace
+
 std::string whyNotMixable(const SongListing& song) {
   if (song.mixable()) return "";
+  if (song.failure != SongAnalysis::kPending) {
+    std::string why = failureText(song.failure);
+    if (song.analysis == SongAnalysis::kOutdated) why += ", as an older analysis found (songlib analyse tries again)";
+    return why;
+  }
   std::string why = "it has no artist or genre tag, and ";
   switch (song.analysis) {
-    case SongAnalysis::kPending: return why + "it is not analysed yet (songlib analyse)";
     case SongAnalysis::kOutdated: return why + "it must be analysed again (songlib analyse)";
-    case SongAnalysis::kCannotDecode: return why + "its audio cannot be decoded";
-    case SongAnalysis::kSilent: return why + "it is silent";
-    case SongAnalysis::kTooShort: return why + "it is shorter than 10 s";
-    case SongAnalysis::kAnalysed: break;
+    case SongAnalysis::kUnreadable: return why + "its file could not be read at the last analysis (songlib analyse tries again)";
+    default: return why + "it is not analysed yet (songlib analyse)";
   }
-  return why;
 }
 
 std::string mixableText(const SongListing& song) {
   if (song.analysis == SongAnalysis::kAnalysed) return "yes, by its sound";
-  if (song.mixableByTags) return "yes, by its tags";
+  if (song.mixable()) return "yes, by its tags";
   return "no: " + whyNotMixable(song);
 }
 

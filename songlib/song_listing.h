@@ -16,6 +16,7 @@ enum class SongAnalysis {
   kCannotDecode,  ///< the analysis failed: the file cannot be decoded
   kSilent,        ///< the analysis failed: the song is silent
   kTooShort,      ///< the analysis failed: shorter than the analysis needs
+  kUnreadable,    ///< its file could not be read at the last analysis; tried again
 };
 
 /// What songlib list, show and search tell of a song.
@@ -24,10 +25,17 @@ struct SongListing {
   std::string entryPath;  ///< as the players and playlists name it
   std::string filePath;   ///< the local file
   SongTags tags;
-  bool mixableByTags = false;
+  bool mixableByTags = false;  ///< its tags name an artist or a genre
   SongAnalysis analysis = SongAnalysis::kPending;
+  /// kCannotDecode, kSilent or kTooShort when its stored analysis failed, by this
+  /// songlib or an older one, which keeps it out of every mix; else kPending.
+  SongAnalysis failure = SongAnalysis::kPending;
 
-  bool mixable() const { return analysis == SongAnalysis::kAnalysed || mixableByTags; }
+  /// As the mixer and songlib stats take it: analysed, or else mixable by its tags
+  /// unless an analysis of it failed.
+  bool mixable() const {
+    return analysis == SongAnalysis::kAnalysed || (mixableByTags && failure == SongAnalysis::kPending);
+  }
 };
 
 /// Every song of the catalog, in position order (by id).
@@ -44,7 +52,7 @@ std::vector<SongListing> songsByWords(const std::vector<SongListing>& songs, con
 std::vector<SongListing> songsEndingWith(const std::vector<SongListing>& songs, const std::string& matchName);
 
 /// The word for an analysis state: "analysed", "not analysed", "outdated",
-/// "cannot decode", "silent", "too short".
+/// "cannot decode", "silent", "too short", "unreadable".
 const char* analysisWord(SongAnalysis analysis);
 /// Why the song cannot be mixed, in one line; empty when it can.
 std::string whyNotMixable(const SongListing& song);

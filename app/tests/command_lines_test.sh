@@ -44,10 +44,12 @@ Vorblend|--version|0|out|Vorblend $version
 Vorblend|--bogus /tmp/pl.txt|2|err|Vorblend: unknown option --bogus
 Vorblend|--db=|2|err|Vorblend: option --db needs a value
 songlib|--help|0|out|Usage: songlib [--db FILE] COMMAND [ARGUMENTS]
-songlib|stats --help|0|out|Usage: songlib [--db FILE] stats
+songlib|stats --help|0|out|Usage: songlib [--db FILE] stats [--json]
 songlib|--version|0|out|songlib $version
 songlib|stats --bogus|2|err|songlib: unknown option --bogus
 songlib|analyse --jobs=0|2|err|songlib: --jobs must be a number from 1 to 256
+songlib|set nosuch.key 3|2|err|songlib: no setting is named nosuch.key
+songlib|scan -j|2|err|songlib: unknown option -j
 atsim|--help|0|out|Usage: atsim --address=A [--port=P] [--password=PW] [--share='\\\\PC\\music=/dir']...
 atsim|--version|0|out|atsim $version
 atsim|--bogus|2|err|atsim: unknown option --bogus

@@ -6,4 +6,8 @@ namespace shell {
 /// that redraws its line belongs).
 bool standardErrorIsTerminal();
 
+/// The width in columns of the terminal of standard error, asked anew at every
+/// call (it may be resized); 0 when it is no terminal or its width is unknown.
+int standardErrorColumns();
+
 }  // namespace shell
