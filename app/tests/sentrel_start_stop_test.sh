@@ -42,12 +42,22 @@ tail -1 "$dir/sentrel.log" | grep -q '\[Main_OnClose\] Exiting$' || fail "did no
 # run before it is gone (one copy).
 "$dir/sentrel" </dev/null >"$dir/out3" 2>&1 &
 pid=$!
-for _ in $(seq 100); do grep -q 'Entering monitoring loop' "$dir/sentrel.log" 2>/dev/null && break; sleep 0.05; done
+# Until this run has moved the last one's log aside and reached its loop: the
+# log left by the last run names the loop too.
+for _ in $(seq 100); do
+  grep -q 'Main_OnClose' "$dir/sentrel.log.1" 2>/dev/null &&
+    grep -q 'Entering monitoring loop' "$dir/sentrel.log" 2>/dev/null && break
+  sleep 0.05
+done
 kill -KILL $pid
 wait $pid 2>/dev/null
 "$dir/sentrel" </dev/null >"$dir/out4" 2>&1 &
 pid=$!
-for _ in $(seq 100); do grep -q 'Entering monitoring loop' "$dir/sentrel.log" 2>/dev/null && break; sleep 0.05; done
+for _ in $(seq 100); do
+  grep -q 'Main_OnClose' "$dir/sentrel.log.1" 2>/dev/null ||
+    { grep -q 'Entering monitoring loop' "$dir/sentrel.log" 2>/dev/null && break; }
+  sleep 0.05
+done
 kill -TERM $pid
 wait $pid
 grep -q 'Entering monitoring loop' "$dir/sentrel.log.1" || fail "the killed run's log was not kept"
