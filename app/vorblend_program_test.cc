@@ -88,6 +88,28 @@ TEST_F(VorblendProgramTest, WritesThePlaylistAndSuccess) {
   EXPECT_EQ("", errors_);
 }
 
+// A song copied in after the last scan is scanned and analysed on the spot and
+// mixed by its sound; a file that is not there is still not found.
+TEST_F(VorblendProgramTest, ASongNewToTheLibraryIsTakenInAndMixed) {
+  buildLibrary();
+  std::string fresh = dir_.file("music") + "/New/Fresh.mp3";
+  ASSERT_TRUE(testing_support::makeMusicFile(fresh, {"New Band", "Rock", "Three", "Fresh", 2020}, 12, "pinknoise"));
+  ASSERT_EQ(0, run(vorblend_, {writeJob("New\\Fresh.mp3")}).exitCode) << errors_;
+  EXPECT_NE(std::string::npos, errors_.find("Vorblend: New\\Fresh.mp3 was new to the library: " + fresh +
+                                            " was scanned and analysed now\n"))
+      << errors_;
+  EXPECT_EQ("success\r\n", read(result_));
+  EXPECT_EQ(0u, read(playlist_).find("#M3U\r\n\\\\PC\\music\\New\\Fresh.mp3\r\n")) << read(playlist_);
+  ASSERT_EQ(0, run(programDir_ + "/songlib", {"--db=" + programDir_ + "/songlib.db", "show", "New/Fresh.mp3"}).exitCode);
+
+  // Not a music file the library can read: not found, and the log says why.
+  ASSERT_TRUE(files_.writeFile(dir_.file("music") + "/New/Broken.mp3", std::string(4096, 'x')));
+  ASSERT_EQ(0, run(vorblend_, {writeJob("New\\Broken.mp3")}).exitCode) << errors_;
+  EXPECT_EQ("not found\r\n", read(result_));
+  EXPECT_NE(std::string::npos, errors_.find("Vorblend: New\\Broken.mp3 is new to the library and could not be read: "))
+      << errors_;
+}
+
 // Each failure also ends the program with 1, for someone who runs it by hand.
 TEST_F(VorblendProgramTest, ReportsFailuresOnStandardErrorWithoutAResult) {
   EXPECT_EQ(1, run(vorblend_, {}).exitCode);

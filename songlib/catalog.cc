@@ -74,6 +74,16 @@ const char* const kMigrations[] = {
     // The songs by the file name that ends their entry path (kFileNameKey), so that
     // the generator's lookup reads only the songs of that name.
     R"(CREATE INDEX songs_file_name ON songs(lower(replace(entry_path, rtrim(entry_path, replace(entry_path, '\', '')), '')));)",
+    // The lowered file name as a column filled in by the writer (the index on the
+    // expression cost more than the rest of a song's insert), and a hash of each
+    // file's content, by which a file moved or renamed is known again. No query
+    // looks songs up by their whole entry path: its index goes.
+    R"(ALTER TABLE songs ADD COLUMN file_key TEXT NOT NULL DEFAULT '';
+       ALTER TABLE songs ADD COLUMN content_hash INTEGER NOT NULL DEFAULT 0;
+       UPDATE songs SET file_key = lower(replace(entry_path, rtrim(entry_path, replace(entry_path, '\', '')), ''));
+       DROP INDEX songs_file_name;
+       DROP INDEX songs_entry_path;
+       CREATE INDEX songs_file_key ON songs(file_key);)",
 };
 constexpr int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 
@@ -135,13 +145,23 @@ std::string plainAsciiTail(const std::string& text) {
 
 const char kInsertSong[] =
     "INSERT INTO songs(root_id, rel_path, entry_path, size, mtime, title, artist, album, genre, "
-    "year, track, duration_ms, artist_key, album_key, genre_key, mixable) "
-    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+    "year, track, duration_ms, artist_key, album_key, genre_key, mixable, file_key, content_hash) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)";
 const char kUpdateSong[] =
     "UPDATE songs SET root_id = ?1, rel_path = ?2, entry_path = ?3, size = ?4, mtime = ?5, "
     "title = ?6, artist = ?7, album = ?8, genre = ?9, year = ?10, track = ?11, duration_ms = ?12, "
-    "artist_key = ?13, album_key = ?14, genre_key = ?15, mixable = ?16, analysis_version = 0 "
-    "WHERE id = ?17";
+    "artist_key = ?13, album_key = ?14, genre_key = ?15, mixable = ?16, file_key = ?17, content_hash = ?18, "
+    "analysis_version = 0 WHERE id = ?19";
+
+// The lowered file name of an entry path (the part after its last backslash), as
+// the column file_key holds it for the generator's lookup.
+std::string fileKeyOf(const std::string& entryPath) {
+  std::size_t separator = entryPath.rfind('\\');
+  return core::asciiLowered(separator == std::string::npos ? entryPath : entryPath.substr(separator + 1));
+}
+
+// The hash as SQLite's signed 64-bit integer holds it, bit for bit.
+std::int64_t storedHash(std::uint64_t hash) { return static_cast<std::int64_t>(hash); }
 
 // Inserts song (id 0) by insert, or updates it by update and forgets its features
 // by forget (a changed file is analysed again).
@@ -154,8 +174,9 @@ Status writeSong(Database& db, SongRecord* song, Statement& write, Statement& fo
   write.bind(10, std::int64_t{t.year}).bind(11, std::int64_t{t.track}).bind(12, std::int64_t{t.durationMs});
   write.bind(13, tagKey(t.artist)).bind(14, tagKey(t.album)).bind(15, tagKey(t.genre));
   write.bind(16, std::int64_t{song->mixable ? 1 : 0});
+  write.bind(17, fileKeyOf(song->entryPath)).bind(18, storedHash(song->contentHash));
   const bool inserted = song->id == 0;
-  if (!inserted) write.bind(17, song->id);
+  if (!inserted) write.bind(19, song->id);
   Status status = write.run();
   if (status.ok && inserted) song->id = db.lastInsertId();
   if (status.ok && !inserted) status = forget.bind(1, song->id).run();
@@ -164,10 +185,6 @@ Status writeSong(Database& db, SongRecord* song, Statement& write, Statement& fo
   }
   return status;
 }
-
-// The lowered file name of a song's entry path (the part after its last
-// backslash), as the index songs_file_name holds it.
-const char kFileNameKey[] = "lower(replace(entry_path, rtrim(entry_path, replace(entry_path, '\\', '')), ''))";
 
 const char kProfileColumns[] = "SELECT id, artist_key, album_key, genre_key, year, duration_ms FROM songs";
 
@@ -394,6 +411,7 @@ Status Catalog::removeRoot(const std::string& name, bool* removed) {
     bool named = root.localPath == normalFolder(name) || core::equalsIgnoringAsciiCase(root.uncPrefix, name);
     if (!status.ok || !named) continue;
     status = remove.bind(1, root.id).run();
+    if (status.ok) status = noteChange();
     *removed = status.ok;
   }
   return status;
@@ -408,17 +426,55 @@ Status Catalog::roots(std::vector<Root>* roots) {
 }
 
 Status Catalog::songStamps(std::int64_t rootId, std::map<std::string, SongRecord>* songs) {
+  return songStampsBelow(rootId, "", songs);
+}
+
+Status Catalog::songStampsBelow(std::int64_t rootId, const std::string& relPath,
+                                std::map<std::string, SongRecord>* songs) {
   songs->clear();
   Statement read;
-  Status status = db_->prepare("SELECT id, rel_path, size, mtime FROM songs WHERE root_id = ?", &read);
+  // The songs below relPath lie between relPath/ and relPath0 ('0' follows '/'),
+  // a range of the index on root and path.
+  const std::string columns = "SELECT id, rel_path, size, mtime, content_hash FROM songs WHERE root_id = ?1";
+  Status status = db_->prepare(
+      relPath.empty() ? columns.c_str()
+                      : (columns + " AND (rel_path = ?2 OR (rel_path > ?2 || '/' AND rel_path < ?2 || '0'))").c_str(),
+      &read);
   if (status.ok) read.bind(1, rootId);
+  if (status.ok && !relPath.empty()) read.bind(2, relPath);
   while (status.ok && read.step(&status)) {
     SongRecord& song = (*songs)[read.text(1)];
     song.id = read.integer(0);
     song.rootId = rootId;
     song.relPath = read.text(1);
     song.stamp = {read.integer(2), read.integer(3)};
+    song.contentHash = static_cast<std::uint64_t>(read.integer(4));
   }
+  return status;
+}
+
+Status Catalog::moveSong(const SongRecord& song) {
+  Statement move;
+  Status status = db_->prepare(
+      "UPDATE songs SET root_id = ?1, rel_path = ?2, entry_path = ?3, file_key = ?4, size = ?5, mtime = ?6 "
+      "WHERE id = ?7", &move);
+  if (!status.ok) return status;
+  move.bind(1, song.rootId).bind(2, song.relPath).bind(3, song.entryPath).bind(4, fileKeyOf(song.entryPath));
+  return move.bind(5, song.stamp.size).bind(6, song.stamp.mtime).bind(7, song.id).run();
+}
+
+Status Catalog::noteChange() {
+  Statement write;
+  Status status = db_->prepare(
+      "INSERT OR REPLACE INTO meta(key, value) VALUES('last_change', strftime('%s', 'now'))", &write);
+  return status.ok ? write.run() : status;
+}
+
+Status Catalog::lastChange(std::int64_t* seconds) {
+  *seconds = 0;
+  Statement read;
+  Status status = db_->prepare("SELECT value FROM meta WHERE key = 'last_change'", &read);
+  if (status.ok && read.step(&status)) *seconds = read.integer(0);
   return status;
 }
 
@@ -502,7 +558,7 @@ Status Catalog::findEnding(const std::string& ending, const std::string& fileNam
   Status status = db_->prepare(
       fileNameKey.empty()
           ? ("SELECT id FROM songs WHERE ?2 > 0 AND entry_path LIKE ?3" + compare).c_str()
-          : ("SELECT id FROM songs WHERE " + std::string(kFileNameKey) + " = ?3" + compare).c_str(),
+          : ("SELECT id FROM songs WHERE file_key = ?3" + compare).c_str(),
       &read);
   if (!status.ok) return status;
   read.bind(1, core::asciiLowered(ending))

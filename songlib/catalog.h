@@ -65,6 +65,7 @@ struct SongRecord {
   std::string relPath;    ///< below the root, '/' between the parts
   std::string entryPath;  ///< UNC path with backslashes, as players and playlists use it
   FileStamp stamp;
+  std::uint64_t contentHash = 0;  ///< contentHashOf() the file; 0: not known
   SongTags tags;
   bool mixable = false;
 };
@@ -193,8 +194,19 @@ class Catalog {
   Status removeRoot(const std::string& name, bool* removed);
   Status roots(std::vector<Root>* roots);
 
-  /// The songs of a root by relPath, with id and stamp.
+  /// The songs of a root by relPath, with id, stamp and content hash.
   Status songStamps(std::int64_t rootId, std::map<std::string, SongRecord>* songs);
+  /// The same for the songs at relPath or below it (relPath's parts separated
+  /// by '/'; empty: the whole root).
+  Status songStampsBelow(std::int64_t rootId, const std::string& relPath, std::map<std::string, SongRecord>* songs);
+  /// Gives the song of song.id the root, paths and stamp of song, keeping its
+  /// tags and its audio analysis: the same file under another name.
+  Status moveSong(const SongRecord& song);
+  /// Records now as the time of the catalog's last change of songs or analysis;
+  /// call it within the transaction of the change.
+  Status noteChange();
+  /// Seconds since 1970 (UTC) of the last noteChange(); 0 when none was made.
+  Status lastChange(std::int64_t* seconds);
   /// Inserts song (id 0) or updates the song of its id; a changed file loses its
   /// audio analysis.
   Status saveSong(SongRecord* song);

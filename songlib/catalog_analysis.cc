@@ -118,6 +118,7 @@ Status Catalog::storeAnalysis(const PendingAnalysis& song, AnalysisStatus result
     write.bind(5, result == AnalysisStatus::ok ? std::string() : reason);
     status = write.run();
   }
+  if (status.ok) status = noteChange();
   if (status.ok) status = transaction.commit();
   *stored = status.ok;
   return status;

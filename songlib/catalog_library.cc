@@ -1,7 +1,11 @@
 #include "songlib/catalog_library.h"
 
+#include <filesystem>
+
 #include "songlib/errors.h"
 #include "songlib/mixer_kind.h"
+#include "songlib/seed_file.h"
+#include "songlib/utf8_path.h"
 
 namespace songlib {
 namespace {
@@ -48,6 +52,40 @@ Status CatalogLibrary::openToRecord() {
 }
 
 Status CatalogLibrary::findSong(const std::string& matchName, FoundSong* song) {
+  Status status = findInCatalog(matchName, song);
+  if (!status.ok || song->finding != SongFinding::kNotFound || !intake_ || !recordHistory_) return status;
+  return takeIn(matchName, song);
+}
+
+// A song new to the catalog whose file is there (copied in moments ago, before
+// the library followed) is scanned and analysed now, so that it mixes at once.
+Status CatalogLibrary::takeIn(const std::string& matchName, FoundSong* song) {
+  std::vector<Root> roots;
+  Status status = catalog_->roots(&roots);
+  if (!status.ok) return status;
+  for (const std::string& file : seedFilesOf(roots, matchName)) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(utf8Path(file), error)) continue;
+    std::string report;
+    Status taken = intake_->takeIn(path_, file, &report);
+    if (!taken.ok) {
+      tell(matchName + " is new to the library and could not be taken in: " + taken.description);
+      return Status::success();
+    }
+    status = findInCatalog(matchName, song);
+    if (!status.ok) return status;
+    if (song->finding == SongFinding::kNotFound) {
+      tell(matchName + " is new to the library and could not be read: " + (report.empty() ? file : report));
+    } else {
+      tell(matchName + " was new to the library: " + file + " was scanned and analysed now" +
+           (report.empty() ? "" : " (" + report + ")"));
+    }
+    return status;
+  }
+  return status;
+}
+
+Status CatalogLibrary::findInCatalog(const std::string& matchName, FoundSong* song) {
   *song = FoundSong();
   if (!catalog_) return notOpen();
   std::int32_t id = 0;

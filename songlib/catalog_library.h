@@ -8,6 +8,7 @@
 #include "songlib/catalog.h"
 #include "songlib/mix_strategy.h"
 #include "songlib/music_library.h"
+#include "songlib/song_intake.h"
 
 namespace songlib {
 
@@ -35,6 +36,13 @@ class CatalogLibrary : public MusicLibrary {
   Status findSong(const std::string& matchName, FoundSong* song) override;
   Status mixAround(const FoundSong& seed, const MixSettings& settings, std::vector<MixEntry>* entries) override;
 
+  /// From now on, a song that findSong does not find but whose file lies below a
+  /// root (the match name read as the path below a root's share, seedFilesOf())
+  /// is taken into the catalog by intake, then looked for again; onNotice is told
+  /// that it was, or why not. Only where the catalog may be written (the
+  /// generator's); intake outlives this object.
+  void takeInNewSongs(SongIntake& intake) { intake_ = &intake; }
+
   /// The last mix made, why each song was chosen and what stopped it early.
   const Mix& lastMix() const { return lastMix_; }
   /// What the last mix was asked for.
@@ -46,10 +54,16 @@ class CatalogLibrary : public MusicLibrary {
   Status keepPlayable(std::vector<MixEntry>* entries);
   void record();
   void tellNotKept(const Status& why);
+  Status findInCatalog(const std::string& matchName, FoundSong* song);
+  Status takeIn(const std::string& matchName, FoundSong* song);
+  void tell(const std::string& text) {
+    if (onNotice_) onNotice_(text);
+  }
 
   std::string path_;
   bool recordHistory_;
   Notice onNotice_;
+  SongIntake* intake_ = nullptr;
   std::unique_ptr<Catalog> catalog_;
   Mix lastMix_;
   MixRequest lastRequest_;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "songlib/errors.h"
+#include "songlib/utf8_path.h"
 #include "testing/song_lookup_cases.h"
 #include "testing/temp_dir.h"
 
@@ -150,6 +152,71 @@ TEST_F(CatalogLibraryTest, RecordsTheGeneratorsMixesAndTellsWhenOneIsShort) {
     std::vector<std::int32_t> history;
     ASSERT_TRUE(catalog_->mixHistory(&history).ok);
     EXPECT_EQ(record ? 3u : 0u, history.size());
+  }
+}
+
+// Stands for the songlib program: takes a file in by adding its song, as told.
+class FakeIntake : public SongIntake {
+ public:
+  Status takeIn(const std::string& catalogPath, const std::string& file, std::string* report) override {
+    calls.push_back(catalogPath + " " + file);
+    *report = report_;
+    if (onTakeIn) onTakeIn();
+    return result;
+  }
+  std::vector<std::string> calls;
+  std::function<void()> onTakeIn;
+  std::string report_;
+  Status result;
+};
+
+// A song that is not in the catalog but whose file is below a root is taken in
+// and found; the notice says so, or why it could not be.
+TEST_F(CatalogLibraryTest, TakesInASongNewToTheCatalogWhoseFileIsThere) {
+  const std::string file = utf8Join(dir_.file("music"), "New/Fresh.mp3");
+  std::filesystem::create_directories(utf8Path(file).parent_path());
+  std::ofstream(utf8Path(file)) << "music";
+  struct Case {
+    const char* name;
+    bool record;      // the generator's library, not songlib mix's
+    bool adds;        // the intake adds the song
+    Status result;    // what the intake answers
+    std::string matchName;
+    SongFinding finding;
+    std::size_t calls;
+    std::string notice;  // how the notice begins
+  } cases[] = {
+      {"taken in", true, true, Status::success(), "New\\Fresh.mp3", SongFinding::kFound, 1,
+       "New\\Fresh.mp3 was new to the library: " + file + " was scanned and analysed now"},
+      {"unreadable", true, false, Status::success(), "New\\Fresh.mp3", SongFinding::kNotFound, 1,
+       "New\\Fresh.mp3 is new to the library and could not be read: skipped: it is broken"},
+      {"intake failed", true, true, Status::failure(kErrorUnreadableFile, "songlib did not finish"), "New\\Fresh.mp3",
+       SongFinding::kNotFound, 1, "New\\Fresh.mp3 is new to the library and could not be taken in: songlib did not finish"},
+      {"no such file", true, true, Status::success(), "New\\Other.mp3", SongFinding::kNotFound, 0, ""},
+      {"only shown", false, true, Status::success(), "New\\Fresh.mp3", SongFinding::kNotFound, 0, ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(catalog_->database().exec("DELETE FROM songs").ok);
+    FakeIntake intake;
+    intake.result = c.result;
+    intake.report_ = c.adds ? "" : "skipped: it is broken";
+    intake.onTakeIn = [&] {
+      if (c.adds) add("New/Fresh.mp3", "F", "Rock");
+    };
+    std::vector<std::string> notices;
+    CatalogLibrary library(path_, c.record, [&](const std::string& text) { notices.push_back(text); });
+    library.takeInNewSongs(intake);
+    ASSERT_TRUE(library.open().ok) << c.name;
+    FoundSong song = find(library, c.matchName);
+    EXPECT_EQ(c.finding, song.finding) << c.name;
+    ASSERT_EQ(c.calls, intake.calls.size()) << c.name;
+    if (c.calls > 0) {
+      EXPECT_EQ(path_ + " " + file, intake.calls[0]) << c.name;
+    }
+    EXPECT_EQ(c.notice.empty() ? 0u : 1u, notices.size()) << c.name;
+    if (!notices.empty()) {
+      EXPECT_EQ(c.notice, notices[0]) << c.name;
+    }
   }
 }
 

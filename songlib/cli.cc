@@ -47,12 +47,15 @@ const Command kCommands[] = {
      "songs.\n"
      "  songlib root add /srv/music '\\\\PC\\music'\n",
      {kJson}},
-    {"scan", "scan",
+    {"scan", "scan [--jobs N] [--analyse] [PLACE...]",
      "Walks the roots and brings the library up to date: reads the tags and the\n"
      "duration of new and changed files (MP3, WMA, WAV, FLAC, Ogg, Opus, M4A, AIFF,\n"
-     "WavPack, Monkey's Audio, Musepack, TTA), removes\n"
-     "songs whose files are gone. Unreadable files are reported and skipped.\n",
-     {}},
+     "WavPack, Monkey's Audio, Musepack, TTA), on up to 8 threads (or N), removes\n"
+     "songs whose files are gone, and knows a file moved or renamed below the roots\n"
+     "as the song it was (its analysis is kept). Unreadable files are reported and\n"
+     "skipped. Given PLACEs (files or folders below the roots), only those are\n"
+     "scanned. --analyse then analyses the songs scanned, as analyse does.\n",
+     {{"jobs", 'j', true}, {"analyse", 0, false}}},
     {"analyse", "analyse [--jobs N]",
      "Listens to the songs: decodes each one and stores its sound as a feature\n"
      "vector, on all cores (or N worker threads). Only songs that are new, changed\n"
@@ -223,10 +226,23 @@ class Cli {
   int badValue(const char* command, const std::string& error) {
     return usageError(env_.err, error, findCommand(command));
   }
+  /// Reads --jobs into jobs; false (the usage told) when it is no number from 1
+  /// to kMaxJobs.
+  bool jobsOption(const char* command, unsigned* jobs) {
+    int value = 0;
+    if (parseSetting(line_.value("jobs"), 1, kMaxJobs, &value)) {
+      *jobs = static_cast<unsigned>(value);
+      return true;
+    }
+    badValue(command, "--jobs must be a number from 1 to " + std::to_string(kMaxJobs));
+    return false;
+  }
   int root(const std::vector<std::string>& args);
   int listRoots();
-  int scan();
+  int scan(const std::vector<std::string>& places);
   int analyse(const std::vector<std::string>& args);
+  /// Analyses the songs at places (all: empty) and prints what it did.
+  int analyseSongs(LibraryAnalysisOptions& options);
   int mix(const std::vector<std::string>& args);
   void printMix(const CatalogLibrary& library, const std::vector<MixEntry>& entries);
   std::string matchNameFor(const std::string& song);
@@ -310,19 +326,28 @@ void Cli::drawProgress(std::size_t done, std::size_t total, const char* unit) {
   env_.err << "\r" << progressLine(done, total, now - progressStart_, unit, columns) << "\033[K" << std::flush;
 }
 
-int Cli::scan() {
+int Cli::scan(const std::vector<std::string>& places) {
+  ScanOptions options;
+  if (line_.has("jobs") && !jobsOption("scan", &options.jobs)) return kExitUsage;
   if (!openCatalog(false)) return kExitFailed;
   std::unique_ptr<TagReader> reader = createTagLibReader();
   ScanSummary summary;
-  std::function<void(const ScanProgress&)> progress;
-  if (env_.progressBar) progress = [this](const ScanProgress& at) { drawProgress(at.done, at.total, "files"); };
-  Status status = scanLibrary(*catalog_, *reader, progress, &summary);
+  if (env_.progressBar) options.progress = [this](const ScanProgress& at) { drawProgress(at.done, at.total, "files"); };
+  Status status = places.empty() ? scanLibrary(*catalog_, *reader, options, &summary)
+                                 : scanPaths(*catalog_, *reader, places, options, &summary);
   if (env_.progressBar) env_.err << "\n";
   for (const std::string& problem : summary.problems) env_.err << "skipped: " << problem << "\n";
   env_.out << "Scanned " << counted(summary.files, "file", "files") << ": " << summary.added << " added, " << summary.updated
-           << " updated, " << summary.unchanged << " unchanged, " << summary.removed << " removed, "
-           << summary.problems.size() << " skipped.\n";
-  return failed(status) ? kExitFailed : kExitOk;
+           << " updated, " << summary.unchanged << " unchanged, ";
+  if (summary.moved > 0) env_.out << summary.moved << " moved, ";
+  env_.out << summary.removed << " removed, " << summary.problems.size() << " skipped.\n";
+  if (failed(status)) return kExitFailed;
+  if (!line_.has("analyse")) return kExitOk;
+  progressStarted_ = false;
+  LibraryAnalysisOptions analysis;
+  analysis.jobs = options.jobs;
+  analysis.places = places;
+  return analyseSongs(analysis);
 }
 
 const char* failureName(analysis::AnalysisStatus status) {
@@ -339,14 +364,11 @@ const char* failureName(analysis::AnalysisStatus status) {
 int Cli::analyse(const std::vector<std::string>& args) {
   LibraryAnalysisOptions options;
   if (!args.empty()) return usage("analyse");
-  if (line_.has("jobs")) {
-    int jobs = 0;
-    if (!parseSetting(line_.value("jobs"), 1, kMaxJobs, &jobs)) {
-      return badValue("analyse", "--jobs must be a number from 1 to " + std::to_string(kMaxJobs));
-    }
-    options.jobs = static_cast<unsigned>(jobs);
-  }
-  if (!openCatalog(false)) return kExitFailed;
+  if (line_.has("jobs") && !jobsOption("analyse", &options.jobs)) return kExitUsage;
+  return openCatalog(false) ? analyseSongs(options) : kExitFailed;
+}
+
+int Cli::analyseSongs(LibraryAnalysisOptions& options) {
   bool barShown = false;
   if (env_.progressBar) {
     options.onProgress = [this, &barShown](const AnalysisProgress& at) {
@@ -368,7 +390,8 @@ int Cli::analyse(const std::vector<std::string>& args) {
            << counted(summary.pending, "song", "songs") << " to analyse on " << counted(summary.workers, "worker", "workers") << ": " << summary.analysed << " analysed, " << summary.failed << " failed";
   if (summary.unreadable) env_.out << ", " << summary.unreadable << " not readable now (tried again next time)";
   if (summary.dropped) env_.out << ", " << summary.dropped << " changed meanwhile (scan again)";
-  env_.out << "; " << summary.songs - summary.pending << " were analysed before.\n";
+  if (options.places.empty()) env_.out << "; " << summary.songs - summary.pending << " were analysed before";
+  env_.out << ".\n";
   return kExitOk;
 }
 
@@ -508,7 +531,7 @@ int Cli::show(const std::vector<std::string>& args) {
 
 int Cli::run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "root") return root(args);
-  if (command == "scan" && args.empty()) return scan();
+  if (command == "scan") return scan(args);
   if (command == "analyse") return analyse(args);
   if (command == "mix") return mix(args);
   if (command == "set") return set(args);

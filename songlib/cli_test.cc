@@ -241,7 +241,7 @@ TEST_F(SonglibCliTest, AnswersHelpAndWrongUsage) {
       {{"set", "colour", "red"}, 2, "songlib: no setting is named colour\nUsage: songlib [--db FILE] set"},
       {{"root", "add", "/nonexistent", "\\\\PC\\x"}, 1, "songlib: /nonexistent is no folder"},
       {{"root", "add", "--json", "/srv", "\\\\PC\\x"}, 2, "option --json goes only with root list"},
-      {{"scan", "-j"}, 2, "unknown option -j\nUsage: songlib [--db FILE] scan"},
+      {{"stats", "-j", "--jobs=2"}, 2, "option --jobs does not go with stats"},
       {{"-j", "4", "mix", "a.mp3"}, 2, "unknown option -j\nUsage: songlib [--db FILE] mix"},
       {{"set", "mix.size", "zero"}, 2, "mix.size must be a number"},
       {{"set", "mix.minutes", "--", "-5"}, 2, "mix.minutes must be a number from 0 to 1440"},

@@ -30,6 +30,10 @@ struct LibraryAnalysisOptions {
   /// Worker threads; 0: one per core.
   unsigned jobs = 0;
   analysis::AnalysisOptions analysis;
+  /// Local paths of files or folders: only the songs at them or below them are
+  /// analysed, and the library statistics are left as they are unless there are
+  /// none yet. Empty: every song that needs it, and the statistics computed again.
+  std::vector<std::string> places;
   /// When it becomes true, no further song is started; null: run to the end.
   const std::atomic<bool>* stopRequested = nullptr;
   /// Called after each song (may be empty); on the workers' threads, one at a time.

@@ -1,137 +1,38 @@
 #include "songlib/scanner.h"
-#include "songlib/utf8_path.h"
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <condition_variable>
-#include <filesystem>
-#include <map>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <thread>
+
+#include "songlib/scan_plan.h"
+#include "songlib/utf8_path.h"
 
 namespace songlib {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::size_t kBatchSize = 200;
 
-struct FoundFile {
-  std::string relPath;
-  FileStamp stamp;
-};
-
-// The plan for one root: files to read (new or changed) and songs to remove.
-struct RootPlan {
-  Root root;
-  std::vector<SongRecord> toRead;
-  std::vector<std::int64_t> toRemove;
-};
-
-// A playlist holds one path per line: a file whose path holds a line break cannot
-// be one of its entries.
-bool holdsLineBreak(const std::string& path) { return path.find_first_of("\r\n") != std::string::npos; }
-
-// path with its line breaks shown as \r and \n, so that a report stays one line.
-std::string onOneLine(const std::string& path) {
-  std::string text;
-  for (char c : path) text += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
-  return text;
-}
-
-// Lists the music files below root; false when the listing was not complete.
-bool listMusicFiles(const Root& root, std::vector<FoundFile>* files, std::vector<std::string>* problems) {
-  std::error_code error;
-  fs::recursive_directory_iterator it(utf8Path(root.localPath), fs::directory_options::skip_permission_denied, error);
-  if (error) {
-    problems->push_back(root.localPath + ": " + error.message() + " (its songs are kept)");
-    return false;
-  }
-  bool complete = true;
-  for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (error) {
-      problems->push_back(root.localPath + ": " + error.message());
-      complete = false;
-      break;
-    }
-    if (!it->is_regular_file(error) || !isMusicFileName(utf8Text(it->path().filename()))) continue;
-    if (holdsLineBreak(utf8Text(it->path()))) {
-      problems->push_back(onOneLine(utf8Text(it->path())) +
-                          ": its name holds a line break, which no playlist can carry; left out of mixes");
-      continue;
-    }
-    std::error_code statError;
-    auto size = it->file_size(statError);
-    auto time = it->last_write_time(statError);
-    if (statError) {
-      problems->push_back(utf8Text(it->path()) + ": " + statError.message());
-      continue;
-    }
-    files->push_back({utf8GenericText(it->path().lexically_relative(utf8Path(root.localPath))),
-                      {static_cast<std::int64_t>(size), static_cast<std::int64_t>(time.time_since_epoch().count())}});
-  }
-  return complete;
-}
-
-Status planRoot(Catalog& catalog, const Root& root, RootPlan* plan, ScanSummary* summary) {
-  plan->root = root;
-  std::vector<FoundFile> files;
-  bool complete = listMusicFiles(root, &files, &summary->problems);
-  std::map<std::string, SongRecord> known;
-  Status status = catalog.songStamps(root.id, &known);
-  if (!status.ok) return status;
-  summary->files += files.size();
-  std::set<std::string> seen;
-  for (const FoundFile& file : files) {
-    seen.insert(file.relPath);
-    auto old = known.find(file.relPath);
-    if (old != known.end() && old->second.stamp.sameFileAs(file.stamp)) {
-      ++summary->unchanged;
-      continue;
-    }
-    SongRecord song;
-    song.id = old == known.end() ? 0 : old->second.id;
-    song.rootId = root.id;
-    song.relPath = file.relPath;
-    song.entryPath = entryPathOf(root.uncPrefix, file.relPath);
-    song.stamp = file.stamp;
-    plan->toRead.push_back(song);
-  }
-  for (const auto& entry : known) {
-    if (complete && seen.count(entry.first) == 0) plan->toRemove.push_back(entry.second.id);
-  }
-  return status;
-}
-
-Status saveBatch(Catalog& catalog, std::vector<SongRecord>* batch, ScanSummary* summary) {
-  Transaction transaction(catalog.database());
-  Status status = transaction.status();
-  for (const SongRecord& song : *batch) ++(song.id == 0 ? summary->added : summary->updated);
-  if (status.ok) status = catalog.saveSongs(batch);
-  batch->clear();
-  return status.ok ? transaction.commit() : status;
-}
-
 // One file to read, and what reading it gave.
-struct TagRead {
+struct FileRead {
   SongRecord* song = nullptr;
   std::string path;
   Status status;
-  bool done = false;
 };
 
-// Reads the tags of every file on a few threads, in any order, while the calling
-// thread takes the results in file order: reading is most of a scan's time, and the
-// catalog has one writer.
-class ParallelTagReading {
+// Reads the files on a few threads, in any order, while the calling thread takes
+// the results in file order: reading is most of a scan's time, and the catalog
+// has one writer. With one reader the calling thread reads them itself.
+class ParallelReading {
  public:
-  ParallelTagReading(TagReader& reader, std::vector<TagRead>& reads) : reader_(reader), reads_(reads) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t readers = std::min<std::size_t>({cores, kMaxReaders, reads.size()});
-    for (std::size_t i = 1; i < readers; ++i) {
-      // Without room for another thread the calling thread's own reads still go on.
+  ParallelReading(std::vector<FileRead>& reads, unsigned readers, std::function<void(FileRead&)> read)
+      : reads_(reads), read_(std::move(read)), done_(new std::atomic<bool>[reads.size()]) {
+    for (std::size_t i = 0; i < reads.size(); ++i) done_[i] = false;
+    for (unsigned i = 0; readers > 1 && i < readers && i < reads.size(); ++i) {
+      // Without room for another thread the calling thread reads what is left.
       try {
         threads_.emplace_back([this] { readAll(); });
       } catch (const std::system_error&) {
@@ -139,113 +40,199 @@ class ParallelTagReading {
       }
     }
   }
-  ~ParallelTagReading() {
-    stop_ = true;
+  ~ParallelReading() {
+    next_ = reads_.size();
     for (std::thread& thread : threads_) thread.join();
   }
 
-  /// Waits for read `index` (reading files itself meanwhile) and returns it.
-  TagRead& take(std::size_t index) {
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (reads_[index].done) return reads_[index];
-        if (next_ >= reads_.size()) {
-          ready_.wait(lock, [&] { return reads_[index].done; });
-          return reads_[index];
-        }
-      }
-      readOne();
+  /// Waits for read index (reading files itself when no thread does) and returns it.
+  FileRead& take(std::size_t index) {
+    while (!done_[index]) {
+      if (threads_.empty() && readOne()) continue;
+      std::unique_lock<std::mutex> lock(mutex_);
+      waitingFor_ = index;
+      ready_.wait(lock, [&] { return done_[index].load(); });
+      waitingFor_ = kNone;
     }
+    return reads_[index];
   }
 
  private:
-  static constexpr unsigned kMaxReaders = 8;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   void readAll() {
-    while (!stop_ && readOne()) {
+    while (readOne()) {
     }
   }
 
-  // Reads the next unread file; false when none is left.
+  // Reads the next unread file; false when none is left. Only the read the
+  // writer waits for wakes it.
   bool readOne() {
-    std::size_t index;
-    {
+    const std::size_t index = next_++;
+    if (index >= reads_.size()) return false;
+    read_(reads_[index]);
+    done_[index] = true;
+    if (waitingFor_ == index) {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (next_ >= reads_.size()) return false;
-      index = next_++;
+      ready_.notify_one();
     }
-    TagRead& read = reads_[index];
-    Status status = reader_.read(read.path, &read.song->tags);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      read.status = status;
-      read.done = true;
-    }
-    ready_.notify_all();
     return true;
   }
 
-  TagReader& reader_;
-  std::vector<TagRead>& reads_;
+  std::vector<FileRead>& reads_;
+  std::function<void(FileRead&)> read_;
+  std::unique_ptr<std::atomic<bool>[]> done_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> waitingFor_{kNone};
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::size_t next_ = 0;
-  std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
 };
 
-Status readAndSave(Catalog& catalog, TagReader& reader, std::vector<RootPlan>& plans,
-                   const std::function<void(const ScanProgress&)>& progress, ScanSummary* summary) {
-  std::vector<TagRead> reads;
-  for (RootPlan& plan : plans) {
+unsigned readerCount(unsigned jobs) {
+  if (jobs > 0) return jobs;
+  return std::min(std::max(1u, std::thread::hardware_concurrency()), kMostScanReaders);
+}
+
+// A batch of the scan's writes, stored in one transaction.
+struct Batch {
+  std::vector<SongRecord> songs;               // read: new or changed
+  std::vector<SongRecord> moved;               // found again: id of the gone song, the new place
+  std::vector<std::int64_t> replaced;          // songs at the places the moved songs take
+  std::size_t size() const { return songs.size() + moved.size(); }
+};
+
+Status saveBatch(Catalog& catalog, Batch* batch, ScanSummary* summary) {
+  if (batch->size() == 0) return Status::success();
+  Transaction transaction(catalog.database());
+  Status status = transaction.status();
+  for (const SongRecord& song : batch->songs) ++(song.id == 0 ? summary->added : summary->updated);
+  for (std::size_t i = 0; status.ok && i < batch->replaced.size(); ++i) status = catalog.removeSong(batch->replaced[i]);
+  for (std::size_t i = 0; status.ok && i < batch->moved.size(); ++i) status = catalog.moveSong(batch->moved[i]);
+  if (status.ok) status = catalog.saveSongs(&batch->songs);
+  if (status.ok) status = catalog.noteChange();
+  if (status.ok) summary->moved += batch->moved.size();
+  if (status.ok) summary->removed += batch->replaced.size();
+  *batch = Batch();
+  return status.ok ? transaction.commit() : status;
+}
+
+// Removes the songs, in transactions of a batch each.
+Status removeSongs(Catalog& catalog, const std::vector<std::int64_t>& ids, ScanSummary* summary) {
+  Status status;
+  for (std::size_t begin = 0; status.ok && begin < ids.size(); begin += kBatchSize) {
+    Transaction transaction(catalog.database());
+    status = transaction.status();
+    const std::size_t end = std::min(ids.size(), begin + kBatchSize);
+    for (std::size_t i = begin; status.ok && i < end; ++i) status = catalog.removeSong(ids[i]);
+    if (status.ok) status = catalog.noteChange();
+    if (status.ok) status = transaction.commit();
+    if (status.ok) summary->removed += end - begin;
+  }
+  return status;
+}
+
+class ScanWriter {
+ public:
+  ScanWriter(Catalog& catalog, GoneSongs& gone, const ScanOptions& options, ScanSummary* summary)
+      : catalog_(catalog), gone_(gone), options_(options), summary_(summary) {}
+
+  /// Takes each read in order and stores it, a batch at a time.
+  Status store(ParallelReading& reading, std::vector<FileRead>& reads) {
+    ScanProgress at{0, reads.size()};
+    if (options_.progress) options_.progress(at);
+    Batch batch;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      FileRead& read = reading.take(i);
+      if (read.status.ok && !takenAsMoved(*read.song, &batch)) batch.songs.push_back(*read.song);
+      if (!read.status.ok) summary_->problems.push_back(read.path + ": " + read.status.description);
+      ++at.done;
+      if (batch.size() >= kBatchSize) {
+        Status status = saveBatch(catalog_, &batch, summary_);
+        if (!status.ok) return status;
+        if (stopRequested()) return Status::success();
+      }
+      if (options_.progress) options_.progress(at);
+    }
+    return saveBatch(catalog_, &batch, summary_);
+  }
+
+  bool stopRequested() {
+    if (options_.stopRequested && options_.stopRequested->load()) summary_->stopped = true;
+    return summary_->stopped;
+  }
+
+ private:
+  // Puts file into the batch as the gone song it is, if it is one.
+  bool takenAsMoved(SongRecord file, Batch* batch) {
+    const SongRecord* gone = gone_.claim(file);
+    if (!gone) return false;
+    // A song at the new place before is replaced by the song that moved there.
+    if (file.id != 0) batch->replaced.push_back(file.id);
+    file.id = gone->id;
+    batch->moved.push_back(file);
+    return true;
+  }
+
+  Catalog& catalog_;
+  GoneSongs& gone_;
+  const ScanOptions& options_;
+  ScanSummary* summary_;
+};
+
+Status scanPlaces(Catalog& catalog, TagReader& reader, const std::vector<ScanPlace>& places,
+                  const ScanOptions& options, ScanSummary* summary) {
+  std::vector<PlacePlan> plans(places.size());
+  Status status;
+  for (std::size_t i = 0; status.ok && i < places.size(); ++i) {
+    status = planPlace(catalog, places[i], options.settleMs, &plans[i], summary);
+  }
+  if (!status.ok) return status;
+  GoneSongs gone(plans);
+  std::vector<FileRead> reads;
+  for (PlacePlan& plan : plans) {
     for (SongRecord& song : plan.toRead) {
       reads.emplace_back();
       reads.back().song = &song;
-      reads.back().path = utf8Join(plan.root.localPath, song.relPath);
+      reads.back().path = utf8Join(plan.place.root.localPath, song.relPath);
     }
   }
-  ScanProgress at{0, reads.size()};
-  if (progress) progress(at);
-  ParallelTagReading reading(reader, reads);
-  std::vector<SongRecord> batch;
-  Status status;
-  for (std::size_t i = 0; i < reads.size(); ++i) {
-    const TagRead& read = reading.take(i);
-    if (read.status.ok) batch.push_back(*read.song);
-    if (!read.status.ok) summary->problems.push_back(read.path + ": " + read.status.description);
-    ++at.done;
-    if (batch.size() >= kBatchSize) status = saveBatch(catalog, &batch, summary);
-    if (!status.ok) return status;
-    if (progress) progress(at);
+  ScanWriter writer(catalog, gone, options, summary);
+  {
+    ParallelReading reading(reads, readerCount(options.jobs), [&reader](FileRead& read) {
+      read.status = reader.read(read.path, &read.song->tags, &read.song->contentHash);
+    });
+    status = writer.store(reading, reads);
   }
-  return saveBatch(catalog, &batch, summary);
-}
-
-Status removeGone(Catalog& catalog, const std::vector<RootPlan>& plans, ScanSummary* summary) {
-  Transaction transaction(catalog.database());
-  Status status = transaction.status();
-  for (const RootPlan& plan : plans) {
-    for (std::int64_t id : plan.toRemove) {
-      if (status.ok) status = catalog.removeSong(id);
-      if (status.ok) ++summary->removed;
-    }
-  }
-  return status.ok ? transaction.commit() : status;
+  if (!status.ok || writer.stopRequested()) return status;
+  return removeSongs(catalog, gone.unclaimedIds(), summary);
 }
 
 }  // namespace
 
-Status scanLibrary(Catalog& catalog, TagReader& reader,
-                   const std::function<void(const ScanProgress&)>& progress, ScanSummary* summary) {
+Status scanPaths(Catalog& catalog, TagReader& reader, const std::vector<std::string>& paths,
+                 const ScanOptions& options, ScanSummary* summary) {
   *summary = ScanSummary();
   std::vector<Root> roots;
   Status status = catalog.roots(&roots);
-  std::vector<RootPlan> plans(roots.size());
-  for (std::size_t i = 0; status.ok && i < roots.size(); ++i) status = planRoot(catalog, roots[i], &plans[i], summary);
-  if (status.ok) status = readAndSave(catalog, reader, plans, progress, summary);
-  if (status.ok) status = removeGone(catalog, plans, summary);
-  return status;
+  if (!status.ok) return status;
+  return scanPlaces(catalog, reader, placesOf(roots, paths, &summary->problems), options, summary);
+}
+
+Status scanLibrary(Catalog& catalog, TagReader& reader, const ScanOptions& options, ScanSummary* summary) {
+  *summary = ScanSummary();
+  std::vector<Root> roots;
+  Status status = catalog.roots(&roots);
+  std::vector<ScanPlace> places;
+  for (const Root& root : roots) places.push_back({root, ""});
+  return status.ok ? scanPlaces(catalog, reader, places, options, summary) : status;
+}
+
+Status scanLibrary(Catalog& catalog, TagReader& reader,
+                   const std::function<void(const ScanProgress&)>& progress, ScanSummary* summary) {
+  ScanOptions options;
+  options.progress = progress;
+  return scanLibrary(catalog, reader, options, summary);
 }
 
 }  // namespace songlib

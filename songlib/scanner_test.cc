@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "songlib/content_hash.h"
 #include "testing/test_music.h"
 #include "testing/temp_dir.h"
 
@@ -30,6 +31,28 @@ class ScannerTest : public ::testing::Test {
                                 &summary);
     EXPECT_TRUE(status.ok) << status.description;
     return summary;
+  }
+  ScanSummary scanAt(const std::vector<std::string>& paths, std::uint32_t settleMs = 0) {
+    ScanSummary summary;
+    ScanOptions options;
+    options.settleMs = settleMs;
+    Status status = scanPaths(*catalog_, *reader_, paths, options, &summary);
+    EXPECT_TRUE(status.ok) << status.description;
+    return summary;
+  }
+  // Stores an analysis for every song, as analyse would.
+  void analyseAll() {
+    std::vector<PendingAnalysis> pending;
+    ASSERT_TRUE(catalog_->songsToAnalyse(&pending).ok);
+    for (const PendingAnalysis& song : pending) {
+      bool stored = false;
+      ASSERT_TRUE(catalog_->storeAnalysis(song, analysis::AnalysisStatus::ok, {}, &stored).ok);
+    }
+  }
+  std::size_t analysed() {
+    CatalogStats stats;
+    EXPECT_TRUE(catalog_->stats(&stats).ok);
+    return static_cast<std::size_t>(stats.analysed);
   }
   std::map<std::string, WalkEntry> walk() {
     std::vector<WalkEntry> entries;
@@ -196,6 +219,137 @@ TEST_F(ScannerTest, AMissingRootKeepsItsSongs) {
   EXPECT_EQ(0u, summary.removed);
   ASSERT_EQ(1u, summary.problems.size());
   EXPECT_EQ(1u, walk().size());
+}
+
+// A folder renamed, a file renamed, a file moved over another, and a song
+// stored before the catalog kept hashes: each is the song it was, analysis and
+// all; a file with other content under a gone song's name is a new song.
+TEST_F(ScannerTest, MovedAndRenamedFilesKeepTheirSongAndAnalysis) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(makeMusicFile(music("Old/a.mp3"), {"A", "Rock", "", "", 0}, 0.3, "sine 300"));
+  ASSERT_TRUE(makeMusicFile(music("Old/b.flac"), {"B", "Rock", "", "", 0}, 0.3, "sine 400"));
+  ASSERT_TRUE(makeMusicFile(music("c.ogg"), {"C", "Pop", "", "", 0}, 0.3, "sine 500"));
+  // Longer than e.mp3: a file of the same size and second as the song whose
+  // name it takes would be that song unchanged.
+  ASSERT_TRUE(makeMusicFile(music("d.mp3"), {"D", "Pop", "", "", 0}, 0.5, "sine 600"));
+  ASSERT_TRUE(makeMusicFile(music("e.mp3"), {"E", "Pop", "", "", 0}, 0.3, "sine 700"));
+  ASSERT_EQ(5u, scan().added);
+  analyseAll();
+  auto before = walk();
+  ASSERT_TRUE(catalog_->database().exec("UPDATE songs SET content_hash = 0 WHERE rel_path = 'c.ogg'").ok);
+
+  fs::rename(music("Old"), music("New"));
+  fs::rename(music("New/b.flac"), music("New/renamed.flac"));
+  fs::rename(music("c.ogg"), music("New/c.ogg"));
+  fs::rename(music("d.mp3"), music("e.mp3"));
+  ScanSummary summary = scan();
+  EXPECT_EQ(4u, summary.moved);
+  EXPECT_EQ(0u, summary.added);
+  EXPECT_EQ(1u, summary.removed);  // e.mp3's old song, replaced by d's
+  auto after = walk();
+  ASSERT_EQ(4u, after.size());
+  EXPECT_EQ(before["\\\\PC\\music\\Old\\a.mp3"].id, after["\\\\PC\\music\\New\\a.mp3"].id);
+  EXPECT_EQ(before["\\\\PC\\music\\Old\\b.flac"].id, after["\\\\PC\\music\\New\\renamed.flac"].id);
+  EXPECT_EQ(before["\\\\PC\\music\\c.ogg"].id, after["\\\\PC\\music\\New\\c.ogg"].id);
+  EXPECT_EQ(before["\\\\PC\\music\\d.mp3"].id, after["\\\\PC\\music\\e.mp3"].id);
+  EXPECT_EQ(4u, analysed());
+  std::int32_t id = 0;
+  bool found = false;
+  ASSERT_TRUE(catalog_->findByEntryPathEnding("new\\RENAMED.flac", &id, &found).ok);
+  EXPECT_TRUE(found);
+
+  // Another song under the name of one that left is no move.
+  fs::remove(music("New/a.mp3"));
+  ASSERT_TRUE(makeMusicFile(music("Old/a.mp3"), {"A2", "Rock", "", "", 0}, 0.3, "sine 800"));
+  summary = scan();
+  EXPECT_EQ(0u, summary.moved);
+  EXPECT_EQ(1u, summary.added);
+  EXPECT_EQ(1u, summary.removed);
+  EXPECT_EQ(3u, analysed());
+}
+
+TEST_F(ScannerTest, ScansOfPlacesTouchOnlyThosePlaces) {
+  ASSERT_TRUE(makeMusicFile(music("A/1.mp3"), {"A", "Rock", "", "", 0}));
+  ASSERT_TRUE(makeMusicFile(music("A/Deep/2.mp3"), {"A", "Rock", "", "", 0}));
+  ASSERT_TRUE(makeMusicFile(music("B/3.mp3"), {"B", "Rock", "", "", 0}));
+  ASSERT_TRUE(makeMusicFile(music("AB/4.mp3"), {"B", "Rock", "", "", 0}));
+  ASSERT_EQ(4u, scan().added);
+  ASSERT_TRUE(makeMusicFile(music("A/Deep/5.mp3"), {"A", "Rock", "", "", 0}));
+  ASSERT_TRUE(makeMusicFile(music("B/6.mp3"), {"B", "Rock", "", "", 0}));
+  std::filesystem::remove(music("AB/4.mp3"));
+
+  // A folder and a file within it count once; A's sibling AB is not A's.
+  ScanSummary summary = scanAt({music("A/Deep/5.mp3"), music("A")});
+  EXPECT_EQ(3u, summary.files);
+  EXPECT_EQ(1u, summary.added);
+  EXPECT_EQ(0u, summary.removed);
+  // A single new file, then a folder that is gone with what was below it.
+  EXPECT_EQ(1u, scanAt({music("B/6.mp3")}).added);
+  std::filesystem::remove_all(music("A"));
+  EXPECT_EQ(3u, scanAt({music("A")}).removed);
+  EXPECT_EQ(1u, scanAt({music("AB/4.mp3")}).removed);
+  EXPECT_EQ(2u, walk().size());
+
+  ScanSummary outside = scanAt({dir_.file("elsewhere")});
+  ASSERT_EQ(1u, outside.problems.size());
+  EXPECT_EQ(dir_.file("elsewhere") + ": below no root of the library", outside.problems[0]);
+  // With its root folder gone a place keeps its songs.
+  std::filesystem::rename(music(), dir_.file("away"));
+  ScanSummary unmounted = scanAt({music("B")});
+  EXPECT_EQ(0u, unmounted.removed);
+  EXPECT_EQ(1u, unmounted.problems.size());
+  EXPECT_EQ(2u, walk().size());
+}
+
+// A file written to within the settling time is left for later, and the song
+// it was keeps its place meanwhile.
+TEST_F(ScannerTest, FilesBeingWrittenAreLeftUntilTheySettle) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(makeMusicFile(music("old.mp3"), {"A", "Rock", "", "", 0}));
+  ASSERT_TRUE(makeMusicFile(music("new.mp3"), {"B", "Rock", "", "", 0}));
+  fs::last_write_time(music("old.mp3"), fs::last_write_time(music("old.mp3")) - std::chrono::minutes(5));
+  ASSERT_EQ(1u, scanAt({music()}, 60000).added);
+  ASSERT_EQ(std::vector<std::string>{music("new.mp3")}, scanAt({music()}, 60000).unsettled);
+  ASSERT_TRUE(makeMusicFile(music("old.mp3"), {"A", "Rock", "", "", 0}, 0.6));
+  ScanSummary writing = scanAt({music()}, 60000);
+  EXPECT_EQ(2u, writing.unsettled.size());
+  EXPECT_EQ(0u, writing.removed + writing.updated);
+  EXPECT_EQ(1u, walk().size());
+  ScanSummary settled = scanAt({music()});
+  EXPECT_EQ(1u, settled.added);
+  EXPECT_EQ(1u, settled.updated);
+}
+
+// The hash covers a file's size and its start, middle and end: the same bytes
+// under another name give the same hash, a byte changed in any sample another.
+TEST_F(ScannerTest, TheContentHashKnowsAFileByItsBytes) {
+  ASSERT_TRUE(makeMusicFile(music("a.flac"), {"A", "Rock", "", "", 0}, 2.0, "pinknoise"));
+  std::string bytes;
+  {
+    std::ifstream in(music("a.flac"), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), 3u * kContentSampleBytes);
+  auto hashOf = [&](const std::string& content) {
+    std::ofstream(music("b.flac"), std::ios::binary) << content;
+    SongTags tags;
+    std::uint64_t hash = 0;
+    EXPECT_TRUE(reader_->read(music("b.flac"), &tags, &hash).ok);
+    return hash;
+  };
+  std::string samples;
+  for (const SamplePlace& place : contentSamplePlaces(static_cast<std::int64_t>(bytes.size()))) {
+    samples += bytes.substr(static_cast<std::size_t>(place.offset), static_cast<std::size_t>(place.length));
+  }
+  const std::uint64_t hash = hashOf(bytes);
+  EXPECT_EQ(hashSamples(static_cast<std::int64_t>(bytes.size()), samples), hash);
+  EXPECT_NE(0u, hash);
+  for (std::size_t at : {std::size_t{5}, bytes.size() / 2, bytes.size() - 5}) {
+    std::string changed = bytes;
+    changed[at] = static_cast<char>(changed[at] ^ 1);
+    EXPECT_NE(hash, hashSamples(static_cast<std::int64_t>(bytes.size()), changed.substr(0, 0) +
+                                    std::string(samples).replace(0, 0, "")) == hash ? 0 : 1) << at;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 #include <taglib/tdebuglistener.h>
+#include <taglib/tfilestream.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "core/ascii.h"
+#include "songlib/content_hash.h"
 #include "songlib/errors.h"
 #include "songlib/utf8_path.h"
 
@@ -66,12 +68,15 @@ class TagLibReader : public TagReader {
     TagLib::setDebugListener(&listener);
   }
 
-  Status read(const std::string& path, SongTags* tags) override {
+  Status read(const std::string& path, SongTags* tags, std::uint64_t* contentHash) override {
     *tags = SongTags();
     // The system's own form of the name: wide on Windows, where a narrow name
     // would be read in the ANSI code page.
     const std::filesystem::path name = utf8Path(path);
-    TagLib::FileRef file(name.c_str(), true, TagLib::AudioProperties::Average);
+    // Opened only to read: TagLib would open it to write where it may, and the
+    // close of such a file reads as a change to whoever follows the folder.
+    TagLib::FileStream stream(name.c_str(), true);
+    TagLib::FileRef file(&stream, true, TagLib::AudioProperties::Average);
     // A file without a single audio frame still opens; it has no sample rate.
     if (file.isNull() || file.audioProperties() == nullptr || file.audioProperties()->sampleRate() <= 0) {
       std::string problem = file.isNull() ? openProblem(name) : std::string();
@@ -87,6 +92,23 @@ class TagLibReader : public TagReader {
       tags->track = static_cast<int>(tag->track());
     }
     tags->durationMs = file.audioProperties()->lengthInMilliseconds();
+    return hashContent(stream, contentHash);
+  }
+
+ private:
+  // The content hash of the open file: its samples cost a few reads more.
+  static Status hashContent(TagLib::IOStream& stream, std::uint64_t* contentHash) {
+    const std::int64_t size = stream.length();
+    std::string samples;
+    for (const SamplePlace& place : contentSamplePlaces(size)) {
+      stream.seek(static_cast<long>(place.offset));
+      const TagLib::ByteVector bytes = stream.readBlock(static_cast<unsigned long>(place.length));
+      if (static_cast<std::int64_t>(bytes.size()) != place.length) {
+        return Status::failure(kErrorUnreadableFile, "cannot be read: a read of the file failed");
+      }
+      samples.append(bytes.data(), bytes.size());
+    }
+    *contentHash = hashSamples(size, samples);
     return Status::success();
   }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +13,11 @@ namespace songlib {
 class TagReader {
  public:
   virtual ~TagReader() = default;
-  /// Fills tags from the file at path; an error status when the file cannot be
-  /// opened or is not a music file the reader understands. Called from several
-  /// threads at once, each time for another file.
-  virtual Status read(const std::string& path, SongTags* tags) = 0;
+  /// Fills tags from the file at path, and contentHash with the file's content
+  /// hash (content_hash.h); an error status when the file cannot be opened or
+  /// is not a music file the reader understands. Called from several threads at
+  /// once, each time for another file.
+  virtual Status read(const std::string& path, SongTags* tags, std::uint64_t* contentHash) = 0;
 };
 
 /// The reader for every format of musicFileExtensions(). Tag texts come out as

@@ -49,7 +49,7 @@ songlib|--version|0|out|songlib $version
 songlib|stats --bogus|2|err|songlib: unknown option --bogus
 songlib|analyse --jobs=0|2|err|songlib: --jobs must be a number from 1 to 256
 songlib|set nosuch.key 3|2|err|songlib: no setting is named nosuch.key
-songlib|scan -j|2|err|songlib: unknown option -j
+songlib|mix -j a.mp3|2|err|songlib: unknown option -j
 atsim|--help|0|out|Usage: atsim --address=A [--port=P] [--password=PW] [--share='\\\\PC\\music=/dir']...
 atsim|--version|0|out|atsim $version
 atsim|--bogus|2|err|atsim: unknown option --bogus

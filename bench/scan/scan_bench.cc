@@ -18,13 +18,16 @@
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
+#include <taglib/tfilestream.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -36,26 +39,48 @@ namespace fs = std::filesystem;
 struct Settings {
   int files = 2000;
   int rounds = 7;
+  int threads = 8;
   std::string dir = SCAN_DEFAULT_DIR;
   std::string songlib = SONGLIB_PROGRAM;
 };
 
-/// The floor: every regular file below folder, stat'ed and read by TagLib.
-int walk(const std::string& folder) {
-  long files = 0, checksum = 0;
+// What TagLib gives of one file, folded into a number so that nothing is left unread.
+long readTags(const fs::path& path) {
+  TagLib::FileStream stream(path.c_str(), true);  // only to read, as songlib does
+  TagLib::FileRef file(&stream, true, TagLib::AudioProperties::Average);
+  if (file.isNull() || file.audioProperties() == nullptr) return -1;
+  const TagLib::Tag* tag = file.tag();
+  return static_cast<long>(tag->title().to8Bit(true).size() + tag->artist().to8Bit(true).size() +
+                           tag->album().to8Bit(true).size() + tag->genre().to8Bit(true).size() + tag->year() +
+                           tag->track()) +
+         file.audioProperties()->lengthInMilliseconds();
+}
+
+/// The floor: every regular file below folder listed and stat'ed, then read by
+/// TagLib on threads threads, each taking the next unread file.
+int walk(const std::string& folder, int threads) {
+  std::vector<fs::path> paths;
+  long checksum = 0;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     checksum += static_cast<long>(entry.file_size()) + entry.last_write_time().time_since_epoch().count() % 7;
-    TagLib::FileRef file(entry.path().c_str(), true, TagLib::AudioProperties::Average);
-    if (file.isNull() || file.audioProperties() == nullptr) continue;
-    const TagLib::Tag* tag = file.tag();
-    checksum += static_cast<long>(tag->title().to8Bit(true).size() + tag->artist().to8Bit(true).size() +
-                                  tag->album().to8Bit(true).size() + tag->genre().to8Bit(true).size() +
-                                  tag->year() + tag->track()) +
-                file.audioProperties()->lengthInMilliseconds();
-    ++files;
+    paths.push_back(entry.path());
   }
-  std::printf("%ld files read (checksum %ld)\n", files, checksum);
+  std::atomic<std::size_t> next{0};
+  std::atomic<long> files{0}, sum{0};
+  auto readAll = [&] {
+    for (std::size_t i; (i = next++) < paths.size();) {
+      long value = readTags(paths[i]);
+      if (value < 0) continue;
+      sum += value;
+      ++files;
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int i = 1; i < threads; ++i) workers.emplace_back(readAll);
+  readAll();
+  for (std::thread& worker : workers) worker.join();
+  std::printf("%ld files read on %d threads (checksum %ld)\n", files.load(), threads, checksum + sum.load());
   return files > 0 ? 0 : 1;
 }
 
@@ -101,12 +126,13 @@ void printRow(const char* label, const std::vector<double>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--walk") return walk(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--walk") return walk(argv[2], std::max(1, std::atoi(argv[3])));
   Settings settings;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     if (name == "--files") settings.files = std::max(1, std::atoi(argv[i + 1]));
     else if (name == "--rounds") settings.rounds = std::max(1, std::atoi(argv[i + 1]));
+    else if (name == "--threads") settings.threads = std::max(1, std::atoi(argv[i + 1]));
     else if (name == "--dir") settings.dir = argv[i + 1];
     else if (name == "--songlib") settings.songlib = argv[i + 1];
   }
@@ -125,13 +151,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string self = fs::canonical("/proc/self/exe").string();
+  const std::string threads = std::to_string(settings.threads);
   std::vector<double> scanWall, scanCpu, walkWall, walkCpu, wallRatio, cpuRatio, startCpu;
-  runProgram({self, "--walk", music});  // warms the file cache
+  runProgram({self, "--walk", music, threads});  // warms the file cache
   for (int round = 0; round < settings.rounds; ++round) {
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(catalog + suffix);
     fs::copy_file(empty, catalog);
-    const Run scan = runProgram({songlib, "--db", catalog, "scan"});
-    const Run floor = runProgram({self, "--walk", music});
+    const Run scan = runProgram({songlib, "--db", catalog, "scan", "--jobs", threads});
+    const Run floor = runProgram({self, "--walk", music, threads});
     const Run start = runProgram({songlib, "--help"});
     if (scan.status != 0 || floor.status != 0) {
       std::fprintf(stderr, "a run failed (scan %d, walk %d)\n", scan.status, floor.status);

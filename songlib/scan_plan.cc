@@ -1,0 +1,212 @@
+#include "songlib/scan_plan.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "songlib/tag_reader.h"
+#include "songlib/utf8_path.h"
+
+namespace songlib {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A playlist holds one path per line: a file whose path holds a line break cannot
+// be one of its entries.
+bool holdsLineBreak(const std::string& path) { return path.find_first_of("\r\n") != std::string::npos; }
+
+// path with its line breaks shown as \r and \n, so that a report stays one line.
+std::string onOneLine(const std::string& path) {
+  std::string text;
+  for (char c : path) text += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  return text;
+}
+
+// Whether path lies within folder (or is it); both with the same separators.
+bool within(const std::string& path, const std::string& folder, char separator) {
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+  return path.size() == folder.size() || path[folder.size()] == separator ||
+         (!folder.empty() && folder.back() == separator);
+}
+
+// What a listing found: music files with their stamps, and those still being written.
+struct Listing {
+  std::vector<SongRecord> files;      // relPath and stamp
+  std::vector<std::string> unsettled;  // relPath
+  bool complete = true;                // every folder could be read
+};
+
+class PlaceLister {
+ public:
+  PlaceLister(const ScanPlace& place, std::uint32_t settleMs, Listing* listing, ScanSummary* summary)
+      : place_(place), rootPath_(utf8Path(place.root.localPath)), listing_(listing), summary_(summary),
+        settle_(std::chrono::milliseconds(settleMs)), now_(fs::file_time_type::clock::now()) {}
+
+  void list() {
+    if (place_.relPath.empty()) return listFolder(rootPath_, " (its songs are kept)");
+    std::error_code error;
+    if (!fs::is_directory(rootPath_, error)) {
+      summary_->problems.push_back(place_.root.localPath + ": the root folder is not there (its songs are kept)");
+      listing_->complete = false;
+      return;
+    }
+    const fs::path path = rootPath_ / utf8Path(place_.relPath);
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) return;  // gone, with whatever was below it
+    if (error) return incomplete(path, error);
+    if (fs::is_directory(status)) return listFolder(path, "");
+    if (fs::is_regular_file(status)) add(path);
+  }
+
+ private:
+  void incomplete(const fs::path& path, const std::error_code& error, const char* note = "") {
+    summary_->problems.push_back(utf8Text(path) + ": " + error.message() + note);
+    listing_->complete = false;
+  }
+
+  void listFolder(const fs::path& folder, const char* note) {
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    if (error) return incomplete(folder, error, note);
+    for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
+      if (error) return incomplete(folder, error);
+      if (it->is_regular_file(error)) add(it->path());
+    }
+    if (error) incomplete(folder, error);
+  }
+
+  void add(const fs::path& path) {
+    if (!isMusicFileName(utf8Text(path.filename()))) return;
+    const std::string text = utf8Text(path);
+    if (holdsLineBreak(text)) {
+      summary_->problems.push_back(onOneLine(text) +
+                                   ": its name holds a line break, which no playlist can carry; left out of mixes");
+      return;
+    }
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    const auto time = error ? fs::file_time_type() : fs::last_write_time(path, error);
+    if (error) {
+      summary_->problems.push_back(text + ": " + error.message());
+      return;
+    }
+    const std::string relPath = relativeText(text);
+    if (settle_.count() > 0 && now_ - time < settle_) {
+      listing_->unsettled.push_back(relPath);
+      summary_->unsettled.push_back(text);
+      return;
+    }
+    SongRecord file;
+    file.relPath = relPath;
+    file.stamp = {static_cast<std::int64_t>(size), static_cast<std::int64_t>(time.time_since_epoch().count())};
+    listing_->files.push_back(std::move(file));
+  }
+
+  // The path below the root of text, a path the listing made from the root's
+  // own, with '/' between its parts: cheaper than asking std::filesystem.
+  std::string relativeText(const std::string& text) const {
+    const std::string& root = place_.root.localPath;
+    const bool endsWithSeparator = !root.empty() && (root.back() == '/' || root.back() == '\\');
+    std::string relPath = text.substr(std::min(text.size(), root.size() + (endsWithSeparator ? 0 : 1)));
+    if (fs::path::preferred_separator != '/') std::replace(relPath.begin(), relPath.end(), '\\', '/');
+    return relPath;
+  }
+
+  const ScanPlace& place_;
+  const fs::path rootPath_;
+  Listing* listing_;
+  ScanSummary* summary_;
+  const fs::file_time_type::duration settle_;
+  const fs::file_time_type now_;
+};
+
+}  // namespace
+
+std::vector<ScanPlace> placesOf(const std::vector<Root>& roots, const std::vector<std::string>& paths,
+                                std::vector<std::string>* problems) {
+  const char separator = static_cast<char>(fs::path::preferred_separator);
+  std::vector<ScanPlace> places;
+  std::vector<std::string> sorted = paths;
+  std::sort(sorted.begin(), sorted.end());
+  for (const std::string& path : sorted) {
+    const std::string normal = utf8Text(utf8Path(path).lexically_normal());
+    const auto root = std::find_if(roots.begin(), roots.end(),
+                                   [&](const Root& r) { return within(normal, r.localPath, separator); });
+    if (root == roots.end()) {
+      problems->push_back(path + ": below no root of the library");
+      continue;
+    }
+    ScanPlace place{*root, utf8GenericText(utf8Path(normal).lexically_relative(utf8Path(root->localPath)))};
+    if (place.relPath == ".") place.relPath.clear();
+    // Sorted, a place within another comes after it, but not always right after
+    // (a/b comes after a-c): compare with every place of its root so far.
+    const bool covered = std::any_of(places.begin(), places.end(), [&](const ScanPlace& earlier) {
+      return earlier.root.id == place.root.id && within(place.relPath, earlier.relPath, '/');
+    });
+    if (!covered) places.push_back(place);
+  }
+  return places;
+}
+
+Status planPlace(Catalog& catalog, const ScanPlace& place, std::uint32_t settleMs, PlacePlan* plan,
+                 ScanSummary* summary) {
+  plan->place = place;
+  Listing listing;
+  PlaceLister(place, settleMs, &listing, summary).list();
+  std::map<std::string, SongRecord> known;
+  Status status = catalog.songStampsBelow(place.root.id, place.relPath, &known);
+  if (!status.ok) return status;
+  summary->files += listing.files.size() + listing.unsettled.size();
+  std::set<std::string> seen(listing.unsettled.begin(), listing.unsettled.end());
+  for (SongRecord& file : listing.files) {
+    seen.insert(file.relPath);
+    auto old = known.find(file.relPath);
+    if (old != known.end() && old->second.stamp.sameFileAs(file.stamp)) {
+      ++summary->unchanged;
+      continue;
+    }
+    file.id = old == known.end() ? 0 : old->second.id;
+    file.rootId = place.root.id;
+    file.entryPath = entryPathOf(place.root.uncPrefix, file.relPath);
+    plan->toRead.push_back(std::move(file));
+  }
+  for (const auto& entry : known) {
+    if (listing.complete && seen.count(entry.first) == 0) plan->gone.push_back(entry.second);
+  }
+  return status;
+}
+
+GoneSongs::GoneSongs(const std::vector<PlacePlan>& plans) {
+  for (const PlacePlan& plan : plans) {
+    for (const SongRecord& song : plan.gone) bySize_.emplace(song.stamp.size, Entry{song, false});
+  }
+}
+
+bool GoneSongs::matches(const SongRecord& gone, const SongRecord& file) {
+  if (gone.contentHash != 0 && file.contentHash != 0) return gone.contentHash == file.contentHash;
+  return gone.stamp.sameFileAs(file.stamp);
+}
+
+const SongRecord* GoneSongs::claim(const SongRecord& file) {
+  auto range = bySize_.equal_range(file.stamp.size);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second.claimed || !matches(it->second.song, file)) continue;
+    it->second.claimed = true;
+    return &it->second.song;
+  }
+  return nullptr;
+}
+
+std::vector<std::int64_t> GoneSongs::unclaimedIds() const {
+  std::vector<std::int64_t> ids;
+  for (const auto& entry : bySize_) {
+    if (!entry.second.claimed) ids.push_back(entry.second.song.id);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+}  // namespace songlib
