@@ -25,9 +25,27 @@ std::int32_t calendarSecondsValue(std::time_t seconds) {
   return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+constexpr std::time_t kSecondsPerHour = 3600;
+
+// The local calendar time of the moment that the seconds value t stands for. t
+// holds that time's fields, an hour less, read as standard time: an hour later,
+// read as standard time, is the moment; where daylight saving is in force then,
+// the local fields of t itself are.
+bool localTimeOfSecondsValue(std::int32_t t, std::tm* local) {
+  // A negative value is the probe's mark of a time without a local form.
+  if (t < 0) return false;
+  if (!platform::toLocalTime(static_cast<std::time_t>(t) + kSecondsPerHour, local)) return false;
+  if (local->tm_isdst > 0) return platform::toLocalTime(static_cast<std::time_t>(t), local);
+  return true;
+}
+
+}  // namespace
+
 std::string formatAccessTime(std::int32_t t) {
   std::tm local{};
-  if (!platform::toLocalTime(static_cast<std::time_t>(t), &local)) return "unknown time";
+  if (!localTimeOfSecondsValue(t, &local)) return "unknown time";
   std::string text = core::formatLocalTime(local);
   if (text.size() > 1) text.pop_back();  // the line feed
   return text;

@@ -14,9 +14,10 @@ namespace monitor {
 /// the result lies before 1970 or beyond a signed 32-bit count.
 std::int32_t calendarSecondsValue(std::time_t seconds);
 
-/// The local time of the seconds value t as "Www Mmm DD hh:mm:ss YYYY" (English
-/// names, two-digit day with a leading zero), without a line feed; "unknown time"
-/// when t has no local form.
+/// The local time of the moment that the seconds value t (calendarSecondsValue)
+/// stands for, as the system gave it (the hour taken back), as "Www Mmm DD
+/// hh:mm:ss YYYY" (English names, two-digit day with a leading zero), without a
+/// line feed; "unknown time" when t is negative (a time without a local form).
 std::string formatAccessTime(std::int32_t t);
 
 }  // namespace monitor

@@ -55,23 +55,35 @@ TEST(CalendarSecondsValue, TakesTheHourOneLessAndReadsItAsStandardTime) {
   }
 }
 
-TEST(FormatAccessTime, GivesTheFixedLayoutWithATwoDigitDay) {
-  ZoneScope zone("UTC");
-  std::tm local{};
-  bool before1970 = platform::toLocalTime(-1, &local);
+// The ACCESS line shows the file's own time as the system gave it: the hour
+// that the seconds value takes off is put back, with daylight saving and without.
+TEST(FormatAccessTime, ShowsTheFilesLocalTimeInTheFixedLayout) {
+  const char* cet = "CET-1CEST,M3.5.0,M10.5.0/3";
   struct Case {
-    std::int32_t t;
+    const char* zone;
+    std::time_t seconds;
     const char* expected;
   };
   const Case cases[] = {
-      {1078131907, "Mon Mar 01 09:05:07 2004"},
-      {1058436498, "Thu Jul 17 10:08:18 2003"},
-      {0, "Thu Jan 01 00:00:00 1970"},
-      // Where the system's local time begins in 1970 (Windows), a second before it
-      // has no local form.
-      {-1, before1970 ? "Wed Dec 31 23:59:59 1969" : "unknown time"},
+      {"UTC", kMar1At0030Utc, "Mon Mar 01 00:30:00 2004"},  // the day before in the seconds value
+      {"UTC", 1078131907, "Mon Mar 01 09:05:07 2004"},
+      {"UTC", 1058436498, "Thu Jul 17 10:08:18 2003"},
+      {"UTC", 3600, "Thu Jan 01 01:00:00 1970"},
+      {cet, kJul1At1000Utc, "Thu Jul 01 12:00:00 2004"},
+      {cet, kJan15At1000Utc, "Thu Jan 15 11:00:00 2004"},
   };
-  for (const Case& c : cases) EXPECT_EQ(formatAccessTime(c.t), c.expected) << c.t;
+  for (const Case& c : cases) {
+    ZoneScope zone(c.zone);
+    // Windows converts file times in the zone it is set to, whatever TZ says.
+    std::tm viaFileTimes{};
+    std::tm viaZone{};
+    if (platform::fileTimeToLocalTime(c.seconds, &viaFileTimes) && platform::toLocalTime(c.seconds, &viaZone) &&
+        viaFileTimes.tm_hour != viaZone.tm_hour) {
+      continue;
+    }
+    EXPECT_EQ(formatAccessTime(calendarSecondsValue(c.seconds)), c.expected) << c.zone << " " << c.seconds;
+  }
+  EXPECT_EQ(formatAccessTime(-1), "unknown time");
 }
 
 TEST(BaseName, TakesThePartAfterTheLastSeparatorOfEitherKind) {

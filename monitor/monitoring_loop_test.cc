@@ -107,7 +107,7 @@ TEST_F(MonitoringLoop, FirstPassReportsOnlyAccessesAfterTheBaseline) {
   runPasses(2, [this](int tick) {
     if (tick == 1) watcher_.probe.times[kC] = kBase + 60;
   });
-  EXPECT_EQ(accessLines(), std::vector<std::string>{"Mon Mar 01 08:06:07 2004 - ACCESS: c 100%.mp3"});
+  EXPECT_EQ(accessLines(), std::vector<std::string>{"Mon Mar 01 09:06:07 2004 - ACCESS: c 100%.mp3"});
   EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"tick", "access " + kC, "tick"}));
   EXPECT_EQ(monitor_.table.find(kC.c_str())->accessTime, calendarSecondsValue(kBase + 60));
 }
@@ -121,7 +121,7 @@ TEST_F(MonitoringLoop, ControlCharactersOfAFileNameReachTheLogAsQuestionMarks) {
   runPasses(2, [this, &evil](int tick) {
     if (tick == 1) watcher_.probe.times[evil] = kBase + 60;
   });
-  EXPECT_EQ(accessLines(), std::vector<std::string>{"Mon Mar 01 08:06:07 2004 - ACCESS: x?[5] forged?[2J.mp3"});
+  EXPECT_EQ(accessLines(), std::vector<std::string>{"Mon Mar 01 09:06:07 2004 - ACCESS: x?[5] forged?[2J.mp3"});
   EXPECT_NE(std::find(hooks_.calls.begin(), hooks_.calls.end(), "access " + evil), hooks_.calls.end());
   for (const std::string& line : watcher_.lines()) {
     EXPECT_EQ(line.find_first_of("\n\x1b"), std::string::npos) << line;
@@ -146,7 +146,7 @@ TEST_F(MonitoringLoop, SeveralAccessesBetweenPassesGiveOneLineInTableOrder) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_NE(lines[i].find(" - ACCESS: " + names[i]), std::string::npos) << lines[i];
   }
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Mon Mar 01 08:05:10 2004 - ACCESS: a.mp3"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Mon Mar 01 09:05:10 2004 - ACCESS: a.mp3"), lines.end());
 }
 
 TEST_F(MonitoringLoop, UnchangedSecondsGiveNoLine) {
@@ -159,7 +159,7 @@ TEST_F(MonitoringLoop, FileUnreadableAtTheBaselineIsReportedOnceItCanBeRead) {
   runPasses(4, [this](int tick) {
     if (tick == 2) watcher_.probe.unreadable.clear();
   });
-  EXPECT_EQ(accessLines(), std::vector<std::string>{"Mon Mar 01 08:05:07 2004 - ACCESS: b.mp3"});
+  EXPECT_EQ(accessLines(), std::vector<std::string>{"Mon Mar 01 09:05:07 2004 - ACCESS: b.mp3"});
   std::size_t unable = 0;
   for (const std::string& line : watcher_.lines()) {
     unable += line == "[getLastAccessTime] Warning: Unable to open " + kB + ": Permission denied";
@@ -332,9 +332,9 @@ TEST_F(ToldOfAccesses, PassesProbeTheNamedFilesInTableOrderAndAllAtTheSafetyPace
                                        "c 100%.mp3 a.mp3 b.mp3",
                                        ""};
   EXPECT_EQ(probedByPass(), expected);
-  EXPECT_EQ(accessLines(), (std::vector<std::string>{"Mon Mar 01 08:05:09 2004 - ACCESS: c 100%.mp3",
-                                                     "Mon Mar 01 08:05:08 2004 - ACCESS: b.mp3",
-                                                     "Mon Mar 01 08:05:10 2004 - ACCESS: a.mp3"}));
+  EXPECT_EQ(accessLines(), (std::vector<std::string>{"Mon Mar 01 09:05:09 2004 - ACCESS: c 100%.mp3",
+                                                     "Mon Mar 01 09:05:08 2004 - ACCESS: b.mp3",
+                                                     "Mon Mar 01 09:05:10 2004 - ACCESS: a.mp3"}));
   EXPECT_EQ(watcher_.probe.takes, 7);
 }
 
