@@ -1,5 +1,6 @@
 #include "platform/posix/lock_holder_posix.h"
 
+#include <dirent.h>         // opendir(), readdir()
 #include <pwd.h>            // getpwuid_r()
 #include <sys/stat.h>       // fstat(), stat()
 #include <sys/sysmacros.h>  // major(), minor()
@@ -44,31 +45,74 @@ std::string describeProcess(long pid) {
   return parts.empty() ? text : text + ")";
 }
 
-}  // namespace
+// A holder's line of /proc/locks: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0
+// EOF", the device in hex; a waiter's line has "->" after the number.
+struct FlockLine {
+  long pid = 0;
+  unsigned major = 0, minor = 0;
+  unsigned long inode = 0;
+};
 
-long flockHolderPid(const std::string& procLocks, unsigned major, unsigned minor, unsigned long inode) {
-  // A line: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", the device in hex;
-  // a waiter's line has "->" after the number.
+std::vector<FlockLine> flockLines(const std::string& procLocks) {
+  std::vector<FlockLine> found;
   std::istringstream lines(procLocks);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
     std::string number, kind, mode, access, file;
-    long pid = 0;
+    FlockLine lock;
     if (!(words >> number >> kind) || kind != "FLOCK") continue;
-    if (!(words >> mode >> access >> pid >> file)) continue;
-    unsigned fileMajor = 0, fileMinor = 0;
-    unsigned long fileInode = 0;
+    if (!(words >> mode >> access >> lock.pid >> file)) continue;
     char end = 0;
-    if (std::sscanf(file.c_str(), "%x:%x:%lu%c", &fileMajor, &fileMinor, &fileInode, &end) != 3) continue;
-    if (fileMajor == major && fileMinor == minor && fileInode == inode && pid > 0) return pid;
+    if (std::sscanf(file.c_str(), "%x:%x:%lu%c", &lock.major, &lock.minor, &lock.inode, &end) != 3) continue;
+    if (lock.pid > 0) found.push_back(lock);
+  }
+  return found;
+}
+
+// Whether process pid has the file of info open (as far as /proc lets this
+// process see its descriptors).
+bool hasOpen(long pid, const struct stat& info) {
+  std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* fds = opendir(dir.c_str());
+  if (fds == nullptr) return false;
+  bool open = false;
+  while (dirent* entry = readdir(fds)) {
+    struct stat file {};
+    if (entry->d_name[0] == '.' || stat((dir + "/" + entry->d_name).c_str(), &file) != 0) continue;
+    open = open || (file.st_dev == info.st_dev && file.st_ino == info.st_ino);
+  }
+  closedir(fds);
+  return open;
+}
+
+}  // namespace
+
+long flockHolderPid(const std::string& procLocks, unsigned major, unsigned minor, unsigned long inode) {
+  for (const FlockLine& lock : flockLines(procLocks)) {
+    if (lock.major == major && lock.minor == minor && lock.inode == inode) return lock.pid;
   }
   return 0;
+}
+
+std::vector<long> flockHoldersOfInode(const std::string& procLocks, unsigned long inode) {
+  std::vector<long> pids;
+  for (const FlockLine& lock : flockLines(procLocks)) {
+    if (lock.inode == inode) pids.push_back(lock.pid);
+  }
+  return pids;
 }
 
 std::string flockHolderOf(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return std::string();
-  long pid = flockHolderPid(fileText("/proc/locks"), major(info.st_dev), minor(info.st_dev), info.st_ino);
+  std::string locks = fileText("/proc/locks");
+  long pid = flockHolderPid(locks, major(info.st_dev), minor(info.st_dev), info.st_ino);
+  for (long candidate : pid > 0 ? std::vector<long>() : flockHoldersOfInode(locks, info.st_ino)) {
+    if (hasOpen(candidate, info)) {
+      pid = candidate;
+      break;
+    }
+  }
   return pid > 0 ? describeProcess(pid) : std::string();
 }
 

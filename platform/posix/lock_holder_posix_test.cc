@@ -27,6 +27,8 @@ TEST(FlockHolderPid, FindsTheHolderOfOneFileInProcLocks) {
     EXPECT_EQ(c.pid, platform::flockHolderPid(locks, c.major, c.minor, c.inode)) << c.major << ":" << c.inode;
   }
   EXPECT_EQ(0, platform::flockHolderPid("garbage\n\n1: FLOCK\n", 8, 1, 5678));
+  EXPECT_EQ((std::vector<long>{1234, 42}), platform::flockHoldersOfInode(locks, 5678));
+  EXPECT_EQ(std::vector<long>(), platform::flockHoldersOfInode(locks, 77));
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 # in one), as an administrator meets it: installed, the service enabled and
 # started as the preset says, the settings readable only by root and the
 # service; the road of one request through the service under its own sandbox,
-# with a simulated player on loopback port 80; installed again over itself,
-# removed and purged.
+# with a simulated player on loopback port 80; a second watcher of the same
+# players, started by hand, refused; installed again over itself, removed and
+# purged.
 #   in_system.sh DEB    (as root, in a system booted for the test)
 # Exit code: the number of failed checks.
 set -u
@@ -76,6 +77,31 @@ check "the generator ran in the sandbox and wrote the playlist as sentrel" \
   test "$(stat -c %U "/srv/ATCommand/Auto Generated Playlist.m3u")" = sentrel
 check "the job and result files are in /var/lib/sentrel" test -f /var/lib/sentrel/pl.txt -a -f /var/lib/sentrel/plresult.txt
 check "the log says so" e2e_logged 'Successfully created playlist'
+
+# A watcher started by hand beside the service, as root and with no options:
+# the program in /usr/bin takes the packaged places, finds them (or the players'
+# folder) held, ends with 1 naming the service's process, and leaves the service
+# and its log alone.
+service_log=$(cat "$SENTREL_LOG")
+(cd / && timeout 10 /usr/bin/sentrel </dev/null >"$log/second.out" 2>"$log/second.err")
+code=$?
+check "a second watcher of the same players, started by hand as root, ends with 1" \
+  bash -c "[ $code = 1 ] || { echo exit code $code; cat '$log/second.err'; exit 1; }"
+check "... says that another one runs" grep -qxF 'Another instance of sentrel is already running!' "$log/second.err"
+check "... and names the service's process" bash -c \
+  "grep -qE '^Process $pid \\(sentrel, user sentrel\\) (uses the state folder /var/lib/sentrel/|watches /srv/ATCommand);' \
+   '$log/second.err' || { cat '$log/second.err'; exit 1; }"
+check "... the service goes on" test "$(main_pid)" = "$pid"
+check "... its log is left as it was" bash -c "[ \"\$(head -c ${#service_log} '$SENTREL_LOG')\" = \"\$1\" ]" _ "$service_log"
+# One with a state folder of its own meets the lock of the players' folder.
+other=$(mktemp -d)
+(cd / && timeout 10 /usr/bin/sentrel --state-dir="$other" </dev/null >/dev/null 2>"$log/third.err")
+code=$?
+check "a watcher of the same players with a state folder of its own ends with 1, naming the service" bash -c \
+  "[ $code = 1 ] && grep -qF 'Process $pid (sentrel, user sentrel) watches /srv/ATCommand;' '$log/third.err' ||
+   { echo exit code $code; cat '$log/third.err'; exit 1; }"
+check "... and its log says so" grep -qF '[lockBaseMonitorDir] ERROR: Another instance of sentrel is already running!' \
+  "$other/sentrel.log"
 check "nothing was written beside the programs" test "$(new_in_bin)" = "Vorblend atsim sentrel songlib "
 
 # Installed again over itself: the edited settings and their mode stay, the
