@@ -1,11 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/event_log.h"
 #include "core/settings.h"
+#include "platform/program.h"
 
 namespace platform {
 class AccessProbe;
@@ -61,8 +63,21 @@ struct WatcherContext {
   platform::ProcessRunner& processes;
 
   /// The monitoring thread's stop event: created and dropped by that thread, set
-  /// by the user-interface thread. Use with std::atomic_load / std::atomic_store.
+  /// by the user-interface thread, which also puts a fresh one in its place to
+  /// wake the thread for a reload (see reloadRequested). Use with std::atomic_load
+  /// / std::atomic_store / std::atomic_compare_exchange_strong.
   std::shared_ptr<platform::StopEvent> stopEvent;
+
+  /// Set by the user-interface thread (SIGHUP): the monitoring thread reads the
+  /// settings again and scans BaseMonitorDir afresh once no sequence runs, then
+  /// clears it.
+  std::atomic<bool> reloadRequested{false};
+
+  /// Takes the lock of a base folder (null: none is taken), and the lock held
+  /// of BaseMonitorDir (null: none). Set up before the monitoring thread starts;
+  /// from then on the monitoring thread alone uses them (a reload).
+  std::function<platform::LockAttempt(const std::string& folder)> takeFolderLock;
+  std::unique_ptr<platform::InstanceLock> baseFolderLock;
 };
 
 /// Logs through ctx.log (printf conventions), with the priority of the message's

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/base_folder_lock.h"
 #include "core/time_text.h"
 #include "core/watcher_places.h"
 #include "platform/clock.h"
@@ -13,9 +14,6 @@
 namespace core {
 namespace {
 
-// The Part's words of the box, and its caption.
-const char kAnotherInstance[] = "Another instance of sentrel is already running!";
-const char kNoMultipleInstances[] = "No multiple instances allowed";
 // The previous run's log is kept under this suffix, one copy.
 const char kPreviousLogSuffix[] = ".1";
 
@@ -46,12 +44,6 @@ void freshLog(WatcherContext& ctx, const WatcherStartup& startup, const std::str
   if (!kept && kept.outcome != platform::Outcome::kNotFound) ctx.files.deletePlainFile(logFilePath);
   ctx.log.setFilePath(logFilePath);
   ctx.log.setFileReporter(startup.fileReporter, startup.logFileAdvice);
-}
-
-// "process 1234 (...)" as the start of a sentence.
-std::string sentenceStart(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  return text;
 }
 
 // The box of a second watcher: the Part's words, then, where the system names
@@ -86,21 +78,12 @@ bool lockStateDir(WatcherUi& ui, const WatcherStartup& startup, const std::strin
   return true;
 }
 
-// One watcher per base folder, whoever runs it and wherever its own files are:
-// a second watcher of the same players would answer each of their triggers
-// twice. A folder that cannot be opened is not watched (discovery says so) and
-// needs no lock.
-bool lockBaseMonitorDir(WatcherUi& ui, const WatcherStartup& startup) {
-  if (!startup.takeFolderLock) return true;
-  WatcherContext& ctx = ui.ctx;
-  const std::string& base = ctx.settings.BaseMonitorDir;
-  platform::LockAttempt lock = startup.takeFolderLock(base);
-  ui.baseFolderLock = std::move(lock.lock);
-  if (!lock.heldElsewhere) return true;
-  std::string holder = lock.holder.empty() ? "another watcher" : printableText(lock.holder);
-  std::string detail = sentenceStart(holder) + " watches " + base + "; stop it first, or set another BaseMonitorDir in " +
-                       settingsPath(ctx) + ".";
-  logError(ctx, "[lockBaseMonitorDir] ERROR: %s %s", kAnotherInstance, detail.c_str());
+// A second watcher of the same base folder says which one holds it, in its log
+// and its box, and ends.
+bool holdBaseMonitorDir(WatcherUi& ui) {
+  std::string detail;
+  if (lockBaseMonitorDir(ui.ctx, &detail)) return true;
+  logError(ui.ctx, "[lockBaseMonitorDir] ERROR: %s %s", kAnotherInstance, detail.c_str());
   showAnotherInstance(ui, detail);
   return false;
 }
@@ -130,7 +113,8 @@ int runWatcher(WatcherUi& ui, const WatcherStartup& startup, MonitoringThread& t
   freshLog(ctx, startup, places.logFilePath);
   logStartupLine(ctx, startup);
   readConfigFile(ctx);
-  if (!lockBaseMonitorDir(ui, startup)) return 1;
+  ctx.takeFolderLock = startup.takeFolderLock;
+  if (!holdBaseMonitorDir(ui)) return 1;
   initWinsock(startup);
   if (ui.window.registerMainWindowClass() != 0) {
     ui.window.showErrorBox("Error registering window classes!", "Initialization error");
@@ -143,6 +127,8 @@ int runWatcher(WatcherUi& ui, const WatcherStartup& startup, MonitoringThread& t
   int code = ui.loop.run([&](platform::Request request) {
     if (request == platform::Request::kStart) {
       startMonitoringThread(ui, thread, startup.monitoringThreadMain);
+    } else if (request == platform::Request::kReload) {
+      requestReload(ui);
     } else {
       Main_OnClose(ui);
     }
@@ -169,6 +155,21 @@ void startMonitoringThread(WatcherUi& ui, MonitoringThread& thread, std::functio
     return;
   }
   ui.monitoringThread = &thread;
+}
+
+void requestReload(WatcherUi& ui) {
+  WatcherContext& ctx = ui.ctx;
+  logMessage(ctx, "[requestReload] Reload requested: the settings are read and BaseMonitorDir scanned again as soon "
+                  "as no playlist generation runs");
+  ctx.reloadRequested.store(true);
+  // The monitoring thread may sleep until a file is opened. A fresh stop event in
+  // place of the one it waits on, and that one set, wake it without stopping it:
+  // the thread stops only when the event it waited on is still the current one.
+  std::shared_ptr<platform::StopEvent> waitedOn = std::atomic_load(&ctx.stopEvent);
+  if (!waitedOn) return;
+  std::shared_ptr<platform::StopEvent> fresh(ctx.clock.createStopEvent());
+  // Without a fresh one the thread sees the request after its next pass.
+  if (fresh && std::atomic_compare_exchange_strong(&ctx.stopEvent, &waitedOn, fresh)) waitedOn->set();
 }
 
 void Main_OnClose(WatcherUi& ui) {

@@ -31,9 +31,6 @@ struct WatcherUi {
   MonitoringThreadView* monitoringThread = nullptr;
   /// Tick of the first close attempt that found the thread running; 0 = not yet.
   std::uint32_t firstCloseTick = 0;
-  /// The lock of BaseMonitorDir, held while the watcher runs; null when none
-  /// was taken (the folder could not be opened, or no lock is asked for).
-  std::unique_ptr<platform::InstanceLock> baseFolderLock;
 };
 
 /// What start-up needs from the program around it.
@@ -84,6 +81,11 @@ int runWatcherProcess(WatcherUi& ui, const WatcherStartup& startup);
 
 /// Handler of the start request: starts the monitoring thread.
 void startMonitoringThread(WatcherUi& ui, MonitoringThread& thread, std::function<int()> body);
+
+/// Handler of the reload request (SIGHUP): asks the monitoring thread to read the
+/// settings and scan BaseMonitorDir again once no sequence runs, and wakes it.
+/// User-interface thread.
+void requestReload(WatcherUi& ui);
 
 /// Handler of every close request: one non-blocking attempt of the stop protocol.
 void Main_OnClose(WatcherUi& ui);

@@ -270,7 +270,7 @@ TEST(RunWatcher, TheBaseFolderLockIsHeldWhileTheWatcherRuns) {
     w.loop.post(Request::kClose);
     // A folder that cannot be opened is not watched: the watcher runs without a lock.
     EXPECT_EQ(0, core::runWatcher(w.ui, startup, thread)) << folderExists;
-    EXPECT_EQ(folderExists, w.ui.baseFolderLock != nullptr);
+    EXPECT_EQ(folderExists, w.ctx.baseFolderLock != nullptr);
     EXPECT_TRUE(w.window.boxes.empty());
   }
 }
@@ -292,6 +292,37 @@ TEST(RunWatcher, ASecondWatcherOfTheStateFolderNamesTheFirst) {
                                      "name another folder with --state-dir."},
             w.window.boxes);
   EXPECT_EQ("first watcher's log\n", w.files.files["/prog/sentrel.log"]);
+}
+
+// A reload request (SIGHUP) wakes the monitoring thread without stopping it: the
+// event it waits on is set only once a fresh one has taken its place. A close
+// request afterwards sets the fresh one.
+TEST(Reload, WakesTheMonitoringThreadWithAFreshEventAndAClosePutsItToStop) {
+  Watcher w;
+  StuckThread thread;
+  w.ui.monitoringThread = &thread;
+  auto waitedOn = std::shared_ptr<platform::StopEvent>(w.clock.createStopEvent());
+  std::atomic_store(&w.ctx.stopEvent, waitedOn);
+  w.loop.post(Request::kReload);
+  w.loop.post(Request::kClose);
+  std::shared_ptr<platform::StopEvent> fresh;
+  w.loop.run([&](Request request) {
+    if (request == Request::kReload) {
+      core::requestReload(w.ui);
+      fresh = std::atomic_load(&w.ctx.stopEvent);
+      EXPECT_TRUE(static_cast<testing_support::FakeStopEvent&>(*waitedOn).isSet());
+      EXPECT_NE(fresh, waitedOn);
+      EXPECT_FALSE(static_cast<testing_support::FakeStopEvent&>(*fresh).isSet());
+      return;
+    }
+    core::Main_OnClose(w.ui);
+    thread.ended = static_cast<testing_support::FakeStopEvent&>(*fresh).isSet();
+  });
+  EXPECT_TRUE(w.ctx.reloadRequested);
+  EXPECT_EQ(1, w.window.destroyed);
+  EXPECT_EQ("[requestReload] Reload requested: the settings are read and BaseMonitorDir scanned again as soon as no "
+            "playlist generation runs",
+            w.lines().front());
 }
 
 TEST(ProgramDir, KeepsTheSeparator) {

@@ -114,6 +114,16 @@ FileEntry* MonitoredFileTable::find(const char* path) {
   return index == kNoEntry ? nullptr : &entries_[index];
 }
 
+void MonitoredFileTable::clear() {
+  entries_ = std::vector<FileEntry>();
+  slots_ = std::vector<std::uint32_t>();
+  blocks_ = std::vector<std::unique_ptr<char[]>>();
+  cursor_ = static_cast<std::size_t>(-1);
+  current_ = nullptr;
+  blockUsed_ = 0;
+  blockBytes_ = 0;
+}
+
 std::size_t MonitoredFileTable::bytesUsed() const {
   return blockBytes_ + blocks_.capacity() * sizeof(blocks_[0]) + entries_.capacity() * sizeof(FileEntry) +
          slots_.capacity() * sizeof(slots_[0]);

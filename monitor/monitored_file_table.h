@@ -34,7 +34,7 @@ struct FileEntry {
 /// The watched files in the order they were added, each entry holding the file's
 /// two attributes ("accessTime" and "warned"). Paths are compared with A-Z taken
 /// as a-z and nothing else folded; the first match in list order wins. Nothing
-/// is ever removed. Lookups by path go through a hash index; a walk needs none.
+/// is removed but all at once, by clear() (a reload of the settings). Lookups by path go through a hash index; a walk needs none.
 /// Not thread-safe: one thread (the monitoring thread) uses it.
 class MonitoredFileTable {
  public:
@@ -63,6 +63,9 @@ class MonitoredFileTable {
   std::int32_t count() const { return static_cast<std::int32_t>(entries_.size()); }
   /// The entry at index (0 is the first added), for passes that hold their place.
   FileEntry& entry(std::size_t index) { return entries_[index]; }
+  /// Removes every entry and gives back their memory; paths and pointers handed
+  /// out before are no longer valid.
+  void clear();
   /// Bytes held by the entries, their paths and the path index.
   std::size_t bytesUsed() const;
 

@@ -8,6 +8,7 @@
 #include "monitor/access_time.h"
 #include "monitor/base_name.h"
 #include "monitor/file_discovery.h"
+#include "monitor/settings_reload.h"
 #include "platform/clock.h"
 #include "platform/stop_event.h"
 
@@ -22,16 +23,19 @@ std::uint32_t pollInterval(const Monitor& monitor) {
 // true when the stop event is set. The wait stands for the pause between two
 // passes, which the probe ends early when a file is opened; when it fails (or
 // there is no event) the pause is slept instead and the event is asked again
-// without waiting.
+// without waiting. An event set after another took its place is a wake-up for a
+// reload, not a stop.
 bool waitForStop(Monitor& monitor) {
   std::shared_ptr<platform::StopEvent> event = std::atomic_load(&monitor.ctx.stopEvent);
   std::uint32_t interval = pollInterval(monitor);
   if (event) {
     platform::WaitResult result = monitor.probe().waitForAccess(*event, interval);
-    if (result != platform::WaitResult::kFailed) return result == platform::WaitResult::kSignalled;
+    if (result != platform::WaitResult::kFailed) {
+      return result == platform::WaitResult::kSignalled && event == std::atomic_load(&monitor.ctx.stopEvent);
+    }
   }
   monitor.ctx.clock.sleep(interval);
-  return event && event->wait(0) == platform::WaitResult::kSignalled;
+  return event && event->wait(0) == platform::WaitResult::kSignalled && event == std::atomic_load(&monitor.ctx.stopEvent);
 }
 
 // The entries named by the probe's reports, each once, in table order (so that
@@ -85,7 +89,10 @@ int monitoringThreadMain(Monitor& monitor) {
 
 void monitorFiles(Monitor& monitor) {
   core::logMessage(monitor.ctx, "[monitorFiles] Entering monitoring loop");
-  while (!waitForStop(monitor)) monitorPass(monitor);
+  while (!waitForStop(monitor)) {
+    monitorPass(monitor);
+    reloadWhenIdle(monitor);
+  }
 }
 
 void monitorPass(Monitor& monitor) {

@@ -13,6 +13,9 @@ class SequenceHooks {
   virtual void afterAccess(const std::string& path) = 0;
   /// The per-pass tick of the running generation sequence.
   virtual void handlePlaylistUI() = 0;
+  /// true while a generation sequence runs: the settings are not read again
+  /// meanwhile.
+  virtual bool sequenceActive() { return false; }
 };
 
 }  // namespace monitor

@@ -48,7 +48,7 @@ sub wrapped {
 
 sub sample {
   my $intro = <<'END';
-Settings of sentrel, the instant-mix watcher. One Key=Value a line; lines that begin with #, ;, /, an apostrophe or a blank are comments. The key is everything before the first '=' (no blanks around it), the value everything after it; a value in double quotes loses its first and last character. Every setting below shows its built-in default: remove the '#' and change the value to set it. The watcher reads this file once at start-up: systemctl restart sentrel. Every key is told in sentrel.cfg(5).
+Settings of sentrel, the instant-mix watcher. One Key=Value a line; lines that begin with #, ;, /, an apostrophe or a blank are comments. The key is everything before the first '=' (no blanks around it), the value everything after it; a value in double quotes loses its first and last character. Every setting below shows its built-in default: remove the '#' and change the value to set it. The watcher reads this file at start-up and on SIGHUP: systemctl reload sentrel. Every key is told in sentrel.cfg(5).
 END
   chomp $intro;
   print wrapped($intro, '# ', 78);
@@ -93,7 +93,8 @@ names.
 Every key has a built\\-in default, so the watcher also runs without the file;
 the packaged file names every key, commented out, with its default.
 After a change:
-.BR "systemctl restart sentrel" .
+.BR "systemctl reload sentrel"
+(SIGHUP), which reads the file again as soon as no playlist generation runs.
 .PP
 The file is plain text, one
 .IB Key = Value

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-/// The two requests the watcher's user-interface thread serves.
-enum class Request { kStart, kClose };
+/// The requests the watcher's user-interface thread serves: the start request,
+/// a close request, and a request to read the settings again (SIGHUP).
+enum class Request { kStart, kClose, kReload };
 
 /// The user-interface thread's event loop.
 class EventLoop {
@@ -22,7 +23,7 @@ class EventLoop {
 };
 
 /// An event loop on which the system's requests to end the program (SIGINT and
-/// SIGTERM) arrive as close requests. Create it before any other thread. POSIX
+/// SIGTERM) arrive as close requests, and SIGHUP as a reload request. Create it before any other thread. POSIX
 /// only: on Windows the desktop's message loop is the watcher's event loop
 /// (shell/win32).
 std::unique_ptr<EventLoop> createEventLoop();

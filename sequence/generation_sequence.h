@@ -59,6 +59,7 @@ class PlaylistSequence : public monitor::SequenceHooks {
   explicit PlaylistSequence(core::WatcherContext& ctx) : ctx_(ctx) {}
   void afterAccess(const std::string& path) override { logAccessTrigger(ctx_, sequence_, path); }
   void handlePlaylistUI() override { sequence::handlePlaylistUI(ctx_, sequence_); }
+  bool sequenceActive() override { return sequence_.active != 0; }
   GenerationSequence& record() { return sequence_; }
 
  private:

@@ -12,14 +12,16 @@
 namespace platform {
 namespace {
 
-// Requests queue up under a mutex; SIGINT and SIGTERM are blocked in every thread
-// and taken by one waiting thread, which posts them as close requests.
+// Requests queue up under a mutex; SIGINT, SIGTERM and SIGHUP are blocked in every
+// thread and taken by one waiting thread, which posts the first two as close
+// requests and SIGHUP as a reload request.
 class PosixEventLoop : public EventLoop {
  public:
   PosixEventLoop() {
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
+    sigaddset(&signals_, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
     signalThread_ = std::thread([this] { takeSignals(); });
   }
@@ -65,7 +67,7 @@ class PosixEventLoop : public EventLoop {
       int signal = 0;
       if (sigwait(&signals_, &signal) != 0) continue;
       if (ending_) return;
-      post(Request::kClose);
+      post(signal == SIGHUP ? Request::kReload : Request::kClose);
     }
   }
 

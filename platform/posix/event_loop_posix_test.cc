@@ -26,19 +26,21 @@ TEST(SystemEventLoop, ServesRequestsInOrderUntilQuit) {
   EXPECT_EQ((std::vector<Request>{Request::kStart, Request::kClose}), seen);
 }
 
-TEST(SystemEventLoop, TerminationSignalsArriveAsCloseRequests) {
+TEST(SystemEventLoop, TerminationSignalsArriveAsCloseRequestsAndSighupAsAReload) {
   auto loop = platform::createEventLoop();
   kill(getpid(), SIGTERM);
-  int closes = 0;
+  std::vector<Request> seen;
   loop->run([&](Request r) {
-    if (r != Request::kClose) return;
-    if (++closes == 1) {
+    seen.push_back(r);
+    if (seen.size() == 1) {
+      kill(getpid(), SIGHUP);
+    } else if (seen.size() == 2) {
       kill(getpid(), SIGINT);
     } else {
       loop->quit(0);
     }
   });
-  EXPECT_EQ(2, closes);
+  EXPECT_EQ((std::vector<Request>{Request::kClose, Request::kReload, Request::kClose}), seen);
 }
 
 int threadsOfThisProcess() {
