@@ -101,23 +101,25 @@ void checkMonitoredFileExistence(Monitor& monitor) {
 }
 
 std::int32_t getLastAccessTime(Monitor& monitor, const char* path) {
-  if (FileEntry* file = monitor.table.find(path)) return getLastAccessTime(monitor, *file);
+  std::uint64_t changeMark = 0;
+  if (FileEntry* file = monitor.table.find(path)) return getLastAccessTime(monitor, *file, &changeMark);
   std::time_t seconds = 0;
   platform::Result probed = monitor.probe().lastAccessTime(path, &seconds);
   return probed ? calendarSecondsValue(seconds) : failedProbe(monitor, path, probed, nullptr);
 }
 
-std::int32_t getLastAccessTime(Monitor& monitor, FileEntry& file) {
+std::int32_t getLastAccessTime(Monitor& monitor, FileEntry& file, std::uint64_t* changeMark) {
   // One text for every probe, so that a pass allocates nothing.
   monitor.probedPath.assign(file.path, file.length);
-  std::time_t seconds = 0;
-  platform::Result probed = monitor.probe().lastAccessTime(monitor.probedPath, &seconds);
+  platform::ProbedFile seen;
+  platform::Result probed = monitor.probe().probeFile(monitor.probedPath, &seen);
   if (!probed) return failedProbe(monitor, file.path, probed, &file.warned);
   file.warned = 0;
+  *changeMark = seen.changeMark;
   // The conversion may read the zone file; a time that did not move keeps its value.
-  if (!file.seen || file.seenSeconds != seconds) {
-    file.seenValue = calendarSecondsValue(seconds);
-    file.seenSeconds = seconds;
+  if (!file.seen || file.seenSeconds != seen.accessSeconds) {
+    file.seenValue = calendarSecondsValue(seen.accessSeconds);
+    file.seenSeconds = seen.accessSeconds;
     file.seen = true;
   }
   return file.seenValue;
@@ -129,7 +131,7 @@ void initAccessTimes(Monitor& monitor) {
   MonitoredFileTable& table = monitor.table;
   for (std::int32_t i = 0; i < table.count(); ++i) {
     FileEntry& file = table.entry(static_cast<std::size_t>(i));
-    file.accessTime = getLastAccessTime(monitor, file);
+    file.accessTime = getLastAccessTime(monitor, file, &file.changeMark);
   }
   monitor.lastFullPassTick = monitor.ctx.clock.ticks();
 }

@@ -20,6 +20,10 @@ struct FileEntry {
   std::time_t seenSeconds = 0;
   /// Characters of path, without the terminating zero.
   std::uint32_t length = 0;
+  /// What the probe last saw of the file's writes, attributes and identity
+  /// (platform::ProbedFile::changeMark): a new access time with another mark
+  /// came with a write, a new file or a time set, not with a read.
+  std::uint64_t changeMark = 0;
   /// "accessTime": the last access time seen, as a seconds value.
   std::int32_t accessTime = 0;
   /// "warned": 1 once an open failure of this file has been logged.

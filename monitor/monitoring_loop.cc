@@ -54,13 +54,17 @@ const std::vector<std::uint32_t>& dueEntries(Monitor& monitor) {
   return due;
 }
 
-// The new time is stored only after logAccess, trigger test included, is done.
+// Only a read is an access: a new time that came with a write, a change of
+// attributes or times, or another file under the name (made, moved or copied
+// there, its folder made again) is taken as the file's new baseline. The new
+// time is stored only after logAccess, trigger test included, is done.
 void checkFile(Monitor& monitor, FileEntry& file) {
-  std::int32_t t = getLastAccessTime(monitor, file);
-  if (t != 0 && t != file.accessTime) {
-    logAccess(monitor, t, file.path);
-    file.accessTime = t;
-  }
+  std::uint64_t changeMark = file.changeMark;
+  std::int32_t t = getLastAccessTime(monitor, file, &changeMark);
+  if (t == 0) return;
+  if (t != file.accessTime && changeMark == file.changeMark) logAccess(monitor, t, file.path);
+  file.accessTime = t;
+  file.changeMark = changeMark;
 }
 
 }  // namespace

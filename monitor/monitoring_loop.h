@@ -18,8 +18,9 @@ int monitoringThreadMain(Monitor& monitor);
 void monitorFiles(Monitor& monitor);
 
 /// One poll pass: every file probed whose seconds value is not 0 and differs
-/// from its "accessTime" goes to logAccess and then has the new value stored, in
-/// table order; afterwards the sequence's handlePlaylistUI runs once. The pass
+/// from its "accessTime" while its change mark is the one stored (a read) goes to
+/// logAccess, in table order; each such value is then stored with its mark, the
+/// others too (a write or a new file sets the baseline); afterwards the sequence's handlePlaylistUI runs once. The pass
 /// probes every file when takeFullPass says so, else only the files the probe
 /// reported accessed.
 void monitorPass(Monitor& monitor);

@@ -154,6 +154,35 @@ TEST_F(MonitoringLoop, UnchangedSecondsGiveNoLine) {
   EXPECT_TRUE(accessLines().empty());
 }
 
+// Only a read is an access: a new time that comes with a new change mark (a
+// write, a touch, a file made or renamed into place) sets the baseline, and the
+// next read after it is an access again.
+TEST_F(MonitoringLoop, ANewTimeWithANewChangeMarkIsABaselineNotAnAccess) {
+  struct Step {
+    std::time_t time;
+    std::uint64_t mark;
+    bool access;
+  } steps[] = {
+      {kBase + 60, 0, true},    // read
+      {kBase + 120, 7, false},  // touched, or replaced by a new file
+      {kBase + 120, 8, false},  // written: the time stays
+      {kBase + 180, 8, true},   // read
+      {kBase + 240, 9, false},
+      {kBase + 300, 9, true},
+  };
+  runPasses(7, [&](int tick) {
+    if (tick > 6) return;
+    watcher_.probe.times[kA] = steps[tick - 1].time;
+    watcher_.probe.changeMarks[kA] = steps[tick - 1].mark;
+  });
+  std::vector<std::string> expected;
+  for (const Step& step : steps) {
+    if (step.access) expected.push_back(formatAccessTime(calendarSecondsValue(step.time)) + " - ACCESS: a.mp3");
+  }
+  EXPECT_EQ(accessLines(), expected);
+  EXPECT_EQ(monitor_.table.find(kA.c_str())->accessTime, calendarSecondsValue(kBase + 300));
+}
+
 TEST_F(MonitoringLoop, FileUnreadableAtTheBaselineIsReportedOnceItCanBeRead) {
   watcher_.probe.unreadable.insert(kB);
   runPasses(4, [this](int tick) {

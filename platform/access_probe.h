@@ -11,19 +11,31 @@
 
 namespace platform {
 
+/// What the probe reads of a file.
+struct ProbedFile {
+  /// Seconds since 1970 (UTC) of the last access (see AccessProbe).
+  std::time_t accessSeconds = 0;
+  /// A value that changes whenever the file is written, its attributes or times
+  /// are set, or another file takes its name (made, moved or copied there), and
+  /// that a read leaves as it is: a new access time with the same mark is a read.
+  std::uint64_t changeMark = 0;
+};
+
 /// Reads when files were last accessed, without reading them (its own look at a
 /// file must never count as an access): on POSIX it does not open them either;
 /// on Windows it opens each one for reading, shared, and reads only its times.
 /// Where the system reports opens and reads of the files in a watched directory,
-/// the probe gives the later of the file's access time and the last such open it
-/// saw (stamped with the wall-clock second in which the probe learnt of it, and
-/// seen by probes from about a millisecond after the open on); elsewhere the
-/// access time alone.
+/// the probe gives the later of the file's access time and the last open for
+/// reading it saw (one that read or was closed without writing; stamped with the
+/// wall-clock second in which the probe learnt of the open, and seen by probes
+/// from about a millisecond after the read or close on); elsewhere the access
+/// time alone. An open for writing is no access.
 ///
 /// A probe that is told of accesses also names the files that may have a new
-/// time (takeAccessedFiles) and ends a wait early when one is opened
-/// (waitForAccess), so that the watcher looks only at those files. A probe that
-/// only polls keeps the two defaults: every file, every time; a plain wait.
+/// time (takeAccessedFiles) and ends a wait early when one is opened for
+/// reading (waitForAccess), so that the watcher looks only at those files. A
+/// probe that only polls keeps the two defaults: every file, every time; a plain
+/// wait.
 /// Used by one thread (the monitoring thread).
 class AccessProbe {
  public:
@@ -39,19 +51,27 @@ class AccessProbe {
   /// this call (the watcher's own included) never show later, and empties what
   /// takeAccessedFiles() would hand out.
   virtual void discardEvents() = 0;
-  /// Sets seconds (since 1970, UTC) to when the file path was last accessed.
-  /// Fails, with the system's reason, when the file cannot be read by this
-  /// process (missing, no permission, not a file); seconds is then unchanged.
-  virtual Result lastAccessTime(const std::string& path, std::time_t* seconds) = 0;
+  /// Fills file with when the file path was last accessed (seconds since 1970,
+  /// UTC) and its change mark. Fails, with the system's reason, when the file
+  /// cannot be read by this process (missing, no permission, not a file); file
+  /// is then unchanged.
+  virtual Result probeFile(const std::string& path, ProbedFile* file) = 0;
+  /// The access time alone of probeFile.
+  Result lastAccessTime(const std::string& path, std::time_t* seconds) {
+    ProbedFile file;
+    Result probed = probeFile(path, &file);
+    if (probed) *seconds = file.accessSeconds;
+    return probed;
+  }
   /// A one-line text saying that access notifications are not (or no longer)
   /// available and why; each is handed out once, empty when there is nothing new
   /// to say.
   virtual std::string takeNotice() = 0;
 
   /// Fills paths with the files (named as in watchDirectory) whose result of
-  /// lastAccessTime may have changed since the last call or discardEvents():
-  /// those the system reported opened, read, given a time directly, made,
-  /// removed or moved, each once, in no set order. Files in no watched
+  /// probeFile may have changed since the last call or discardEvents(): those
+  /// the system reported opened for reading, read, written, given a time or
+  /// attributes directly, made, removed or moved, each once, in no set order. Files in no watched
   /// directory are never named. true when that list is complete; false when
   /// every file must be probed instead (paths is then empty): the probe is not
   /// told of accesses, a directory is not watched (or no longer: removed or
@@ -62,10 +82,12 @@ class AccessProbe {
     return false;
   }
   /// Waits like stop.wait(timeoutMs), but a probe that is told of accesses ends
-  /// the wait early, reporting kTimedOut, once a file is opened, given a time,
-  /// made, removed or moved in a watched directory, or reports were dropped
-  /// (mere reads wait for the time-out). kSignalled when stop is set, kFailed
-  /// when the wait failed. The default waits on stop alone.
+  /// the wait early, reporting kTimedOut, once a file is opened for reading (at
+  /// its first read or its close), closed after writing, given a time or
+  /// attributes, made, removed or moved in a watched directory, or reports were
+  /// dropped (later reads through an open file wait for the time-out).
+  /// kSignalled when stop is set, kFailed when the wait failed. The default
+  /// waits on stop alone.
   virtual WaitResult waitForAccess(StopEvent& stop, std::uint32_t timeoutMs) { return stop.wait(timeoutMs); }
 };
 

@@ -9,12 +9,14 @@ bool FakeAccessProbe::watchDirectory(const std::string& dir) {
   return unwatchable.count(dir) == 0;
 }
 
-platform::Result FakeAccessProbe::lastAccessTime(const std::string& path, std::time_t* seconds) {
+platform::Result FakeAccessProbe::probeFile(const std::string& path, platform::ProbedFile* file) {
   probes.push_back(path);
   auto found = times.find(path);
   if (found == times.end()) return fakeNotFound();
   if (unreadable.count(path) > 0) return fakeDenied();
-  *seconds = found->second;
+  file->accessSeconds = found->second;
+  auto mark = changeMarks.find(path);
+  file->changeMark = mark == changeMarks.end() ? 0 : mark->second;
   return platform::Result::success();
 }
 

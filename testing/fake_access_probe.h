@@ -11,7 +11,7 @@
 
 namespace testing_support {
 
-/// Access times as a map of path to seconds. A path that is missing from times
+/// Access times as a map of path to seconds, with their change marks. A path that is missing from times
 /// (not found) or listed in unreadable (permission denied) cannot be read.
 /// Records every probe, watch and discard.
 class FakeAccessProbe : public platform::AccessProbe {
@@ -22,7 +22,7 @@ class FakeAccessProbe : public platform::AccessProbe {
     probesAtLastDiscard = probes.size();
     accessed.clear();
   }
-  platform::Result lastAccessTime(const std::string& path, std::time_t* seconds) override;
+  platform::Result probeFile(const std::string& path, platform::ProbedFile* file) override;
   std::string takeNotice() override;
   bool takeAccessedFiles(std::vector<std::string>* paths) override;
   /// Records the time-out, then waits on stop as a probe that polls does.
@@ -32,6 +32,8 @@ class FakeAccessProbe : public platform::AccessProbe {
   }
 
   std::map<std::string, std::time_t> times;
+  /// Change marks by path; 0 for a path not listed.
+  std::map<std::string, std::uint64_t> changeMarks;
   std::set<std::string> unreadable;
   /// Directories whose watch fails.
   std::set<std::string> unwatchable;

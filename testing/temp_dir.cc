@@ -1,8 +1,12 @@
 #include "testing/temp_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
+
+#include "testing/directory_link.h"
 
 namespace testing_support {
 
@@ -18,12 +22,39 @@ TempDir::TempDir() {
   }
 }
 
-TempDir::~TempDir() {
+namespace {
+
+// Removes dir and what it holds, links removed as links: never what they lead
+// to (the system's own remove_all follows links to folders on Windows). What
+// cannot be removed is left.
+void removeTree(const std::filesystem::path& dir) {
   std::error_code ignored;
-  std::filesystem::permissions(std::filesystem::u8path(path_), std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(std::filesystem::u8path(path_), ignored);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+  std::vector<std::filesystem::path> children;
+  std::error_code listing;
+  for (std::filesystem::directory_iterator it(dir, listing), end; !listing && it != end; it.increment(listing)) {
+    children.push_back(it->path());
+  }
+  // Links first: under Wine a link whose folder is gone no longer shows as one.
+  std::stable_partition(children.begin(), children.end(), [](const std::filesystem::path& p) { return isLink(p); });
+  for (const std::filesystem::path& child : children) {
+    if (isLink(child)) {
+      removeLink(child);
+    } else if (std::filesystem::is_directory(std::filesystem::symlink_status(child, ignored))) {
+      removeTree(child);
+    } else {
+      // A read-only file cannot be removed on Windows.
+      std::filesystem::permissions(child, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                   ignored);
+      std::filesystem::remove(child, ignored);
+    }
+  }
+  std::filesystem::remove(dir, ignored);
 }
+
+}  // namespace
+
+TempDir::~TempDir() { removeTree(std::filesystem::u8path(path_)); }
 
 std::string TempDir::file(const std::string& name) const {
   return (std::filesystem::u8path(path_) / std::filesystem::u8path(name)).make_preferred().u8string();

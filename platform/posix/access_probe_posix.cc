@@ -21,13 +21,17 @@
 namespace platform {
 namespace {
 
-// Every event after which the probe's answer for a file may differ: opens (the
-// stamp), reads and times set directly (the access time), and a name that now
-// stands for another file or none. Only opens stamp a file: a read comes with
-// every chunk of a file being streamed (each pass would see a new time), and
-// utimensat changes the access time without any access.
-constexpr std::uint32_t kWatchedEvents = IN_OPEN | IN_ACCESS | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                                         IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// Every event after which the probe's answer for a file may differ: opens for
+// reading (the stamp), reads and times set directly (the access time), writes
+// and attributes (the change mark), and a name that now stands for another file
+// or none. Only opens for reading stamp a file: a read comes with every chunk of
+// a file being streamed (each pass would see a new time), and utimensat changes
+// the access time without any access. An open is known to be for reading at its
+// first read or at a close without writing; an open for writing ends with a
+// close after writing.
+constexpr std::uint32_t kWatchedEvents = IN_OPEN | IN_ACCESS | IN_ATTRIB | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE |
+                                         IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                         IN_MOVE_SELF | IN_ONLYDIR;
 // A new file under a name, or none: what was known of the name's opens ends, so
 // that what is kept stays bounded by the files that exist.
 constexpr std::uint32_t kNameChanged = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
@@ -113,6 +117,19 @@ std::string remedyFor(int error) {
   return "";
 }
 
+// A mark that changes with the file's identity (device, inode) and its status
+// change time, which writes, attribute and time changes and renames move but
+// reads do not.
+std::uint64_t changeMarkOf(const struct stat& info) {
+  std::uint64_t mark = 1469598103934665603u;
+  for (std::uint64_t part : {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                             static_cast<std::uint64_t>(info.st_ctim.tv_sec),
+                             static_cast<std::uint64_t>(info.st_ctim.tv_nsec)}) {
+    mark = (mark ^ part) * 1099511628211u;
+  }
+  return mark;
+}
+
 // The access time from stat, raised to the last open that inotify reported for
 // the file. Events are read without blocking (see kDrainPeriodNs) and stamped
 // with the wall-clock second in which they were read; the names they carry are
@@ -148,12 +165,13 @@ class InotifyAccessProbe : public AccessProbe {
   void discardEvents() override {
     drain(false);
     lastOpened_.clear();
+    pendingOpens_.clear();
     accessed_.clear();
     dropped_ = false;
     urgent_ = false;
   }
 
-  Result lastAccessTime(const std::string& path, std::time_t* seconds) override {
+  Result probeFile(const std::string& path, ProbedFile* file) override {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return systemErrorResult(errno);
     if (int refused = permission_.refusal(info)) return systemErrorResult(refused);
@@ -163,7 +181,8 @@ class InotifyAccessProbe : public AccessProbe {
       auto opened = lastOpened_.find(path);
       if (opened != lastOpened_.end() && opened->second > latest) latest = opened->second;
     }
-    *seconds = latest;
+    file->accessSeconds = latest;
+    file->changeMark = changeMarkOf(info);
     return Result::success();
   }
 
@@ -269,20 +288,37 @@ class InotifyAccessProbe : public AccessProbe {
     if (!forFiles || event.len == 0 || (event.mask & IN_ISDIR) != 0) return;
     auto names = directories_.find(event.wd);
     if (names == directories_.end()) return;
-    // A read alone waits for the next pass; anything else asks for one at once.
-    if ((event.mask & ~IN_ACCESS) != 0) urgent_ = true;
-    for (const std::string& dir : names->second) {
-      std::string path = dir + '/' + event.name;
-      if ((event.mask & kNameChanged) != 0) lastOpened_.erase(path);
-      if ((event.mask & IN_OPEN) != 0) lastOpened_[path] = now;
-      accessed_.insert(std::move(path));
+    for (const std::string& dir : names->second) recordForFile(dir + '/' + event.name, event.mask, now);
+  }
+
+  // An open waits to be known as one for reading. A read through an open file
+  // that is no longer new waits for the next pass; anything else that may
+  // change the probe's answer asks for a pass at once.
+  void recordForFile(std::string path, std::uint32_t mask, std::time_t now) {
+    if ((mask & kNameChanged) != 0) {
+      lastOpened_.erase(path);
+      pendingOpens_.erase(path);
     }
+    if ((mask & IN_OPEN) != 0) pendingOpens_.emplace(path, now);
+    bool opened = false;
+    auto pending = pendingOpens_.find(path);
+    if (pending != pendingOpens_.end() && (mask & (IN_ACCESS | IN_CLOSE_NOWRITE | IN_CLOSE_WRITE)) != 0) {
+      opened = (mask & IN_CLOSE_WRITE) == 0;
+      if (opened) lastOpened_[path] = pending->second;
+      pendingOpens_.erase(pending);
+    }
+    if (mask == IN_OPEN) return;
+    if (opened || (mask & ~(IN_ACCESS | IN_CLOSE_NOWRITE)) != 0) urgent_ = true;
+    if (opened || (mask & ~IN_CLOSE_NOWRITE) != 0) accessed_.insert(std::move(path));
   }
 
   int fd_;
   ReadPermission permission_;
   std::unordered_map<int, std::vector<std::string>> directories_;
+  // Opens for reading, by the second in which they were learnt of.
   std::unordered_map<std::string, std::time_t> lastOpened_;
+  // Opens not yet known to be for reading or writing, by the same second.
+  std::unordered_map<std::string, std::time_t> pendingOpens_;
   // Files named by events since the last takeAccessedFiles().
   std::unordered_set<std::string> accessed_;
   std::uint64_t lastDrainNs_ = 0;

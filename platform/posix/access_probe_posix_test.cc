@@ -10,6 +10,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,6 +55,13 @@ std::time_t probed(AccessProbe& probe, const std::string& path) {
   std::time_t seconds = -1;
   EXPECT_TRUE(probe.lastAccessTime(path, &seconds)) << path;
   return seconds;
+}
+
+std::vector<std::string> taken(AccessProbe& probe) {
+  std::vector<std::string> names;
+  EXPECT_TRUE(probe.takeAccessedFiles(&names));
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class AccessProbeContract : public ::testing::Test {
@@ -106,6 +114,69 @@ TEST_F(AccessProbeContract, DiscardForgetsEarlierOpens) {
   close(fd);
   probe_->discardEvents();
   EXPECT_EQ(probed(*probe_, path_), kLongAgo);
+}
+
+// Written without a read: truncated and rewritten in place, or only opened for
+// writing (as touch does before it sets the times).
+void writeWithoutReading(const std::string& path, const char* text) {
+  int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0) << path;
+  if (*text != '\0') {
+    EXPECT_GT(write(fd, text, strlen(text)), 0);
+  }
+  close(fd);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+TEST_F(AccessProbeContract, AnOpenForWritingIsNoAccess) {
+  ASSERT_TRUE(probe_->watchDirectory(kitchen_));
+  for (const char* text : {"rewritten.mp3\n", ""}) {
+    writeWithoutReading(path_, text);
+    EXPECT_EQ(probed(*probe_, path_), kLongAgo) << "wrote '" << text << "'";
+    // The file is named: its change mark moved.
+    EXPECT_EQ(taken(*probe_), std::vector<std::string>{path_});
+  }
+  // An open for reading that reads nothing is one all the same.
+  close(open(path_.c_str(), O_RDONLY));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_GT(probed(*probe_, path_), kLongAgo);
+}
+
+ProbedFile probedFile(AccessProbe& probe, const std::string& path) {
+  ProbedFile file;
+  EXPECT_TRUE(probe.probeFile(path, &file)) << path;
+  return file;
+}
+
+// The mark tells a read from everything else that moves the access time or
+// stands for other contents: writes, attributes, times set, another file put
+// under the name. Watched or not, it is the same.
+TEST_F(AccessProbeContract, TheChangeMarkMovesWithAllButReads) {
+  std::string outside = dir_.write("elsewhere.m3u", "other\n");
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    bool moves;
+  } cases[] = {
+      {"read", [&] { readWithoutTouchingAccessTime(path_); }, false},
+      {"access time set", [&] { setAccessTime(path_, kLongAgo + 3); }, true},
+      // The access time, older than the last write, moves with this read.
+      {"read, the access time moved", [&] { std::ifstream(path_).get(); }, false},
+      {"written", [&] { writeWithoutReading(path_, "new.mp3\n"); }, true},
+      {"mode changed", [&] { chmod(path_.c_str(), 0640); }, true},
+      {"replaced by a rename", [&] { rename(outside.c_str(), path_.c_str()); }, true},
+  };
+  for (bool watched : {false, true}) {
+    if (watched) {
+      ASSERT_TRUE(probe_->watchDirectory(kitchen_));
+      outside = dir_.write("elsewhere.m3u", "other\n");
+    }
+    for (Case& c : cases) {
+      std::uint64_t before = probedFile(*probe_, path_).changeMark;
+      c.action();
+      EXPECT_EQ(probedFile(*probe_, path_).changeMark != before, c.moves) << c.what << (watched ? ", watched" : "");
+    }
+  }
 }
 
 TEST_F(AccessProbeContract, OpensInDirectoriesNotWatchedAreNotSeen) {
@@ -203,13 +274,6 @@ TEST_F(AccessProbeContract, WithoutNotificationsTheProbeFallsBackToAccessTimes) 
   EXPECT_EQ(probed(*probe, path_), kLongAgo + 5);
 }
 
-std::vector<std::string> taken(AccessProbe& probe) {
-  std::vector<std::string> names;
-  EXPECT_TRUE(probe.takeAccessedFiles(&names));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST_F(AccessProbeContract, NamesEachFileWhoseTimeOrNameMayHaveChanged) {
   std::string other = dir_.write("Kitchen/other.m3u", "x");
   std::string den = dir_.write("Den/song.mp3", "x");
@@ -223,6 +287,7 @@ TEST_F(AccessProbeContract, NamesEachFileWhoseTimeOrNameMayHaveChanged) {
     std::vector<std::string> named;
   } cases[] = {
       {"open and read", [&] { readWithoutTouchingAccessTime(path_); }, {path_}},
+      {"written", [&] { writeWithoutReading(path_, "x\n"); }, {path_}},
       {"time set directly", [&] { setAccessTime(path_, kLongAgo + 9); }, {path_}},
       {"mode changed", [&] { chmod(path_.c_str(), 0600); }, {path_}},
       {"made", [&] { std::ofstream(fresh) << "x"; }, {fresh}},

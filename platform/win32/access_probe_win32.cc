@@ -1,4 +1,6 @@
-#include <windows.h>  // CreateFileA(), GetFileTime(), RegGetValueA()
+#include <windows.h>  // CreateFileA(), GetFileInformationByHandle(Ex)(), RegGetValueA()
+
+#include <cstdint>
 
 #include "platform/access_probe.h"
 #include "platform/system_error.h"
@@ -18,6 +20,20 @@ bool lastAccessUpdatesSwitchedOff() {
   return rc == ERROR_SUCCESS && (value & 1) != 0;
 }
 
+// A mark that changes with the file's identity (volume, file index), its
+// attributes and its write and change times, which reads leave alone.
+std::uint64_t changeMarkOf(const FILE_BASIC_INFO& times, const BY_HANDLE_FILE_INFORMATION& identity) {
+  std::uint64_t mark = 1469598103934665603u;
+  for (std::uint64_t part :
+       {static_cast<std::uint64_t>(identity.dwVolumeSerialNumber),
+        static_cast<std::uint64_t>(identity.nFileIndexHigh) << 32 | identity.nFileIndexLow,
+        static_cast<std::uint64_t>(times.LastWriteTime.QuadPart), static_cast<std::uint64_t>(times.ChangeTime.QuadPart),
+        static_cast<std::uint64_t>(times.FileAttributes)}) {
+    mark = (mark ^ part) * 1099511628211u;
+  }
+  return mark;
+}
+
 // The file's last-access time as the system keeps it, read through a handle
 // opened for reading and shared for reading and writing; nothing is read from
 // the file. The system gives no notice of opens, so every pass asks every file.
@@ -34,16 +50,21 @@ class Win32AccessProbe : public AccessProbe {
   bool watchDirectory(const std::string&) override { return false; }
   void discardEvents() override {}
 
-  Result lastAccessTime(const std::string& path, std::time_t* seconds) override {
+  Result probeFile(const std::string& path, ProbedFile* probed) override {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return systemErrorResult(static_cast<int>(GetLastError()));
-    FILETIME lastAccess{};
-    bool read = GetFileTime(file, nullptr, &lastAccess, nullptr) != 0;
+    FILE_BASIC_INFO times{};
+    BY_HANDLE_FILE_INFORMATION identity{};
+    bool read = GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times) &&
+                GetFileInformationByHandle(file, &identity);
     DWORD error = GetLastError();
     CloseHandle(file);
     if (!read) return systemErrorResult(static_cast<int>(error));
-    *seconds = secondsOfFileTime(lastAccess);
+    FILETIME lastAccess{static_cast<DWORD>(times.LastAccessTime.LowPart),
+                        static_cast<DWORD>(times.LastAccessTime.HighPart)};
+    probed->accessSeconds = secondsOfFileTime(lastAccess);
+    probed->changeMark = changeMarkOf(times, identity);
     return Result::success();
   }
 

@@ -1,11 +1,15 @@
 #include "platform/access_probe.h"
 
-#include <windows.h>  // CreateFileA(), ERROR_*
+#include <windows.h>  // CreateFileA(), MoveFileExA(), Sleep(), ERROR_*
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 
 #include "platform/process.h"
 #include "platform/system_error.h"
@@ -38,6 +42,44 @@ TEST(Win32AccessProbe, SeesTheReadOfAnotherProcess) {
   ASSERT_EQ(0, read.exitCode) << read.reason;
   ASSERT_TRUE(probe->lastAccessTime(path, &seen));
   EXPECT_LE(std::abs(std::time(nullptr) - seen), 5);
+}
+
+std::uint64_t changeMarkOf(platform::AccessProbe& probe, const std::string& path) {
+  platform::ProbedFile file;
+  EXPECT_TRUE(probe.probeFile(path, &file)) << path;
+  return file.changeMark;
+}
+
+// A read leaves the mark as it is; a write, a time set and another file renamed
+// over it move it.
+TEST(Win32AccessProbe, TheChangeMarkMovesWithAllButReads) {
+  auto probe = platform::createAccessProbe();
+  testing_support::TempDir dir;
+  std::string path = dir.write("!Generate Playlist Based on Song.m3u", "please wait.wav\r\n");
+  ASSERT_TRUE(setLastAccessTime(path, std::time(nullptr) - 3 * 24 * 3600));
+  std::string reader = dir.file("reader.exe");
+  std::filesystem::copy_file(HELPER_PROGRAM, reader);
+  std::string other = dir.write("other.m3u", "x");
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    bool moves;
+  } cases[] = {
+      {"read by another process",
+       [&] { EXPECT_EQ(0, platform::systemProcessRunner().runAndWait({reader, {"read", path}, {}}).exitCode); },
+       false},
+      {"access time set", [&] { EXPECT_TRUE(setLastAccessTime(path, std::time(nullptr) - 7200)); }, true},
+      {"written", [&] { std::ofstream(path, std::ios::binary | std::ios::app) << "x"; }, true},
+      {"replaced by a rename", [&] { EXPECT_TRUE(MoveFileExA(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)); },
+       true},
+  };
+  for (Case& c : cases) {
+    std::uint64_t before = changeMarkOf(*probe, path);
+    // Times of a write can fall in the same tick as the one before.
+    Sleep(20);
+    c.action();
+    EXPECT_EQ(changeMarkOf(*probe, path) != before, c.moves) << c.what;
+  }
 }
 
 TEST(Win32AccessProbe, FailsForMissingFilesDirectoriesAndFilesLockedAgainstReading) {

@@ -39,7 +39,11 @@ running() { kill -0 "$1" 2>/dev/null; }
 access_song() {
   local before
   before=$(grep -c ' - ACCESS: song.mp3' "$LOG")
+  # A read: the access time set back before the last write (a pass takes that
+  # as the song's baseline) moves with the next read.
   touch -a -d "@$((RANDOM * 1000))" "$SONG"
+  sleep 0.3
+  cat "$SONG" >/dev/null
   e2e_wait 10 bash -c "[ \$(grep -c ' - ACCESS: song.mp3' '$LOG') -gt $before ]"
 }
 # The items a reload of the log file gives: each line, cut into reads of at most
