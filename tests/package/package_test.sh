@@ -73,6 +73,37 @@ check "sentrel.1 names /etc/sentrel/sentrel.cfg among its FILES and the settings
 keys=$(sed -n 's/^#\([A-Za-z0-9]*\)=.*/\1/p' "$WORK/extracted/etc/sentrel/sentrel.cfg")
 check "sentrel.cfg(5) tells every key of the sample settings ($(wc -w <<<"$keys"))" \
   bash -c "for k in $(echo $keys); do grep -qxE \"       \$k\" '$WORK/sentrel.cfg.5.txt' || { echo \$k; exit 1; }; done"
+# Shell completion, loaded by bash-completion from the package's folder on
+# demand: songlib's commands, options and settings keys as its help names them,
+# the options of the other three.
+completions=usr/share/bash-completion/completions
+for program in sentrel Vorblend songlib atsim; do
+  check "the package holds the bash completion of $program" test -f "$WORK/extracted/$completions/$program"
+done
+mkdir -p "$WORK/share/bash-completion"
+ln -s "$WORK/extracted/$completions" "$WORK/share/bash-completion/completions"
+commands=$("$WORK/extracted/usr/bin/songlib" --help | sed -n 's/^  songlib \([a-z]*\).*/\1/p' | sort -u | tr '\n' ' ')
+keys=$("$WORK/extracted/usr/bin/songlib" set --help | sed -n 's/^  \([a-z]*\.[a-z.]*\) .*/\1/p' | sort | tr '\n' ' ')
+while IFS='|' read -r line expected; do
+  [ -z "$line" ] && continue
+  check "Tab after '$line' offers $expected" bash -c '
+    got=$(PATH=$1/usr/bin:$PATH XDG_DATA_DIRS=$2 bash --norc -c "
+      source /usr/share/bash-completion/bash_completion; source \"\$0\"; complete_line \"\$1\"" "$3" "$4" | tr "\n" " ")
+    [ "$got" = "$5 " ] || { echo "offered: $got"; exit 1; }' _ "$WORK/extracted" "$WORK/share" "$here/complete_line.sh" "$line" "$expected"
+done <<TABLE
+songlib |${commands% }
+songlib an|analyse
+songlib --db x.db ro|root
+songlib help se|search set
+songlib root |add list remove
+songlib set |${keys% }
+songlib analyse --|--db --help --jobs
+songlib list --|--db --help --json
+sentrel --|--config= --foreground --help --log-file= --state-dir= --version
+Vorblend --|--db= --help --version
+atsim --|--address= --control-address= --control-port= --help --name= --password= --port= --ready-file= --share= --version
+TABLE
+
 # systemd-analyze wants the unit's program where the unit says; the copy names
 # the extracted one and is otherwise the unit as packaged.
 sed "s|^ExecStart=/usr/bin/|ExecStart=$WORK/extracted/usr/bin/|" "$WORK/extracted/lib/systemd/system/sentrel.service" \
