@@ -134,9 +134,15 @@ value).
 Numbers are read as in C:
 .B 250ms
 is 250,
-.B fast
-is 0 (and the log names the key); values beyond the 32\\-bit range are held at
-its limit.
+.B \\-5
+is \\-5; a value without digits, such as
+.BR fast ,
+is no number: the line is skipped, the key keeps its value, and the log names
+the key.
+Values beyond the 32\\-bit range are held at its limit; a time below its least
+value (see
+.BR SETTINGS )
+is raised to it, and the log names the key and the value used.
 .SH SETTINGS
 END
   for my $group (@groups) {
