@@ -2,11 +2,12 @@
 # Installs the Debian packages the project builds, tests, packages and
 # demonstrates with, when any is missing. Needs root (or sudo); waits for
 # another package manager to finish.
-#   scripts/setup.sh [--checks] [--package-checks]
+#   scripts/setup.sh [--checks] [--package-checks] [--mixer-bench]
 #   (--checks adds clang, its sanitizers, libFuzzer and llvm-symbolizer, which
 #   gives their reports file and line; --package-checks the tools that check the
 #   Debian package: lintian, systemd-analyze, systemd-nspawn for a booted
-#   system, man and lexgrog, bash-completion)
+#   system, man and lexgrog, bash-completion; --mixer-bench aubio, which the
+#   mixer bench's reference mixer analyses with)
 set -euo pipefail
 
 packages=(
@@ -28,6 +29,7 @@ for option in "$@"; do
   case $option in
     --checks) packages+=(clang libclang-rt-14-dev libfuzzer-14-dev llvm) ;;
     --package-checks) packages+=(lintian systemd systemd-container man-db bash-completion) ;;
+    --mixer-bench) packages+=(libaubio-dev unzip) ;;
   esac
 done
 

@@ -64,12 +64,20 @@ inline std::string styleOf(const std::map<std::string, std::string>& manifest, s
   return found == manifest.end() ? "?" : found->second;
 }
 
-/// The corpus's songs in a new catalog at catalogPath, scanned and analysed.
-inline bool buildCatalog(const std::string& corpus, const std::string& catalogPath) {
+/// The corpus's songs in a new catalog at catalogPath, scanned and analysed (by jobs
+/// workers; 0: the program's own choice). The catalog is made under another name and
+/// moved into place once whole, so that a run cut short leaves no half catalog to
+/// be taken up again.
+inline bool buildCatalog(const std::string& corpus, const std::string& catalogPath, unsigned jobs = 0) {
   std::printf("cataloguing and analysing %s\n", corpus.c_str());
   std::fflush(stdout);
-  return runSonglib(catalogPath, {"root", "add", corpus + "/music", "\\\\PC\\music"}) &&
-         runSonglib(catalogPath, {"scan"}) && runSonglib(catalogPath, {"analyse"});
+  const std::string partial = catalogPath + ".partial";
+  std::remove(partial.c_str());
+  std::vector<std::string> analyse = {"analyse"};
+  if (jobs > 0) analyse.insert(analyse.end(), {"--jobs", std::to_string(jobs)});
+  return runSonglib(partial, {"root", "add", corpus + "/music", "\\\\PC\\music"}) &&
+         runSonglib(partial, {"scan"}) && runSonglib(partial, analyse) &&
+         std::rename(partial.c_str(), catalogPath.c_str()) == 0;
 }
 
 /// The synthetic corpus in folder, made when it is not there yet.

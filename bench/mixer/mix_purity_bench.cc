@@ -74,6 +74,7 @@ Settings parse(int argc, char** argv) {
     if (flag == "--catalog" && value) settings.catalog = argv[++i];
     if (flag == "--jobs" && value) settings.jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
   }
+  if (settings.jobs == 0) settings.jobs = std::max(1u, std::thread::hardware_concurrency() / 2);
   return settings;
 }
 
@@ -87,10 +88,10 @@ struct Corpus {
   std::size_t oursOnly = 0, peerOnly = 0;
 };
 
-bool loadCorpus(const std::string& corpus, const std::string& catalogPath, Corpus* out) {
+bool loadCorpus(const std::string& corpus, const std::string& catalogPath, unsigned jobs, Corpus* out) {
   std::map<std::string, bench::PeerCorpusSong> peer;
-  if (!bench::loadPeerCorpus(corpus, analysis::kDefaultAnalysedSeconds, &peer)) return false;
-  if (!fs::exists(catalogPath) && !bench::buildCatalog(corpus, catalogPath)) return false;
+  if (!bench::loadPeerCorpus(corpus, analysis::kDefaultAnalysedSeconds, jobs, &peer)) return false;
+  if (!fs::exists(catalogPath) && !bench::buildCatalog(corpus, catalogPath, jobs)) return false;
   std::unique_ptr<songlib::Catalog> catalog;
   std::vector<songlib::FeatureSong> songs;
   std::vector<songlib::WalkEntry> walk;
@@ -144,7 +145,7 @@ std::map<std::string, FeatureValues> foldWeights(const Corpus& corpus, const Set
   const std::vector<bench::FeatureGroup> groups = bench::featureGroups();
   std::atomic<std::size_t> next{0};
   std::vector<FeatureValues> fitted(corpus.packages.size());
-  unsigned jobs = settings.jobs ? settings.jobs : std::max(1u, std::thread::hardware_concurrency() / 2);
+  const unsigned jobs = settings.jobs;
   std::printf("fitting the weights of %zu folds, each on all packages but one (%u threads)\n", corpus.packages.size(),
               jobs);
   std::fflush(stdout);
@@ -342,7 +343,8 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   Corpus corpus;
   bool ok = !real.empty() &&
-            loadCorpus(real, settings.catalog.empty() ? (dir / "real.db").string() : settings.catalog, &corpus);
+            loadCorpus(real, settings.catalog.empty() ? (dir / "real.db").string() : settings.catalog, settings.jobs,
+                       &corpus);
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   if (!ok) {

@@ -92,7 +92,8 @@ double referenceLoudness(const std::string& path) {
   return lufs;
 }
 
-bool loadPeerCorpus(const std::string& corpus, double maxSeconds, std::map<std::string, PeerCorpusSong>* songs) {
+bool loadPeerCorpus(const std::string& corpus, double maxSeconds, unsigned jobs,
+                    std::map<std::string, PeerCorpusSong>* songs) {
   songs->clear();
   const std::map<std::string, std::string> manifest = readManifest(corpus);
   if (manifest.empty()) return false;
@@ -106,8 +107,7 @@ bool loadPeerCorpus(const std::string& corpus, double maxSeconds, std::map<std::
   std::vector<PeerCorpusSong> made(names.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
-  const unsigned count = std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
-  for (unsigned w = 0; w < count; ++w) {
+  for (unsigned w = 0; w < std::max(1u, jobs); ++w) {
     workers.emplace_back([&] {
       for (std::size_t i = next++; i < names.size(); i = next++) {
         const std::string file = corpus + "/music/" + names[i];

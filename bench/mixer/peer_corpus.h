@@ -27,8 +27,9 @@ double referenceLoudness(const std::string& path);
 
 /// Every song of the corpus's manifest by its path below the music folder, from the
 /// cache file peer-v<kPeerVersion>.tsv in the corpus folder, made when missing (on
-/// several threads; a corpus folder that cannot be written keeps no cache). false
-/// when the manifest is empty.
-bool loadPeerCorpus(const std::string& corpus, double maxSeconds, std::map<std::string, PeerCorpusSong>* songs);
+/// jobs threads; a corpus folder that cannot be written keeps no cache). false when
+/// the manifest is empty.
+bool loadPeerCorpus(const std::string& corpus, double maxSeconds, unsigned jobs,
+                    std::map<std::string, PeerCorpusSong>* songs);
 
 }  // namespace bench
