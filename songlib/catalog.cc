@@ -262,14 +262,44 @@ Status explainedOpenFailure(const std::string& path, bool create, const Status& 
   return Status::failure(failed.number, text);
 }
 
+// A catalog file that holds nothing, neither itself nor its write-ahead log, was
+// cut short (a full disk, a copy that failed): SQLite would take it for a new,
+// empty catalog, in which every song is "not found".
+bool isEmptyFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path file = utf8Path(path);
+  if (!std::filesystem::is_regular_file(file, error) || std::filesystem::file_size(file, error) != 0 || error) {
+    return false;
+  }
+  std::uintmax_t logSize = std::filesystem::file_size(utf8Path(path + "-wal"), error);
+  return error || logSize == 0;
+}
+
+// Before the first write: writing into a damaged catalog spreads the damage (a
+// scan that adds songs beside index entries that name no song). The whole check
+// where it is cheap, that of the pages alone beyond.
+Status checkIntact(Database& db, const std::string& path) {
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(utf8Path(path), error);
+  bool whole = error || size <= kWholeCheckBytes;
+  Statement check;
+  Status status = db.prepare(whole ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)", &check);
+  if (status.ok && check.step(&status) && check.text(0) != "ok") {
+    return Status::failure(kSqliteCorrupt, check.text(0));
+  }
+  return status;
+}
+
 }  // namespace
 
-Status Catalog::open(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog) {
-  Status status = openAsIs(path, create, catalog);
+Status Catalog::open(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog, CatalogCheck check) {
+  Status status = openAsIs(path, create, check, catalog);
   return status.ok ? status : explainedOpenFailure(path, create, status);
 }
 
-Status Catalog::openAsIs(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog) {
+Status Catalog::openAsIs(const std::string& path, bool create, CatalogCheck check,
+                         std::unique_ptr<Catalog>* catalog) {
+  if (isEmptyFile(path)) return Status::failure(kSqliteCorrupt, "the file is empty");
   std::unique_ptr<Database> db;
   Status status = Database::open(path, create, kBusyTimeoutMs, &db);
   // No memory map: pages go through SQLite's small page cache, so that a read of
@@ -277,6 +307,7 @@ Status Catalog::openAsIs(const std::string& path, bool create, std::unique_ptr<C
   // the whole file resident; mapping it made the generator no faster.
   if (status.ok) status = db->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL");
   if (status.ok) status = db->exec("PRAGMA journal_mode = WAL");
+  if (status.ok && check == CatalogCheck::kBeforeWriting) status = checkIntact(*db, path);
   if (!status.ok) return status;
   std::unique_ptr<Catalog> opened(new Catalog(std::move(db)));
   status = opened->migrate();
@@ -285,7 +316,8 @@ Status Catalog::openAsIs(const std::string& path, bool create, std::unique_ptr<C
 }
 
 Status Catalog::openToRead(const std::string& path, std::unique_ptr<Catalog>* catalog) {
-  Status status = openAsIs(path, false, catalog);
+  // Reading needs no check: SQLite reports the damage a read meets.
+  Status status = openAsIs(path, false, CatalogCheck::kNone, catalog);
   if (status.ok) return status;
   if (status.number != kSqliteReadOnly && status.number != kSqliteCannotOpen) {
     return explainedOpenFailure(path, false, status);

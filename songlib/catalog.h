@@ -161,6 +161,16 @@ std::string tagKey(const std::string& value);
 /// backslashes.
 std::string entryPathOf(const std::string& uncPrefix, const std::string& relPath);
 
+/// Whether Catalog::open checks the catalog before anything is written.
+enum class CatalogCheck {
+  kBeforeWriting,  ///< refuse a damaged catalog (see Catalog::open)
+  kNone,           ///< no check: a writer of a few rows that must start at once
+};
+
+/// Catalog files up to this size get the whole check (indexes against their
+/// tables); larger ones the check of their pages alone, which is cheaper.
+constexpr std::uintmax_t kWholeCheckBytes = 16u << 20;
+
 /// The song catalog in one SQLite file. WAL journal: a scan writes while a
 /// generator reads; writers take the lock with a busy time-out. One thread per
 /// Catalog object; open one per process and thread.
@@ -169,8 +179,13 @@ class Catalog {
   /// Opens the catalog at path and brings its schema up to date. create: make a
   /// new catalog when none exists (otherwise a missing file is an error). A
   /// catalog that cannot be opened (none there, a folder, no database, damaged)
-  /// fails with a description that names the file and what to do.
-  static Status open(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog);
+  /// fails with a description that names the file and what to do. An existing
+  /// file that is empty (and has no write-ahead log) is damaged, never taken
+  /// for a new catalog. With kBeforeWriting the catalog is checked before the
+  /// first write (SQLite's integrity_check up to kWholeCheckBytes, quick_check
+  /// beyond) and a damaged one is refused, so that nothing is written into it.
+  static Status open(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog,
+                     CatalogCheck check = CatalogCheck::kBeforeWriting);
   /// Opens an existing catalog for reading: as open does where the user may
   /// write it, read-only otherwise (then every write fails, and a catalog of an
   /// older schema cannot be read until its owner runs songlib once).
@@ -277,7 +292,8 @@ class Catalog {
  private:
   explicit Catalog(std::unique_ptr<Database> db) : db_(std::move(db)) {}
   /// open, with SQLite's own description of a failure.
-  static Status openAsIs(const std::string& path, bool create, std::unique_ptr<Catalog>* catalog);
+  static Status openAsIs(const std::string& path, bool create, CatalogCheck check,
+                         std::unique_ptr<Catalog>* catalog);
   Status migrate();
   // The lowest song whose entry path ends with ending; with a fileNameKey, among
   // the songs whose lowered file name it is.

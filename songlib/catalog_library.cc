@@ -40,7 +40,9 @@ Status CatalogLibrary::open() {
 // A catalog this user may not write (its owner ran songlib as another user)
 // still gives the mix, unrecorded.
 Status CatalogLibrary::openToRecord() {
-  Status status = Catalog::open(path_, false, &catalog_);
+  // The generator writes a few rows of history and must start at once: no check
+  // of the whole catalog (SQLite reports the damage a read or write meets).
+  Status status = Catalog::open(path_, false, &catalog_, CatalogCheck::kNone);
   if (status.ok || !canOnlyBeRead(status)) return status;
   Status written = status;
   status = Catalog::openToRead(path_, &catalog_);

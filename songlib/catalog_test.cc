@@ -67,6 +67,8 @@ TEST(SonglibCatalog, ACatalogThatCannotBeOpenedIsExplained) {
   std::string text = dir.write("text.db", "not a catalog\n");
   std::string folder = dir.file("folder.db");
   std::filesystem::create_directory(folder);
+  // Cut short to nothing (a full disk): never taken for a new, empty catalog.
+  std::string empty = dir.write("empty.db", "");
   struct Case {
     std::string path;
     bool create;
@@ -78,6 +80,8 @@ TEST(SonglibCatalog, ACatalogThatCannotBeOpenedIsExplained) {
       {folder, false, folder + " is a folder, not a catalog (", "): name the catalog's file with --db"},
       {text, false, text + " is not a songlib catalog (file is not a database): ", "make a new one with songlib root add"},
       {damaged, false, "the catalog " + damaged + " is damaged (", "put back a copy of it"},
+      {empty, false, "the catalog " + empty + " is damaged (the file is empty): ", "put back a copy of it"},
+      {empty, true, "the catalog " + empty + " is damaged (the file is empty): ", "put back a copy of it"},
   };
   for (const Case& c : cases) {
     for (bool toRead : {false, true}) {
@@ -90,6 +94,53 @@ TEST(SonglibCatalog, ACatalogThatCannotBeOpenedIsExplained) {
       EXPECT_EQ(std::string::npos, status.description.find('\n')) << status.description;
     }
   }
+  EXPECT_EQ(0u, std::filesystem::file_size(empty));
+}
+
+// An index that no longer matches its table (a flipped bit in its page) passes
+// SQLite's own opening and the check of the pages; writing into it would add
+// songs beside entries that name none. A writer is refused and the file stays as
+// it was; a reader, and the generator's few writes, still open it.
+TEST(SonglibCatalog, ADamagedCatalogIsNotWrittenInto) {
+  TempDir dir;
+  std::string path = dir.file("songlib.db");
+  std::int64_t rootPage = 0, pageSize = 0;
+  {
+    auto catalog = openCatalog(path);
+    std::int64_t root = 0;
+    ASSERT_TRUE(catalog->addRoot(dir.file("music"), "\\\\PC\\music", &root).ok);
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+      SongRecord record = song(root, name, "A", "Rock");
+      ASSERT_TRUE(catalog->saveSong(&record).ok);
+    }
+    Status status;
+    Statement query;
+    ASSERT_TRUE(catalog->database().prepare("SELECT rootpage FROM sqlite_master WHERE name = 'songs_artist_key'",
+                                            &query).ok);
+    ASSERT_TRUE(query.step(&status));
+    rootPage = query.integer(0);
+    Statement size;
+    ASSERT_TRUE(catalog->database().prepare("PRAGMA page_size", &size).ok);
+    ASSERT_TRUE(size.step(&status));
+    pageSize = size.integer(0);
+  }
+  std::string bytes;
+  ASSERT_TRUE(platform::systemFileSystem().readFile(path, &bytes));
+  ASSERT_GE(bytes.size(), static_cast<std::size_t>(rootPage * pageSize));
+  bytes[static_cast<std::size_t>(rootPage * pageSize - 1)] ^= 1;  // the last key of the index's one page
+  ASSERT_TRUE(platform::systemFileSystem().writeFile(path, bytes));
+
+  std::unique_ptr<Catalog> catalog;
+  Status refused = Catalog::open(path, false, &catalog);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(0u, refused.description.find("the catalog " + path + " is damaged (")) << refused.description;
+  EXPECT_NE(std::string::npos, refused.description.find("put back a copy of it")) << refused.description;
+  std::string after;
+  ASSERT_TRUE(platform::systemFileSystem().readFile(path, &after));
+  EXPECT_TRUE(after == bytes);
+  EXPECT_TRUE(Catalog::openToRead(path, &catalog).ok);
+  catalog.reset();
+  EXPECT_TRUE(Catalog::open(path, false, &catalog, CatalogCheck::kNone).ok);
 }
 
 TEST(SonglibCatalog, KeepsRootsApartAndRemovesTheirSongs) {

@@ -213,6 +213,11 @@ class Cli {
       env_.err << ": only a user who may write " << catalogPath_
                << " and its folder can change the library (for the service: sudo -u sentrel songlib ...)";
     }
+    // Damage met after the catalog was opened: the same advice as at its opening.
+    if (status.number == kSqliteCorrupt && status.description.find("put back a copy") == std::string::npos) {
+      env_.err << ": the catalog " << catalogPath_ << " is damaged: put back a copy of it, or move it away and "
+               << "make it anew with songlib root add and songlib scan";
+    }
     env_.err << "\n";
     return true;
   }
