@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "songlib/analysis/contrast_features.h"
-#include "songlib/analysis/decoder.h"
 #include "songlib/analysis/loudness.h"
 #include "songlib/analysis/mel_features.h"
 #include "songlib/analysis/rhythm.h"
@@ -52,6 +51,7 @@ struct SongAnalyser::State {
   ContrastFeatures contrast;
   SpectrogramStream spectrogram;
   bool allZero = true;
+  bool loudnessOfChannels = false;
 };
 
 SongAnalyser::SongAnalyser() : state_(std::make_unique<State>()) {}
@@ -59,8 +59,17 @@ SongAnalyser::~SongAnalyser() = default;
 
 void SongAnalyser::add(const float* samples, std::size_t count) {
   for (std::size_t i = 0; i < count && state_->allZero; ++i) state_->allZero = samples[i] == 0.0f;
-  state_->loudness.add(samples, count);
+  if (!state_->loudnessOfChannels) state_->loudness.add(samples, count);
   state_->spectrogram.add(samples, count);
+}
+
+void SongAnalyser::addChannels(const ChannelBlock& block) {
+  LoudnessMeter& meter = state_->loudness;
+  if (!state_->loudnessOfChannels || !meter.measures(block.sampleRate, *block.roles)) {
+    state_->loudnessOfChannels = true;
+    meter.restart(block.sampleRate, *block.roles);
+  }
+  meter.add(block.planes, block.frames);
 }
 
 AnalysisResult SongAnalyser::finish(double durationSeconds, const std::string& label) {
@@ -119,7 +128,8 @@ AnalysisResult analyseSamples(const std::vector<float>& samples, double duration
 AnalysisResult analyseFile(const std::string& path, const AnalysisOptions& options) {
   SongAnalyser analyser;
   const DecodeOutcome decoded = streamAudioFile(
-      path, options.maxSeconds, [&](const float* samples, std::size_t count) { analyser.add(samples, count); });
+      path, options.maxSeconds, [&](const float* samples, std::size_t count) { analyser.add(samples, count); },
+      [&](const ChannelBlock& block) { analyser.addChannels(block); });
   if (!decoded.ok) {
     return refused(decoded.passing ? AnalysisStatus::unreadable : AnalysisStatus::cannotDecode, 0, decoded.error);
   }

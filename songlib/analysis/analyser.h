@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "songlib/analysis/decoder.h"
 #include "songlib/analysis/feature_vector.h"
 
 namespace songlib::analysis {
@@ -53,6 +54,11 @@ class SongAnalyser {
 
   /// Adds the next count mono samples at kAnalysisSampleRate.
   void add(const float* samples, std::size_t count);
+
+  /// Adds the same audio as the file holds it, for the loudness, which sums the
+  /// channels' power at the file's own rate; once given any, the loudness comes from
+  /// these alone, else from the mono samples.
+  void addChannels(const ChannelBlock& block);
 
   /// The result for a song of durationSeconds whose samples were all added; label
   /// names the song in error texts. Call once.

@@ -8,11 +8,14 @@
 #include <fstream>
 
 #include "songlib/analysis/decoder.h"
+#include "testing/audio_tools.h"
 #include "testing/test_audio.h"
 
 namespace songlib::analysis {
 namespace {
 
+using testing_support::runAudioTool;
+using testing_support::test_audio::makeWithSox;
 using testing_support::test_audio::synthesise;
 
 /// A click of 10 ms every 60/bpm seconds for `seconds`.
@@ -78,6 +81,62 @@ TEST(AnalyserTest, LoudnessFollowsTheLevel) {
   EXPECT_LT(q.features[kLoudnessRange], 1.0);
 }
 
+/// The integrated loudness of the file at path by FFmpeg's EBU R128 meter (its
+/// ebur128 filter), or NaN when the meter could not be run; its readings go to a
+/// file in dir.
+double referenceLoudness(const testing_support::TempDir& dir, const std::string& path) {
+  const std::string readings = dir.file("readings.txt");
+  if (!runAudioTool("/usr/bin/ffmpeg",
+                    {"-nostdin", "-loglevel", "error", "-i", path, "-af",
+                     "ebur128=metadata=1,ametadata=mode=print:key=lavfi.r128.I:file=" + readings, "-f", "null",
+                     "-"})) {
+    return std::nan("");
+  }
+  // The running integrated loudness after every 100 ms; the last is the whole file's.
+  std::ifstream in(std::filesystem::u8path(readings));
+  double last = std::nan("");
+  const std::string key = "lavfi.r128.I=";
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, key.size(), key) == 0) last = std::stod(line.substr(key.size()));
+  }
+  return last;
+}
+
+TEST(AnalyserTest, LoudnessOfEveryLayoutReadsAsAnR128Meter) {
+  testing_support::TempDir dir;
+  // FFmpeg's meter writes its readings where the host names the file.
+  if (dir.file("x").front() != '/') GTEST_SKIP() << "the reference meter needs a host path: " << dir.file("x");
+  const std::string mono = makeWithSox(dir, "mono.wav", "-n -r 44100 -c 1 -b 16 %o synth 20 pinknoise vol 0.3 tremolo 2 60");
+  ASSERT_FALSE(mono.empty());
+  const struct {
+    std::string name;
+    std::string path;
+  } cases[] = {
+      {"mono", mono},
+      // The mono song in both channels, 3 dB down: as loud as the mono one.
+      {"stereo as loud", makeWithSox(dir, "same.wav", mono + " %o remix 1 1 gain -3.0103")},
+      {"stereo", makeWithSox(dir, "stereo.flac",
+                             "-n -r 48000 -c 2 -b 24 %o synth 20 pinknoise brownnoise vol 0.4 tremolo 3 40")},
+      {"5.1", makeWithSox(dir, "surround.flac",
+                          "-n -r 44100 -c 6 -b 16 %o synth 20 pinknoise pinknoise pinknoise sine 50 brownnoise "
+                          "whitenoise vol 0.2")},
+      {"stereo Vorbis", makeWithSox(dir, "stereo.ogg", "-n -r 48000 -c 2 %o synth 20 pinknoise sine 440 vol 0.3")},
+  };
+  double monoLufs = 0;
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.path.empty()) << c.name;
+    const AnalysisResult result = analyseFile(c.path);
+    ASSERT_EQ(result.status, AnalysisStatus::ok) << c.name << ": " << result.error;
+    const double reference = referenceLoudness(dir, c.path);
+    ASSERT_FALSE(std::isnan(reference)) << c.name << ": FFmpeg's meter did not run";
+    EXPECT_NEAR(result.features[kLoudness], reference, 0.1) << c.name;
+    if (c.name == "mono") monoLufs = result.features[kLoudness];
+    if (c.name == "stereo as loud") {
+      EXPECT_NEAR(result.features[kLoudness], monoLufs, 0.1);
+    }
+  }
+}
+
 TEST(AnalyserTest, NoiseIsFlatterAndChangesMoreThanATone) {
   testing_support::TempDir dir;
   const AnalysisResult noise = analyseFile(synthesise(dir, "noise.wav", "synth 12 whitenoise vol 0.3"));
@@ -132,7 +191,14 @@ TEST(AnalyserTest, StreamedAnalysisEqualsTheAnalysisOfTheWholeSong) {
   ASSERT_TRUE(whole.ok) << whole.error;
   const AnalysisResult fromWhole = analyseSamples(whole.samples, whole.durationSeconds, path);
   ASSERT_EQ(fromWhole.status, AnalysisStatus::ok) << fromWhole.error;
-  EXPECT_EQ(analyseFile(path).features, fromWhole.features);
+  // From the file, the loudness is measured on its own channels at its own rate,
+  // not on the mono downmix at the analysis rate: close, but not the same bits.
+  FeatureVector fromFile = analyseFile(path).features;
+  for (std::size_t i : {kLoudness, kLoudnessRange}) {
+    EXPECT_NEAR(fromFile[i], fromWhole.features[i], 0.1) << featureName(i);
+    fromFile[i] = fromWhole.features[i];
+  }
+  EXPECT_EQ(fromFile, fromWhole.features);
   // Blocks of any size, frame edges falling anywhere within them, give the same frames.
   for (std::size_t block : {std::size_t{1}, std::size_t{511}, std::size_t{2049}, std::size_t{100000}}) {
     SongAnalyser analyser;

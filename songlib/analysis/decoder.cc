@@ -1,5 +1,6 @@
 #include "songlib/analysis/decoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@ extern "C" {
 }
 
 #include "songlib/analysis/ffmpeg_api.h"
+#include "songlib/analysis/frame_planes.h"
 
 namespace songlib::analysis {
 namespace {
@@ -83,6 +85,9 @@ struct Session {
   int inChannels = 0;
   int inFormat = -1;
   int inRate = 0;
+  std::vector<SpeakerRole> roles;
+  // The frame being handled, one plane of floats per channel.
+  FramePlanes planes;
 };
 
 std::string openSession(const std::string& path, Session& session) {
@@ -118,9 +123,10 @@ std::string openResampler(Session& session, const AVChannelLayout& layout, int f
   SwrContext* resampler = nullptr;
   AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
   // The library only reads the layouts; its older signature lacks the const.
+  // Its input is the frame's planes of floats (FramePlanes), whatever the decoder gave.
   int code = av().swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, kAnalysisSampleRate,
-                                 const_cast<AVChannelLayout*>(&layout),
-                                 static_cast<AVSampleFormat>(format), rate, 0, nullptr);
+                                 const_cast<AVChannelLayout*>(&layout), AV_SAMPLE_FMT_FLTP, rate, 0,
+                                 nullptr);
   if (code < 0) return errorText(code);
   session.resampler.reset(resampler);
   // Fixed resampler: the built-in polyphase filter with settings spelled out here, not
@@ -142,6 +148,7 @@ std::string openResampler(Session& session, const AVChannelLayout& layout, int f
   session.inChannels = channels;
   session.inFormat = format;
   session.inRate = rate;
+  session.roles = speakerRoles(av(), layout);
   return {};
 }
 
@@ -150,36 +157,53 @@ std::string openResampler(Session& session) {
   return openResampler(session, codec->ch_layout, codec->sample_fmt, codec->sample_rate);
 }
 
-/// Damaged float files can hold NaN, infinities or absurd values, which would turn
-/// every feature into NaN: those samples become silence, the rest is held to +-16
-/// (24 dB above full scale, far beyond any real overshoot).
-void sanitiseSamples(float* samples, std::size_t count) {
-  constexpr float kLimit = 16.0f;
-  for (std::size_t i = 0; i < count; ++i) {
-    float& s = samples[i];
-    if (!std::isfinite(s)) s = 0.0f;
-    else if (s > kLimit) s = kLimit;
-    else if (s < -kLimit) s = -kLimit;
-  }
-}
-
 /// Resamples decoded frames into a buffer of one frame's output and hands each block
-/// on, up to the maximum; says when the maximum is reached.
+/// on, up to the maximum; says when the maximum is reached. Hands the frames as they
+/// are to the channel visitor, up to the same maximum in seconds.
 class SampleSink {
  public:
-  SampleSink(const SampleVisitor& visit, std::size_t limit) : visit_(visit), limit_(limit) {}
+  SampleSink(const SampleVisitor& visit, const ChannelVisitor& channels, double maxSeconds)
+      : visit_(visit), channels_(channels), maxSeconds_(maxSeconds),
+        limit_(maxSeconds > 0 ? static_cast<std::size_t>(maxSeconds * kAnalysisSampleRate) : 0) {}
 
-  /// Resamples one frame (or flushes with frame null); returns an error text or "".
-  std::string add(SwrContext* resampler, const AVFrame* frame) {
-    const int inCount = frame ? frame->nb_samples : 0;
+  /// Hands on one frame of planes at rate with channels of roles, resampled and as it
+  /// is; returns an error text or "".
+  std::string add(SwrContext* resampler, const FramePlanes& frame, int rate, const std::vector<SpeakerRole>& roles) {
+    if (channels_ && frame.frames() > 0) handChannels(frame, rate, roles);
+    return resample(resampler, frame.planes(), static_cast<int>(frame.frames()));
+  }
+
+  /// Gives out what the resampler holds; returns an error text or "".
+  std::string flush(SwrContext* resampler) { return resample(resampler, nullptr, 0); }
+
+  bool full() const { return limit_ > 0 && handed_ >= limit_; }
+  std::size_t handed() const { return handed_; }
+
+ private:
+  void handChannels(const FramePlanes& frame, int rate, const std::vector<SpeakerRole>& roles) {
+    std::size_t frames = frame.frames();
+    if (maxSeconds_ > 0) {
+      const double room = (maxSeconds_ - channelSeconds_) * rate;
+      frames = room <= 0 ? 0 : std::min(frames, static_cast<std::size_t>(std::ceil(room)));
+    }
+    channelSeconds_ += static_cast<double>(frames) / rate;
+    if (frames == 0) return;
+    ChannelBlock block;
+    block.sampleRate = rate;
+    block.roles = &roles;
+    block.planes = frame.planes();
+    block.frames = frames;
+    channels_(block);
+  }
+
+  std::string resample(SwrContext* resampler, const float* const* planes, int inCount) {
     const int room = av().swr_get_out_samples(resampler, inCount);
     if (room < 0) return errorText(room);
     if (buffer_.size() < static_cast<std::size_t>(room)) buffer_.resize(static_cast<std::size_t>(room));
     std::uint8_t* out = reinterpret_cast<std::uint8_t*>(buffer_.data());
     const int made = av().swr_convert(resampler, &out, room,
-                                 frame ? const_cast<const std::uint8_t**>(frame->extended_data)
-                                       : nullptr,
-                                 inCount);
+                                      reinterpret_cast<const std::uint8_t**>(const_cast<const float**>(planes)),
+                                      inCount);
     if (made < 0) return errorText(made);
     std::size_t count = static_cast<std::size_t>(made);
     if (limit_ > 0 && count > limit_ - handed_) count = limit_ - handed_;
@@ -189,11 +213,10 @@ class SampleSink {
     return {};
   }
 
-  bool full() const { return limit_ > 0 && handed_ >= limit_; }
-  std::size_t handed() const { return handed_; }
-
- private:
   const SampleVisitor& visit_;
+  const ChannelVisitor& channels_;
+  double maxSeconds_;
+  double channelSeconds_ = 0;
   std::size_t limit_;
   std::size_t handed_ = 0;
   std::vector<float> buffer_;
@@ -213,7 +236,7 @@ std::string followFormat(Session& session, const AVFrame* frame, SampleSink& sin
     return {};
   }
   if (frame->ch_layout.nb_channels < 1 || frame->sample_rate <= 0) return "frame without channels";
-  std::string error = sink.add(session.resampler.get(), nullptr);
+  std::string error = sink.flush(session.resampler.get());
   if (!error.empty()) return error;
   return openResampler(session, frame->ch_layout, frame->format, frame->sample_rate);
 }
@@ -225,7 +248,8 @@ std::string drainFrames(Session& session, AVFrame* frame, SampleSink& sink) {
     if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return {};
     if (code < 0) return errorText(code);
     std::string error = followFormat(session, frame, sink);
-    if (error.empty()) error = sink.add(session.resampler.get(), frame);
+    if (error.empty() && !session.planes.fill(*frame)) error = "unknown sample format";
+    if (error.empty()) error = sink.add(session.resampler.get(), session.planes, session.inRate, session.roles);
     av().av_frame_unref(frame);
     if (!error.empty()) return error;
     if (sink.full()) return {};
@@ -261,7 +285,7 @@ std::string decodePackets(Session& session, SampleSink& sink, DecodeCounts& coun
   av().avcodec_send_packet(session.codec.get(), nullptr);
   std::string error = drainFrames(session, frame.get(), sink);
   if (!error.empty()) return error;
-  return sink.add(session.resampler.get(), nullptr);
+  return sink.flush(session.resampler.get());
 }
 
 double containerSeconds(const Session& session) {
@@ -291,7 +315,8 @@ bool decodingAvailable(std::string* error) {
   return false;
 }
 
-DecodeOutcome streamAudioFile(const std::string& path, double maxSeconds, const SampleVisitor& visit) {
+DecodeOutcome streamAudioFile(const std::string& path, double maxSeconds, const SampleVisitor& visit,
+                              const ChannelVisitor& channels) {
   std::string missing;
   // Says nothing about the file: it may decode once the libraries are there.
   if (!decodingAvailable(&missing)) return failure(path, missing, true);
@@ -301,9 +326,7 @@ DecodeOutcome streamAudioFile(const std::string& path, double maxSeconds, const 
   if (error.empty()) error = openResampler(session);
   if (!error.empty()) return failure(path, error, isAccessError(session.systemError));
 
-  const std::size_t limit =
-      maxSeconds > 0 ? static_cast<std::size_t>(maxSeconds * kAnalysisSampleRate) : 0;
-  SampleSink sink(visit, limit);
+  SampleSink sink(visit, channels, maxSeconds);
   DecodeCounts counts;
   error = decodePackets(session, sink, counts);
   if (!error.empty()) return failure(path, error, isAccessError(session.systemError));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "songlib/analysis/speaker_role.h"
+
 namespace songlib::analysis {
 
 /// The one sample rate of all analysis.
@@ -26,6 +28,21 @@ struct DecodedAudio {
 /// Receives decoded audio in order, one block of count mono samples at a time. The
 /// block is valid only during the call.
 using SampleVisitor = std::function<void(const float* samples, std::size_t count)>;
+
+/// Decoded audio as the file holds it, before the downmix and the resampling: one
+/// plane of floats per channel, nominally in [-1, 1], at the file's own rate.
+struct ChannelBlock {
+  int sampleRate = 0;
+  /// The role of each channel, one per plane.
+  const std::vector<SpeakerRole>* roles = nullptr;
+  const float* const* planes = nullptr;
+  std::size_t frames = 0;
+};
+
+/// Receives the file's own channels in order, one block at a time; the rate and the
+/// channels may change from one block to the next (chained streams). The block is
+/// valid only during the call.
+using ChannelVisitor = std::function<void(const ChannelBlock& block)>;
 
 /// How a streamed decode ended; the samples went to the visitor.
 struct DecodeOutcome {
@@ -49,9 +66,11 @@ bool decodingAvailable(std::string* error);
 
 /// Decodes the file as decodeAudioFile() does, but hands the samples to visit block by
 /// block as they are decoded instead of keeping them, so memory stays at a few decoded
-/// frames whatever the song's length. On failure the visitor may already have seen
-/// samples; the outcome says to disregard them.
-DecodeOutcome streamAudioFile(const std::string& path, double maxSeconds, const SampleVisitor& visit);
+/// frames whatever the song's length. When given, channels receives the same audio
+/// before the downmix, up to the same maximum, as each frame is decoded. On failure the
+/// visitors may already have seen samples; the outcome says to disregard them.
+DecodeOutcome streamAudioFile(const std::string& path, double maxSeconds, const SampleVisitor& visit,
+                              const ChannelVisitor& channels = {});
 
 /// Decodes the first audio stream of the file at path with FFmpeg, mixes all channels
 /// down to mono with equal weights and resamples to kAnalysisSampleRate with fixed

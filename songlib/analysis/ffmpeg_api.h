@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
 #include <libavformat/avformat.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
@@ -17,6 +18,8 @@ namespace songlib::analysis {
 /// with the library that holds it: F(library, function) for each, so that the
 /// table, the linked build and the loader name one list.
 #define SONGLIB_FFMPEG_FUNCTIONS(F)          \
+  F(avutil, av_channel_layout_channel_from_index) \
+  F(avutil, av_channel_layout_default)       \
   F(avutil, av_frame_alloc)                  \
   F(avutil, av_frame_free)                   \
   F(avutil, av_frame_unref)                  \

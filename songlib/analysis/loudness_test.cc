@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -47,6 +48,67 @@ TEST(LoudnessTest, LevelsAndRangesOfKnownSignals) {
     EXPECT_NEAR(measure.integratedLufs, c.lufs, 0.05) << c.name;
     EXPECT_NEAR(measure.rangeLu, c.rangeLu, 0.2) << c.name;
   }
+}
+
+/// The meter's reading of the channels of roles, given planes in blocks of
+/// blockFrames frames.
+LoudnessMeasure measureChannels(const std::vector<SpeakerRole>& roles, const std::vector<std::vector<float>>& planes,
+                                std::size_t blockFrames) {
+  LoudnessMeter meter(kRate, roles);
+  const std::size_t frames = planes.front().size();
+  for (std::size_t at = 0; at < frames; at += blockFrames) {
+    std::vector<const float*> pointers;
+    for (const auto& plane : planes) pointers.push_back(plane.data() + at);
+    meter.add(pointers.data(), std::min(blockFrames, frames - at));
+  }
+  return meter.measure();
+}
+
+TEST(LoudnessTest, ChannelsAddTheirWeightedPower) {
+  using R = SpeakerRole;
+  const std::vector<float> tone = sineSeconds(repeated(0.1, 12));  // -23.01 LUFS alone
+  const std::vector<float> silence(tone.size(), 0.0f);
+  const struct {
+    const char* name;
+    std::vector<SpeakerRole> roles;
+    std::vector<std::vector<float>> planes;
+    double lufs;
+  } cases[] = {
+      // Two front channels of the same power read 3 dB above one, not the level of
+      // their average.
+      {"stereo, the tone in both", {R::front, R::front}, {tone, tone}, -23.01 + 3.01},
+      {"stereo, the tone left only", {R::front, R::front}, {tone, silence}, -23.01},
+      // Surround channels weigh 1.41 (+1.49 dB); the LFE not at all.
+      {"5.1, the tone in one surround", {R::front, R::front, R::front, R::lowFrequency, R::surround, R::surround},
+       {silence, silence, silence, silence, tone, silence}, -23.01 + 1.49},
+      {"5.1, the tone everywhere",
+       {R::front, R::front, R::front, R::lowFrequency, R::surround, R::surround},
+       {tone, tone, tone, tone, tone, tone}, -23.01 + 10 * std::log10(3 + 2 * 1.41)},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t block : {std::size_t{1000}, std::size_t{4096}}) {
+      const LoudnessMeasure measure = measureChannels(c.roles, c.planes, block);
+      ASSERT_TRUE(measure.ok) << c.name;
+      EXPECT_NEAR(measure.integratedLufs, c.lufs, 0.05) << c.name << ", blocks of " << block;
+    }
+  }
+  const LoudnessMeasure lfeOnly = measureChannels(
+      {R::front, R::front, R::front, R::lowFrequency}, {silence, silence, silence, tone}, 4096);
+  EXPECT_TRUE(std::isinf(lfeOnly.integratedLufs) && lfeOnly.integratedLufs < 0) << lfeOnly.integratedLufs;
+}
+
+TEST(LoudnessTest, ARestartWithOtherChannelsKeepsWhatWasMeasured) {
+  // Ten seconds of stereo at -20.00 LUFS, then ten of mono at -23.01 LUFS (as a
+  // chained stream may change): the integrated level of both halves together.
+  const std::vector<float> tone = sineSeconds(repeated(0.1, 10));
+  LoudnessMeter meter(kRate, {SpeakerRole::front, SpeakerRole::front});
+  const float* stereo[] = {tone.data(), tone.data()};
+  meter.add(stereo, tone.size());
+  EXPECT_FALSE(meter.measures(kRate, {SpeakerRole::front}));
+  meter.restart(kRate, {SpeakerRole::front});
+  meter.add(tone.data(), tone.size());
+  const double halves = (std::pow(10.0, (-20.0 + 0.691) / 10) + std::pow(10.0, (-23.01 + 0.691) / 10)) / 2;
+  EXPECT_NEAR(meter.measure().integratedLufs, -0.691 + 10 * std::log10(halves), 0.05);
 }
 
 TEST(LoudnessTest, SilenceAndSoundBelowTheGateHaveNoLoudness) {
