@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/base_folder_lock.h"
+#include "core/playlist_output_check.h"
 #include "core/time_text.h"
 #include "core/watcher_places.h"
 #include "platform/clock.h"
@@ -115,6 +116,7 @@ int runWatcher(WatcherUi& ui, const WatcherStartup& startup, MonitoringThread& t
   readConfigFile(ctx);
   ctx.takeFolderLock = startup.takeFolderLock;
   if (!holdBaseMonitorDir(ui)) return 1;
+  checkPlaylistOutput(ctx);
   initWinsock(startup);
   if (ui.window.registerMainWindowClass() != 0) {
     ui.window.showErrorBox("Error registering window classes!", "Initialization error");

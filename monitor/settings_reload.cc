@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/base_folder_lock.h"
+#include "core/playlist_output_check.h"
 #include "core/settings.h"
 #include "monitor/file_discovery.h"
 
@@ -53,6 +54,7 @@ void reloadSettings(Monitor& monitor) {
     core::logWarning(ctx, "[reloadSettings] Warning: the settings stay as they were, BaseMonitorDir %s",
                      before.BaseMonitorDir.c_str());
   }
+  core::checkPlaylistOutput(ctx);
   rescan(monitor);
   core::logMessage(ctx, "[reloadSettings] Settings read again, %d files watched in %s", monitor.table.count(),
                    ctx.settings.BaseMonitorDir.c_str());
