@@ -15,7 +15,9 @@
 #include "songlib/library_analysis.h"
 #include "songlib/progress_line.h"
 #include "songlib/scanner.h"
+#include "songlib/song_format.h"
 #include "songlib/song_listing.h"
+#include "songlib/song_query.h"
 #include "songlib/utf8_path.h"
 
 namespace songlib {
@@ -36,6 +38,7 @@ struct Command {
 };
 
 const core::OptionSpec kJson = {"json", 'j', false};
+const core::OptionSpec kFormat = {"format", 'f', true};
 
 const Command kCommands[] = {
     {"root", "root add FOLDER PREFIX | root list [--json] | root remove FOLDER-OR-PREFIX",
@@ -80,18 +83,28 @@ const Command kCommands[] = {
      "  mix.size     number of songs of a mix, the seed included (default 20)\n"
      "  mix.minutes  length of a mix in minutes instead; 0 (default): by mix.size\n",
      {}},
-    {"list", "list [--json] [QUERY]",
-     "Lists the songs whose entry path contains QUERY, ignoring case (/ may stand\n"
-     "for \\), or every song, sorted by entry path. One line a song, its fields\n"
-     "separated by tabs: path, artist, title, album, genre, year, duration,\n"
-     "analysis, mixable (yes or no). --json prints a JSON array of objects with the\n"
-     "fields path, file, title, artist, album, genre, year, track, duration_ms,\n"
-     "analysis, mixable and mixable_by instead.\n",
-     {kJson}},
-    {"search", "search [--json] WORD...",
+    {"list", "list [--json | -f FORMAT] [QUERY...]",
+     "Lists the songs that match every QUERY, or every song, sorted by entry path.\n"
+     "A QUERY is a word that the entry path holds (/ may stand for \\), or a field\n"
+     "and what it holds: artist:X, title:X, album:X, genre:X, path:X (genre: alone:\n"
+     "no genre), year:2000, year:2000..2010, year:2000.., year:..1999,\n"
+     "analysis:failed (or another analysis word), mixable:yes, mixable:no. Case is\n"
+     "ignored, in every alphabet: ünïcode finds Ünïcode.\n"
+     "One line a song, its fields separated by tabs: path, artist, title, album,\n"
+     "genre, year, duration, analysis, mixable (yes or no, as mix and stats take\n"
+     "it). -f FORMAT (--format=FORMAT) prints each song as FORMAT says instead,\n"
+     "$field or ${field} standing for path, file, artist, title, album, genre, year,\n"
+     "track, duration, analysis or mixable, and $$ for $: -f '$artist - $title'.\n"
+     "--json prints a JSON array of objects with the fields path, file, title,\n"
+     "artist, album, genre, year, track, duration_ms, analysis, mixable and\n"
+     "mixable_by.\n",
+     {kJson, kFormat}},
+    {"search", "search [--json | -f FORMAT] WORD...",
      "Lists the songs whose title, artist, album or genre holds every WORD,\n"
-     "ignoring case, as list does.\n",
-     {kJson}},
+     "ignoring case, as list does; a WORD may name a field as the QUERY of list\n"
+     "does (search rock year:1990..1999). -f FORMAT (--format=FORMAT) and --json\n"
+     "print as with list.\n",
+     {kJson, kFormat}},
     {"show", "show [--json] PATH-OR-SUFFIX",
      "Shows one song, named as for mix (the first song whose entry path ends with\n"
      "it is the one the generator would take): its file, tags, duration, analysis,\n"
@@ -508,11 +521,22 @@ void Cli::printUnreadable(std::int64_t count) {
 }
 
 int Cli::list(const std::vector<std::string>& args, bool byWords) {
-  if (byWords ? args.empty() : args.size() > 1) return usage(byWords ? "search" : "list");
+  const char* command = byWords ? "search" : "list";
+  if (byWords && args.empty()) return usage(command);
+  SongQuery query;
+  std::string error;
+  if (!parseSongQuery(args, byWords ? QueryField::kTags : QueryField::kPath, &query, &error)) {
+    return badValue(command, error);
+  }
+  std::string format = line_.value("format");
+  if (line_.has("format") && line_.has("json")) return badValue(command, "--format and --json exclude each other");
+  if (line_.has("format") && !checkSongFormat(format, &error)) return badValue(command, error);
   std::vector<SongListing> songs;
   if (!openCatalog(false, false) || failed(loadSongListings(*catalog_, &songs))) return kExitFailed;
-  songs = byWords ? songsByWords(songs, args) : songsByPath(songs, args.empty() ? "" : args[0]);
-  env_.out << (line_.has("json") ? songsJson(songs) : songLines(songs));
+  songs = songsMatching(songs, query);
+  if (line_.has("json")) env_.out << songsJson(songs);
+  if (line_.has("format")) env_.out << formattedSongs(songs, format);
+  if (!line_.has("json") && !line_.has("format")) env_.out << songLines(songs);
   return kExitOk;
 }
 

@@ -215,6 +215,10 @@ TEST_F(SonglibCliTest, ListsSearchesAndShowsSongs) {
   EXPECT_EQ(1, std::count(found.begin(), found.end(), '\n'));
   ASSERT_EQ(0, run({"search", "--json", "jazz"}));
   EXPECT_EQ("[]\n", out_.str());
+  ASSERT_EQ(0, run({"list", "-f", "$artist - $title ($year, $mixable)", "year:1990..2010", "MUSIC"}));
+  EXPECT_EQ("Pop Star - Song (2005, no)\nThe Band - Song (1999, yes)\n", out_.str());
+  ASSERT_EQ(0, run({"search", "--format=${title}: $analysis", "mixable:no", "pop"}));
+  EXPECT_EQ("Song: too short\n", out_.str());
   ASSERT_EQ(0, run({"show", "--json", music("short.wav")}));
   EXPECT_EQ(music("short.wav"), nlohmann::json::parse(out_.str())["file"]);
   // Two songs end with Song.mp3: the first in the library (scanned first) is the
@@ -250,6 +254,9 @@ TEST_F(SonglibCliTest, AnswersHelpAndWrongUsage) {
       {{"--jobs=2", "stats"}, 2, "option --jobs does not go with stats"},
       {{"analyse", "--jobs=x"}, 2, "--jobs must be a number from 1 to 256\nUsage: songlib [--db FILE] analyse"},
       {{"--version"}, 0, "songlib 1."},
+      {{"list", "artst:x"}, 2, "songlib: artst:x: there is no field artst (the fields: artist, title"},
+      {{"list", "-f", "$nope"}, 2, "songlib: the format names no field nope"},
+      {{"search", "-j", "-f", "$title", "x"}, 2, "songlib: --format and --json exclude each other\nUsage:"},
       {{"analyse", "now"}, 2, "Usage: songlib [--db FILE] analyse [--jobs N]"},
       {{"mix", "--record"}, 2, "Usage: songlib [--db FILE] mix [--record]"},
       {{"--db", "/nonexistent/x.db", "scan"}, 1, "no library at /nonexistent/x.db"},

@@ -37,23 +37,6 @@ SongAnalysis analysisOf(std::int64_t songVersion, std::int64_t featureVersion, s
   return failureOf(status);
 }
 
-std::vector<SongListing> sortedByPath(std::vector<SongListing> songs) {
-  std::stable_sort(songs.begin(), songs.end(), [](const SongListing& a, const SongListing& b) {
-    return core::asciiLowered(a.entryPath) < core::asciiLowered(b.entryPath);
-  });
-  return songs;
-}
-
-bool contains(const std::string& text, const std::string& lowered) {
-  return core::asciiLowered(text).find(lowered) != std::string::npos;
-}
-
-std::string duration(int ms) {
-  int seconds = (ms + 500) / 1000;
-  std::string secs = std::to_string(seconds % 60);
-  return std::to_string(seconds / 60) + ":" + (secs.size() < 2 ? "0" : "") + secs;
-}
-
 std::string field(std::string text) {
   std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
   return text;
@@ -111,29 +94,6 @@ Status loadSongListings(Catalog& catalog, std::vector<SongListing>* songs) {
   return status;
 }
 
-std::vector<SongListing> songsByPath(const std::vector<SongListing>& songs, const std::string& query) {
-  std::string lowered = core::asciiLowered(query);
-  std::replace(lowered.begin(), lowered.end(), '/', '\\');
-  std::vector<SongListing> found;
-  for (const SongListing& song : songs) {
-    if (contains(song.entryPath, lowered)) found.push_back(song);
-  }
-  return sortedByPath(std::move(found));
-}
-
-std::vector<SongListing> songsByWords(const std::vector<SongListing>& songs, const std::vector<std::string>& words) {
-  std::vector<SongListing> found;
-  for (const SongListing& song : songs) {
-    const SongTags& t = song.tags;
-    bool all = std::all_of(words.begin(), words.end(), [&t](const std::string& word) {
-      std::string w = core::asciiLowered(word);
-      return contains(t.title, w) || contains(t.artist, w) || contains(t.album, w) || contains(t.genre, w);
-    });
-    if (all) found.push_back(song);
-  }
-  return sortedByPath(std::move(found));
-}
-
 std::vector<SongListing> songsEndingWith(const std::vector<SongListing>& songs, const std::string& matchName) {
   std::vector<SongListing> found;
   for (const SongListing& song : songs) {
@@ -142,6 +102,12 @@ std::vector<SongListing> songsEndingWith(const std::vector<SongListing>& songs, 
     if (core::equalsIgnoringAsciiCase(end, matchName)) found.push_back(song);
   }
   return found;
+}
+
+std::string durationText(int ms) {
+  int seconds = (ms + 500) / 1000;
+  std::string secs = std::to_string(seconds % 60);
+  return std::to_string(seconds / 60) + ":" + (secs.size() < 2 ? "0" : "") + secs;
 }
 
 const char* analysisWord(SongAnalysis analysis) {
@@ -196,7 +162,7 @@ std::string songLines(const std::vector<SongListing>& songs) {
   for (const SongListing& s : songs) {
     const SongTags& t = s.tags;
     text += field(s.entryPath) + "\t" + field(t.artist) + "\t" + field(t.title) + "\t" + field(t.album) + "\t" +
-            field(t.genre) + "\t" + (t.year > 0 ? std::to_string(t.year) : "") + "\t" + duration(t.durationMs) +
+            field(t.genre) + "\t" + (t.year > 0 ? std::to_string(t.year) : "") + "\t" + durationText(t.durationMs) +
             "\t" + analysisWord(s.analysis) + "\t" + (s.mixable() ? "yes" : "no") + "\n";
   }
   return text;
@@ -213,7 +179,7 @@ std::string songFields(const SongListing& s) {
       {"genre", t.genre},
       {"year", t.year > 0 ? std::to_string(t.year) : ""},
       {"track", t.track > 0 ? std::to_string(t.track) : ""},
-      {"duration", duration(t.durationMs)},
+      {"duration", durationText(t.durationMs)},
       {"analysis", analysisWord(s.analysis)},
       {"mixable", mixableText(s)},
   };

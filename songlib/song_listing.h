@@ -41,15 +41,12 @@ struct SongListing {
 /// Every song of the catalog, in position order (by id).
 Status loadSongListings(Catalog& catalog, std::vector<SongListing>* songs);
 
-/// The songs whose entry path contains query, ignoring the case of A-Z, with '/'
-/// read as '\'; all songs for an empty query. Sorted by entry path.
-std::vector<SongListing> songsByPath(const std::vector<SongListing>& songs, const std::string& query);
-/// The songs whose title, artist, album or genre holds each of words, ignoring
-/// the case of A-Z. Sorted by entry path.
-std::vector<SongListing> songsByWords(const std::vector<SongListing>& songs, const std::vector<std::string>& words);
 /// The songs whose entry path ends with matchName, ignoring the case of A-Z, in
 /// position order: the first is the song the generator would take.
 std::vector<SongListing> songsEndingWith(const std::vector<SongListing>& songs, const std::string& matchName);
+
+/// A duration as m:ss, rounded to the second.
+std::string durationText(int ms);
 
 /// The word for an analysis state: "analysed", "not analysed", "outdated",
 /// "cannot decode", "silent", "too short", "unreadable".

@@ -98,7 +98,8 @@ songlib help se|search set
 songlib root |add list remove
 songlib set |${keys% }
 songlib analyse --|--db --help --jobs
-songlib list --|--db --help --json
+songlib list --|--db --format --help --json
+songlib search ar|artist:
 sentrel --|--config= --foreground --help --log-file= --state-dir= --version
 Vorblend --|--db= --help --version
 atsim --|--address= --control-address= --control-port= --help --name= --password= --port= --ready-file= --share= --version
