@@ -81,6 +81,11 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   }
   MainWindowState* state = stateOf(window);
   if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+  // Registered at run time, so not a case label; 0 when it could not be registered.
+  if (message != 0 && message == taskbarCreatedMessage()) {
+    Main_OnTaskbarCreated(*state, window);
+    return 0;
+  }
   switch (message) {
     case WM_CREATE:
       Main_OnCreate(*state, window, reinterpret_cast<const CREATESTRUCTA*>(lParam));
@@ -103,6 +108,9 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_STARTMONITORING:
       serve(*state, platform::Request::kStart);
       return 0;
+    case WM_TIMER:
+      if (wParam == kTrayRetryTimer) retryTrayIcon(*state, window);
+      return 0;
     case kDpiChangedMessage:
       Main_OnDpiChanged(*state, window, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return 0;
@@ -113,9 +121,9 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 BOOL Main_OnCreate(MainWindowState& state, HWND window, const CREATESTRUCTA*) {
   state.mainWindow = window;
-  if (!addTrayIcon(window, loadSmallIcon(state.instance)) && state.log != nullptr) {
-    state.log->logMessage("[WinMain] Shell_NotifyIcon() failed to initialize the tray icon!");
-  }
+  state.trayIcon = loadSmallIcon(state.instance);
+  allowTaskbarCreated(window);
+  showTrayIcon(state, window);
   RECT client{};
   GetClientRect(window, &client);
   state.logListBox = CreateWindowExA(0, "LISTBOX", "listbox", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT,
@@ -130,6 +138,7 @@ BOOL Main_OnCreate(MainWindowState& state, HWND window, const CREATESTRUCTA*) {
 void Main_OnDestroy(MainWindowState& state, HWND window) {
   // From now on lines go to the file only.
   if (state.log != nullptr) state.log->setSink(nullptr);
+  KillTimer(window, kTrayRetryTimer);
   removeTrayIcon(window);
   PostQuitMessage(0);
 }

@@ -40,6 +40,10 @@ struct MainWindowState {
   HWND mainWindow = nullptr;
   HWND logListBox = nullptr;
   HFONT logFont = nullptr;
+  /// The tray icon's image, loaded once at the small-icon size.
+  HICON trayIcon = nullptr;
+  /// true while the tray icon is missing and kTrayRetryTimer runs.
+  bool trayIconRetrying = false;
   core::EventLog* log = nullptr;
   ListBoxSink sink;
   /// Serves the start and the close request while the message loop runs.
@@ -51,8 +55,8 @@ int registerMainWindowClass(MainWindowState& state);
 /// The class's window procedure.
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-/// Adds the tray icon, makes the list box and its font, posts the start request;
-/// returns 1.
+/// Adds the tray icon (or starts trying again, see showTrayIcon), makes the
+/// list box and its font, posts the start request; returns 1.
 BOOL Main_OnCreate(MainWindowState& state, HWND window, const CREATESTRUCTA* create);
 /// Removes the tray icon and posts the quit message with code 0.
 void Main_OnDestroy(MainWindowState& state, HWND window);

@@ -27,7 +27,61 @@ UINT trackTrayMenu(MainWindowState& state, HWND window) {
   return choice;
 }
 
+// Puts the icon into the tray: added, or, where the shell already holds it (a
+// try that timed out but went through, a taskbar that announced itself again),
+// brought up to date. false when the shell took neither.
+bool putTrayIcon(HWND window, HICON icon) {
+  NOTIFYICONDATAA record = trayIconRecord(window, icon);
+  return Shell_NotifyIconA(NIM_ADD, &record) != 0 || Shell_NotifyIconA(NIM_MODIFY, &record) != 0;
+}
+
+void logLine(MainWindowState& state, const char* line, core::LogPriority priority = core::LogPriority::kInfo) {
+  if (state.log != nullptr) state.log->log(priority, "%s", line);
+}
+
+// The icon is missing: a try every kTrayRetryMs until the shell takes it.
+void startRetrying(MainWindowState& state, HWND window) {
+  if (state.trayIconRetrying) return;
+  state.trayIconRetrying = SetTimer(window, kTrayRetryTimer, kTrayRetryMs, nullptr) != 0;
+  logLine(state, state.trayIconRetrying
+                     ? "[WinMain] sentrel runs on without its tray icon and adds it as soon as the taskbar takes it "
+                       "(tried every 2 seconds and whenever the taskbar starts)"
+                     : "[WinMain] sentrel runs on without its tray icon and adds it when the taskbar next starts");
+}
+
 }  // namespace
+
+UINT taskbarCreatedMessage() {
+  static const UINT message = RegisterWindowMessageA("TaskbarCreated");
+  return message;
+}
+
+void allowTaskbarCreated(HWND window) {
+  UINT message = taskbarCreatedMessage();
+  if (message != 0) ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr);
+}
+
+void showTrayIcon(MainWindowState& state, HWND window) {
+  if (putTrayIcon(window, state.trayIcon)) return;
+  logLine(state, "[WinMain] Shell_NotifyIcon() failed to initialize the tray icon!", core::LogPriority::kWarning);
+  startRetrying(state, window);
+}
+
+void retryTrayIcon(MainWindowState& state, HWND window) {
+  if (!putTrayIcon(window, state.trayIcon)) return;
+  KillTimer(window, kTrayRetryTimer);
+  state.trayIconRetrying = false;
+  logLine(state, "[WinMain] The tray icon is in the taskbar now");
+}
+
+void Main_OnTaskbarCreated(MainWindowState& state, HWND window) {
+  logLine(state, "[Main_OnTaskbarCreated] The taskbar has started: adding the tray icon again");
+  if (state.trayIconRetrying) {
+    retryTrayIcon(state, window);
+  } else {
+    showTrayIcon(state, window);
+  }
+}
 
 HMENU loadTrayMenu(HINSTANCE instance) {
   HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(IDM_TRAY));
@@ -52,11 +106,6 @@ NOTIFYICONDATAA trayIconRecord(HWND window, HICON icon) {
     std::strncpy(record.szTip, kTrayTip, sizeof record.szTip - 1);
   }
   return record;
-}
-
-bool addTrayIcon(HWND window, HICON icon) {
-  NOTIFYICONDATAA record = trayIconRecord(window, icon);
-  return Shell_NotifyIconA(NIM_ADD, &record) != 0;
 }
 
 void removeTrayIcon(HWND window) {

@@ -8,9 +8,18 @@
 //   window_probe command ID       the menu command ID, as the main menu sends it
 //   window_probe window TITLE     whether a window TITLE is shown
 //   window_probe box CAPTION      the message box CAPTION: its text; then OK
+//   window_probe refuse-tray      a taskbar that refuses every icon (a window
+//                                 "Shell_TrayWnd" in front of the shell's)
+//                                 until accept-tray, a minute at most; prints
+//                                 "ready" once it is in front
+//   window_probe accept-tray      ends the refusing taskbar
+//   window_probe forget-icon      the shell forgets the watcher's tray icon, as
+//                                 when the taskbar ends
+//   window_probe taskbar-created  the broadcast of a taskbar that has started
 // Exits 1 when the window asked for is not there.
 
 #include <windows.h>  // FindWindowA(), SendMessageA(), SendMessageW()
+#include <shellapi.h>  // Shell_NotifyIconA()
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +116,61 @@ int box(const char* caption) {
   return 0;
 }
 
+const char kRefusingTaskbarTitle[] = "refusing taskbar";
+
+// The refusing taskbar: every icon request (WM_COPYDATA) answers FALSE.
+LRESULT CALLBACK refusingTaskbar(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COPYDATA) return FALSE;
+  if (message == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int refuseTray() {
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = refusingTaskbar;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "Shell_TrayWnd";
+  if (RegisterClassA(&windowClass) == 0) return 1;
+  // After the shell's own taskbar is there, and topmost, so that a search for
+  // the taskbar finds this one first.
+  for (int i = 0; i < 100 && FindWindowA("Shell_TrayWnd", nullptr) == nullptr; ++i) Sleep(100);
+  HWND window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "Shell_TrayWnd", kRefusingTaskbarTitle, WS_POPUP, 0,
+                                0, 1, 1, nullptr, nullptr, windowClass.hInstance, nullptr);
+  if (window == nullptr) return 1;
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (FindWindowA("Shell_TrayWnd", nullptr) != window) {
+    std::fprintf(stderr, "window_probe: the shell's taskbar stays in front of the refusing one\n");
+    return 1;
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+  SetTimer(window, 1, 60000, nullptr);
+  MSG message{};
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (message.message == WM_TIMER) DestroyWindow(window);
+    DispatchMessageA(&message);
+  }
+  return 0;
+}
+
+int acceptTray() {
+  HWND window = FindWindowA("Shell_TrayWnd", kRefusingTaskbarTitle);
+  return window != nullptr && PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
+}
+
+int forgetIcon() {
+  NOTIFYICONDATAA record{};
+  record.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  record.hWnd = mainWindow();
+  record.uID = 1;
+  return record.hWnd != nullptr && Shell_NotifyIconA(NIM_DELETE, &record) ? 0 : 1;
+}
+
+int taskbarCreated() {
+  UINT message = RegisterWindowMessageA("TaskbarCreated");
+  return message != 0 && SendNotifyMessageA(HWND_BROADCAST, message, 0, 0) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +178,10 @@ int main(int argc, char** argv) {
   if (command == "state") return state();
   if (command == "popup") return popup();
   if (command == "box" && argc > 2) return box(argv[2]);
+  if (command == "refuse-tray") return refuseTray();
+  if (command == "accept-tray") return acceptTray();
+  if (command == "forget-icon") return forgetIcon();
+  if (command == "taskbar-created") return taskbarCreated();
   if (command == "window" && argc > 2) {
     HWND found = FindWindowA(nullptr, argv[2]);
     return found != nullptr && IsWindowVisible(found) ? 0 : 1;
@@ -128,6 +196,7 @@ int main(int argc, char** argv) {
     return SetWindowPos(main, nullptr, 0, 0, std::atoi(argv[2]), std::atoi(argv[3]), SWP_NOMOVE | SWP_NOZORDER) ? 0
                                                                                                                  : 1;
   }
-  std::fprintf(stderr, "usage: window_probe state|popup|minimize|resize W H|command ID|window TITLE|box CAPTION\n");
+  std::fprintf(stderr, "usage: window_probe state|popup|minimize|resize W H|command ID|window TITLE|box CAPTION|"
+               "refuse-tray|accept-tray|forget-icon|taskbar-created\n");
   return 2;
 }

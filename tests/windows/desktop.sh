@@ -26,9 +26,22 @@ desktop_start() {
   DESKTOP_PIDS+=($!)
   e2e_wait 10 test -s "$WORK/display" || { echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
   export DISPLAY=":$(head -1 "$WORK/display")"
-  trayer --edge bottom --align right --widthtype request --height 32 >"$WORK/trayer.log" 2>&1 &
-  DESKTOP_PIDS+=($!)
-  e2e_wait 10 xdotool search --name '^panel$' || { echo "FAIL: the tray host did not start"; exit 1; }
+  tray_host_start || { echo "FAIL: the tray host did not start"; exit 1; }
+}
+
+# tray_host_start: the tray host on the display; tray_host_stop ends it, as
+# when the taskbar ends.
+TRAY_HOST_PID=
+tray_host_start() {
+  trayer --edge bottom --align right --widthtype request --height 32 >>"$WORK/trayer.log" 2>&1 &
+  TRAY_HOST_PID=$!
+  DESKTOP_PIDS+=($TRAY_HOST_PID)
+  e2e_wait 10 xdotool search --name '^panel$'
+}
+tray_host_stop() {
+  kill "$TRAY_HOST_PID" 2>/dev/null
+  wait "$TRAY_HOST_PID" 2>/dev/null
+  e2e_wait 10 bash -c "! xdotool search --name '^panel\$'"
 }
 
 # desktop_stop: ends the Wine server of the test, then the display.
