@@ -109,6 +109,18 @@ cache=$(bash "$root/scripts/cache-dir.sh")
 keys=$(key_text) || die "the packages above are missing: run scripts/setup.sh, then run again"
 prefix=$cache/windeps-$(sha256sum <<<"$keys" | cut -c1-12)
 
+# The .pc files name their folders relative to themselves (${pcfiledir}), so that
+# the prefix works wherever it is copied or moved to (a cache copied to another
+# folder); a prefix made with absolute paths is mended in place.
+relocatable_pc_files() {
+  local pc
+  for pc in "$1"/lib/pkgconfig/*.pc "$1"/share/pkgconfig/*.pc; do
+    [ -f "$pc" ] && grep -q '/windeps-[0-9a-f]\{12\}' "$pc" || continue
+    sed 's|/[^ ="]*/windeps-[0-9a-f]\{12\}|${pcfiledir}/../..|g' "$pc" >"$pc.new.$$" && mv "$pc.new.$$" "$pc"
+  done
+}
+
+if [ $print_only = no ] && [ -f "$prefix/KEY" ]; then relocatable_pc_files "$prefix"; fi
 if [ $print_only = yes ] || [ -f "$prefix/KEY" ]; then
   echo "$prefix"
   exit 0
@@ -118,6 +130,7 @@ mkdir -p "$cache"
 exec 9>"$prefix.lock"
 flock 9
 if [ -f "$prefix/KEY" ]; then  # made by a run we waited for
+  relocatable_pc_files "$prefix"
   echo "$prefix"
   exit 0
 fi
@@ -302,6 +315,7 @@ failed=no
 for pid in "$gtest_pid" "${pids[@]}"; do wait "$pid" || failed=yes; done
 [ $failed = no ] || die "a library did not build (see above)"
 fold_private_libs
+relocatable_pc_files "$prefix"
 step check check_prefix || die "the libraries are incomplete"
 cp -r "$logs" "$prefix/logs"
 echo "$keys" >"$prefix/KEY"
