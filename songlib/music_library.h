@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "songlib/status.h"
+#include "core/status.h"
 
 namespace songlib {
+
+using core::Status;
 
 /// How the search for a job's song ended.
 enum class SongFinding {

@@ -4,12 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "songlib/status.h"
+#include "core/status.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace songlib {
+
+using core::Status;
 
 class Statement;
 
