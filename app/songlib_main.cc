@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/termination.h"
 #include "platform/utf8_program.h"
 #include "shell/headless/terminal.h"
 #include "songlib/catalog_location.h"
@@ -21,5 +22,12 @@ int main(int argc, char** argv) {
   env.progressBar = shell::standardErrorIsTerminal();
   env.terminalColumns = shell::standardErrorColumns;
   env.clock = &platform::systemClock();
+  // The watch runs until the system asks it to end, and then stops in order.
+  std::unique_ptr<platform::StopEvent> stop;
+  if (songlib::isWatchCommand(args)) {
+    stop = platform::systemClock().createStopEvent();
+    if (stop) platform::setOnTermination(*stop);
+    env.stop = stop.get();
+  }
   return songlib::runSonglibCommand(args, env);
 }

@@ -10,6 +10,9 @@ namespace platform {
 /// Full path of the running executable; empty when it cannot be found.
 std::string executablePath();
 
+/// The system's number of the running process.
+long currentProcessId();
+
 /// Held while a program runs, so that a second instance can tell it is not alone.
 class InstanceLock {
  public:

@@ -10,7 +10,6 @@
 #include "platform/process.h"
 #include "platform/stop_event.h"
 #include "sequence/generation_sequence.h"
-#include "sequence/generator_lines.h"
 #include "sequence/player_step.h"
 
 namespace sequence {
@@ -20,7 +19,7 @@ const char kFailedLine1[] = "Playlist generation failed:";
 
 // The hard failures end the sequence: the player is told and the user starts over.
 void endWithFailure(GenerationSequence& sequence, PlayerStep& step, const char* line2) {
-  step.message(kFailedLine1, line2, 5);
+  step.message(sequence.host, kFailedLine1, line2, 5);
   sequence.active = 0;
 }
 
@@ -28,8 +27,8 @@ void endWithFailure(GenerationSequence& sequence, PlayerStep& step, const char* 
 void tellNotMixable(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step,
                     const std::string& sourceId) {
   const core::Settings& s = ctx.settings;
-  sequence.notChosen = sourceId;
-  step.message(s.MsgLine1Failed, s.MsgLine2Failed, s.MsgDelayFailed);
+  sequence.failedSourceId = sourceId;
+  step.message(sequence.host, s.MsgLine1Failed, s.MsgLine2Failed, s.MsgDelayFailed);
 }
 
 // true when the watcher has been asked to stop.
@@ -43,15 +42,14 @@ bool stopRequested(core::WatcherContext& ctx) {
 platform::ProcessEnd runGenerator(core::WatcherContext& ctx, const std::string& jobPath) {
   std::string program = ctx.programDir + ctx.settings.PlaylistGeneratorFilename;
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Generating playlist via %s", program.c_str());
-  // What the generator has to say (its message boxes) arrives on its standard
-  // error; a generator that floods it does not flood the log.
-  GeneratorLines lines(ctx);
-  platform::ProcessRequest request{program, {jobPath}, [&lines](const std::string& line) { lines.add(line); }};
+  // What the generator has to say (its message boxes) arrives on its standard error.
+  platform::ProcessRequest request{program, {jobPath}, [&ctx](const std::string& line) {
+    core::logWarning(ctx, "[generatePlaylist] %s", core::printableText(line).c_str());
+  }};
   std::int32_t limit = ctx.settings.PlaylistGeneratorTimeout;
   request.timeLimitMs = limit > 0 ? static_cast<std::uint32_t>(limit) : 0;
   request.stopRequested = [&ctx] { return stopRequested(ctx); };
   platform::ProcessResult run = ctx.processes.runAndWait(request);
-  lines.finish();
   if (!run.started()) {
     core::logMessage(ctx, "[generatePlaylist] Error: Unable to start %s: %s; PlaylistGeneratorFilename names it, in "
                      "the watcher's folder", program.c_str(), run.reason.c_str());
@@ -82,32 +80,30 @@ void playGeneratedPlaylist(core::WatcherContext& ctx, GenerationSequence& sequen
   const core::Settings& s = ctx.settings;
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Successfully created playlist!");
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Queuing the playlist");
-  step.queueFile("list", s.PlaylistOutputBaseFilename);
-  if (!step.going()) return;
+  step.queueFile(sequence.host, "list", s.PlaylistOutputBaseFilename);
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing play command");
-  step.message(s.MsgLine1Successful, s.MsgLine2Successful, s.MsgDelaySuccessful);
-  step.command("play");
+  step.message(sequence.host, s.MsgLine1Successful, s.MsgLine2Successful, s.MsgDelaySuccessful);
+  step.command(sequence.host, "play");
   sequence.active = 0;
 }
 
 // Stop, clear and the generation message: the player is ready for the run. false
-// when the player is lost: the run then goes no further.
-bool preparePlayer(core::WatcherContext& ctx, PlayerStep& step, const std::string& sourceId) {
+// when the player did not answer in time: the run then goes no further.
+bool preparePlayer(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step,
+                   const std::string& sourceId) {
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing stop command");
-  step.command("stop");
-  if (!step.going()) return false;
+  step.command(sequence.host, "stop");
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing clear command");
-  step.command("clear");
-  if (!step.going()) return false;
+  step.command(sequence.host, "clear");
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Setting 'generation' message");
   std::string fileName(monitor::baseName(sourceId));
-  step.message("Generating playlist from:", fileName, 10);
-  return step.going();
+  step.message(sequence.host, "Generating playlist from:", fileName, 10);
+  return !step.timedOut(sequence.host);
 }
 
 void runGeneration(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step,
                    const std::string& type, const std::string& sourceId) {
-  if (!preparePlayer(ctx, step, sourceId)) return;
+  if (!preparePlayer(ctx, sequence, step, sourceId)) return;
 
   // A source id without a share part (nothing playing, an internet stream) would
   // match the first song of any library: it is no song to mix.
@@ -178,15 +174,15 @@ std::optional<std::string> matchName(const std::string& sourceId) {
   return sourceId.substr(share + 1);
 }
 
-void generatePlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, Players& players,
-                      const std::string& type, const std::string& sourceId) {
+void generatePlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, const std::string& type,
+                      const std::string& sourceId) {
   if (type != "song") {
     core::logMessage(ctx, "[generatePlaylist] ERROR - unknown playlist type %s", type.c_str());
     return;
   }
-  PlayerStep step(ctx, players, sequence.host, "generatePlaylist");
+  PlayerStep step(ctx, "generatePlaylist");
   runGeneration(ctx, sequence, step, type, sourceId);
-  endIfPlayerLost(ctx, sequence, step, "generatePlaylist");
+  endIfPlayerHung(ctx, sequence, step, "generatePlaylist");
 }
 
 }  // namespace sequence

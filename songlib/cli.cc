@@ -19,6 +19,8 @@
 #include "songlib/song_listing.h"
 #include "songlib/song_query.h"
 #include "songlib/utf8_path.h"
+#include "songlib/watch_command.h"
+#include "songlib/watch_settings.h"
 
 namespace songlib {
 namespace {
@@ -78,10 +80,36 @@ const Command kCommands[] = {
      "each entry why it was chosen. --record adds the mix to the history of recent\n"
      "mixes, as the generator does; without it the mix is only shown.\n",
      {{"record", 0, false}}},
+    {"watch", "watch [--log FILE] [--priority=normal]",
+     "Follows the roots and keeps the library up to date without a command: scans\n"
+     "every root at start, then reads each new, changed, moved or deleted file once\n"
+     "its folder has been quiet for watch.quiet seconds (a copy in progress is read\n"
+     "when it is done), and analyses the new songs on watch.jobs workers. A moved\n"
+     "or renamed file keeps its analysis. Roots whose changes cannot be followed\n"
+     "(network file systems, too many folders for the system's watches) are\n"
+     "scanned every watch.rescan minutes instead, as the log says. Runs at idle\n"
+     "priority (--priority=normal: at the usual one) until it is stopped; what it\n"
+     "stored stays, and the next start finishes the rest. The log goes to standard\n"
+     "output, or with --log to FILE, each line with its time. songlib status tells\n"
+     "what it does.\n",
+     {{"log", 0, true}, {"priority", 0, true}}},
+    {"status", "status [--json]",
+     "Tells whether a watch follows the library and what it is doing (changed\n"
+     "files waiting for their quiet time, songs to analyse, the rate and the time\n"
+     "left, songs analysed and failed since it started, roots it only scans from\n"
+     "time to time), and the library's songs, those waiting for analysis and when\n"
+     "it last changed. --json prints one JSON object with the objects watch and\n"
+     "catalog instead.\n",
+     {kJson}},
     {"set", "set [KEY [VALUE]]",
      "Shows the settings, or sets one. Keys:\n"
-     "  mix.size     number of songs of a mix, the seed included (default 20)\n"
-     "  mix.minutes  length of a mix in minutes instead; 0 (default): by mix.size\n",
+     "  mix.size      number of songs of a mix, the seed included (default 20)\n"
+     "  mix.minutes   length of a mix in minutes instead; 0 (default): by mix.size\n"
+     "  watch.quiet   seconds a changed folder must be quiet before the watch reads\n"
+     "                it (default 10)\n"
+     "  watch.rescan  minutes between scans of a root the watch cannot follow\n"
+     "                (default 15)\n"
+     "  watch.jobs    analysis workers of the watch (default 2)\n",
      {}},
     {"list", "list [--json | -f FORMAT] [QUERY...]",
      "Lists the songs that match every QUERY, or every song, sorted by entry path.\n"
@@ -265,6 +293,7 @@ class Cli {
   void printMix(const CatalogLibrary& library, const std::vector<MixEntry>& entries);
   std::string matchNameFor(const std::string& song);
   int set(const std::vector<std::string>& args);
+  int watch();
   int stats();
   void printUnreadable(std::int64_t count);
   int list(const std::vector<std::string>& args, bool byWords);
@@ -467,25 +496,65 @@ void Cli::printMix(const CatalogLibrary& library, const std::vector<MixEntry>& e
   }
 }
 
+// The settings songlib set knows, each a whole number from low to high.
+struct NumberKey {
+  const char* key;
+  int low;
+  int high;
+};
+const NumberKey kNumberKeys[] = {
+    {kMixSizeKey, 1, kMaxMixSize},
+    {kMixMinutesKey, 0, kMaxMixMinutes},
+    {kWatchQuietKey, 1, kMaxWatchQuietSeconds},
+    {kWatchRescanKey, 1, kMaxWatchRescanMinutes},
+    {kWatchJobsKey, 1, kMaxWatchJobs},
+};
+
+// The value in force of each key of kNumberKeys, in its order.
+Status numberSettings(Catalog& catalog, std::vector<int>* values) {
+  int size = 0, minutes = 0;
+  WatchSettings watch;
+  Status status = catalog.mixSize(&size);
+  if (status.ok) status = catalog.mixMinutes(&minutes);
+  if (status.ok) status = readWatchSettings(catalog, &watch);
+  *values = {size, minutes, static_cast<int>(watch.quietMs / 1000), static_cast<int>(watch.rescanMs / 60000),
+             static_cast<int>(watch.jobs)};
+  return status;
+}
+
 int Cli::set(const std::vector<std::string>& args) {
-  bool known = !args.empty() && (args[0] == kMixSizeKey || args[0] == kMixMinutesKey);
+  const NumberKey* named = nullptr;
+  for (const NumberKey& key : kNumberKeys) {
+    if (!args.empty() && args[0] == key.key) named = &key;
+  }
   if (args.size() > 2) return usage("set");
-  if (!args.empty() && !known) return badValue("set", "no setting is named " + args[0]);
+  if (!args.empty() && !named) return badValue("set", "no setting is named " + args[0]);
   if (!openCatalog(args.size() == 2, args.size() == 2)) return kExitFailed;
   if (args.size() == 2) {
-    bool size = args[0] == kMixSizeKey;
-    int low = size ? 1 : 0, high = size ? kMaxMixSize : kMaxMixMinutes;
     int value = 0;
-    if (!parseSetting(args[1], low, high, &value)) {
-      return badValue("set", args[0] + " must be a number from " + std::to_string(low) + " to " + std::to_string(high));
+    if (!parseSetting(args[1], named->low, named->high, &value)) {
+      return badValue("set", args[0] + " must be a number from " + std::to_string(named->low) + " to " +
+                                 std::to_string(named->high));
     }
     if (failed(catalog_->setSetting(args[0], std::to_string(value)))) return kExitFailed;
   }
-  int size = 0, minutes = 0;
-  if (failed(catalog_->mixSize(&size)) || failed(catalog_->mixMinutes(&minutes))) return kExitFailed;
-  if (args.empty() || args[0] == kMixSizeKey) env_.out << kMixSizeKey << " = " << size << "\n";
-  if (args.empty() || args[0] == kMixMinutesKey) env_.out << kMixMinutesKey << " = " << minutes << "\n";
+  std::vector<int> values;
+  if (failed(numberSettings(*catalog_, &values))) return kExitFailed;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!named || named == &kNumberKeys[i]) env_.out << kNumberKeys[i].key << " = " << values[i] << "\n";
+  }
   return kExitOk;
+}
+
+int Cli::watch() {
+  WatchCommand command;
+  command.catalogPath = catalogPath_;
+  if (line_.has("priority") && line_.value("priority") != "normal" && line_.value("priority") != "idle") {
+    return badValue("watch", "--priority must be idle or normal");
+  }
+  command.idlePriority = line_.value("priority") != "normal";
+  command.logPath = line_.value("log");
+  return runWatchCommand(command, env_);
 }
 
 int Cli::stats() {
@@ -567,10 +636,21 @@ int Cli::run(const std::string& command, const std::vector<std::string>& args) {
   if (command == "stats" && args.empty()) return stats();
   if (command == "list" || command == "search") return list(args, command == "search");
   if (command == "show") return show(args);
+  if (command == "watch" && args.empty()) return watch();
+  if (command == "status" && args.empty()) return runStatusCommand(catalogPath_, line_.has("json"), env_);
   return usage(command.c_str());
 }
 
 }  // namespace
+
+bool isWatchCommand(const std::vector<std::string>& args) {
+  const Command* command = commandNamedIn(args);
+  core::CommandLine line;
+  std::string error;
+  return command && std::string(command->name) == "watch" &&
+         core::parseCommandLine(args, optionSpecsFor(command), &line, &error) && !line.has("help") &&
+         !line.operands.empty() && line.operands[0] == "watch";
+}
 
 int runSonglibCommand(const std::vector<std::string>& args, const CliEnvironment& env) {
   core::CommandLine line;

@@ -6,7 +6,8 @@
 
 namespace platform {
 class Clock;
-}
+class StopEvent;
+}  // namespace platform
 
 namespace songlib {
 
@@ -23,7 +24,14 @@ struct CliEnvironment {
   /// The width of the terminal the progress bar is drawn in, asked at every
   /// redraw; null, or 0 from it: unknown.
   int (*terminalColumns)() = nullptr;
+  /// Ends songlib watch when set (the system's request to end the program);
+  /// null: the watch runs until the process ends.
+  platform::StopEvent* stop = nullptr;
 };
+
+/// Whether the command line is songlib watch's, which runs until it is asked to
+/// end: its caller then hands it env.stop.
+bool isWatchCommand(const std::vector<std::string>& args);
 
 /// Runs one songlib command line (the arguments after the program name).
 /// Returns the exit code: 0 done, 1 failed, 2 wrong usage.

@@ -273,7 +273,7 @@ TEST_F(SonglibCliTest, UsesTheCatalogNamedByDb) {
   std::string other = dir_.file("other.db");
   ASSERT_EQ(0, run({"--db", other, "set", "mix.size", "12"}));
   ASSERT_EQ(0, run({"--db", other, "set"}));
-  EXPECT_EQ("mix.size = 12\nmix.minutes = 0\n", out_.str());
+  EXPECT_EQ("mix.size = 12\nmix.minutes = 0\nwatch.quiet = 10\nwatch.rescan = 15\nwatch.jobs = 2\n", out_.str());
   EXPECT_EQ(1, run({"set"}));  // the default catalog does not exist
 }
 

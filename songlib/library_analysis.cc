@@ -45,12 +45,10 @@ Status updateStatistics(Catalog& catalog, const LibraryAnalysisOptions& options)
   bool found = false;
   analysis::LibraryStatistics statistics;
   Status status;
-  if (!options.places.empty()) status = catalog.featureStatistics(&statistics, &found);
+  if (!options.places.empty() || options.keepStatistics) status = catalog.featureStatistics(&statistics, &found);
   if (!status.ok || found) return status;
-  std::vector<analysis::FeatureVector> vectors;
-  status = catalog.loadFeatureVectors(&vectors);
-  if (status.ok) status = catalog.saveFeatureStatistics(analysis::computeStatistics(vectors));
-  return status;
+  std::size_t songs = 0;
+  return refreshLibraryStatistics(catalog, &songs);
 }
 
 }  // namespace
@@ -105,6 +103,14 @@ Status analyseLibrary(Catalog& catalog, const LibraryAnalysisOptions& options, L
     if (options.stopRequested && options.stopRequested->load()) stop = true;
   });
   return status.ok ? updateStatistics(catalog, options) : status;
+}
+
+Status refreshLibraryStatistics(Catalog& catalog, std::size_t* songs) {
+  std::vector<analysis::FeatureVector> vectors;
+  Status status = catalog.loadFeatureVectors(&vectors);
+  *songs = vectors.size();
+  if (status.ok) status = catalog.saveFeatureStatistics(analysis::computeStatistics(vectors));
+  return status;
 }
 
 }  // namespace songlib

@@ -34,6 +34,9 @@ struct LibraryAnalysisOptions {
   /// analysed, and the library statistics are left as they are unless there are
   /// none yet. Empty: every song that needs it, and the statistics computed again.
   std::vector<std::string> places;
+  /// Leaves the library statistics as they are unless there are none yet, as
+  /// for places; refreshLibraryStatistics() then brings them up to date.
+  bool keepStatistics = false;
   /// When it becomes true, no further song is started; null: run to the end.
   const std::atomic<bool>* stopRequested = nullptr;
   /// Called after each song (may be empty); on the workers' threads, one at a time.
@@ -60,5 +63,9 @@ struct LibraryAnalysisSummary {
 /// library statistics are computed again from every analysed song. Stops at the
 /// first catalog failure.
 Status analyseLibrary(Catalog& catalog, const LibraryAnalysisOptions& options, LibraryAnalysisSummary* summary);
+
+/// Computes the library statistics again from every analysed song; songs is
+/// given their number.
+Status refreshLibraryStatistics(Catalog& catalog, std::size_t* songs);
 
 }  // namespace songlib

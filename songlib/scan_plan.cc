@@ -125,10 +125,24 @@ class PlaceLister {
 
 }  // namespace
 
+namespace {
+
+// Whether relPath or a folder above it is in places (paths below one root).
+bool coveredBy(const std::set<std::string>& places, const std::string& relPath) {
+  if (places.count("") || places.count(relPath)) return true;
+  for (std::size_t slash = relPath.find('/'); slash != std::string::npos; slash = relPath.find('/', slash + 1)) {
+    if (places.count(relPath.substr(0, slash))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<ScanPlace> placesOf(const std::vector<Root>& roots, const std::vector<std::string>& paths,
                                 std::vector<std::string>* problems) {
   const char separator = static_cast<char>(fs::path::preferred_separator);
   std::vector<ScanPlace> places;
+  std::map<std::int64_t, std::set<std::string>> taken;  // by root: the places' relPaths
   std::vector<std::string> sorted = paths;
   std::sort(sorted.begin(), sorted.end());
   for (const std::string& path : sorted) {
@@ -141,12 +155,11 @@ std::vector<ScanPlace> placesOf(const std::vector<Root>& roots, const std::vecto
     }
     ScanPlace place{*root, utf8GenericText(utf8Path(normal).lexically_relative(utf8Path(root->localPath)))};
     if (place.relPath == ".") place.relPath.clear();
-    // Sorted, a place within another comes after it, but not always right after
-    // (a/b comes after a-c): compare with every place of its root so far.
-    const bool covered = std::any_of(places.begin(), places.end(), [&](const ScanPlace& earlier) {
-      return earlier.root.id == place.root.id && within(place.relPath, earlier.relPath, '/');
-    });
-    if (!covered) places.push_back(place);
+    // Sorted, a folder comes before what lies within it.
+    std::set<std::string>& ofRoot = taken[root->id];
+    if (coveredBy(ofRoot, place.relPath)) continue;
+    ofRoot.insert(place.relPath);
+    places.push_back(place);
   }
   return places;
 }
@@ -179,9 +192,26 @@ Status planPlace(Catalog& catalog, const ScanPlace& place, std::uint32_t settleM
   return status;
 }
 
+namespace {
+
+std::string fileNameOf(const std::string& relPath) { return relPath.substr(relPath.rfind('/') + 1); }
+
+}  // namespace
+
 GoneSongs::GoneSongs(const std::vector<PlacePlan>& plans) {
   for (const PlacePlan& plan : plans) {
-    for (const SongRecord& song : plan.gone) bySize_.emplace(song.stamp.size, Entry{song, false});
+    for (const SongRecord& song : plan.gone) bySize_.emplace(song.stamp.size, Entry{song, false, nullptr});
+  }
+  if (bySize_.empty()) return;
+  for (const PlacePlan& plan : plans) {
+    for (const SongRecord& file : plan.toRead) {
+      auto range = bySize_.equal_range(file.stamp.size);
+      for (auto it = range.first; it != range.second; ++it) {
+        if (!it->second.namesake && fileNameOf(it->second.song.relPath) == fileNameOf(file.relPath)) {
+          it->second.namesake = &file;
+        }
+      }
+    }
   }
 }
 
@@ -194,6 +224,8 @@ const SongRecord* GoneSongs::claim(const SongRecord& file) {
   auto range = bySize_.equal_range(file.stamp.size);
   for (auto it = range.first; it != range.second; ++it) {
     if (it->second.claimed || !matches(it->second.song, file)) continue;
+    const SongRecord* namesake = it->second.namesake;
+    if (namesake && (namesake->rootId != file.rootId || namesake->relPath != file.relPath)) continue;
     it->second.claimed = true;
     return &it->second.song;
   }

@@ -38,7 +38,10 @@ Status planPlace(Catalog& catalog, const ScanPlace& place, std::uint32_t settleM
 
 /// The songs gone from the places of a scan, by which a file found at another
 /// place is known again: the same size, and the same content hash, or the same
-/// modification time for a song stored without a hash.
+/// modification time for a song stored without a hash. Where a new file of the
+/// same size has the gone song's file name (a folder moved or renamed), the
+/// song waits for that file, so that of two copies the one that kept the name
+/// keeps the song.
 class GoneSongs {
  public:
   explicit GoneSongs(const std::vector<PlacePlan>& plans);
@@ -51,6 +54,7 @@ class GoneSongs {
   struct Entry {
     SongRecord song;
     bool claimed = false;
+    const SongRecord* namesake = nullptr;  // the new file of its size and name, if any
   };
   static bool matches(const SongRecord& gone, const SongRecord& file);
   std::multimap<std::int64_t, Entry> bySize_;

@@ -266,6 +266,16 @@ TEST_F(ScannerTest, MovedAndRenamedFilesKeepTheirSongAndAnalysis) {
   EXPECT_EQ(1u, summary.added);
   EXPECT_EQ(1u, summary.removed);
   EXPECT_EQ(3u, analysed());
+
+  // A folder moved while a copy of a file in it is made: the file that kept
+  // its name keeps its song, wherever the copy comes in the listing.
+  before = walk();
+  fs::create_directories(music("Copies"));
+  fs::copy_file(music("New/c.ogg"), music("Copies/another.ogg"), fs::copy_options::none);
+  fs::rename(music("New"), music("Z"));
+  summary = scan();
+  EXPECT_EQ(1u, summary.added);
+  EXPECT_EQ(before["\\\\PC\\music\\New\\c.ogg"].id, walk()["\\\\PC\\music\\Z\\c.ogg"].id);
 }
 
 TEST_F(ScannerTest, ScansOfPlacesTouchOnlyThosePlaces) {

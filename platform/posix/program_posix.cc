@@ -1,6 +1,6 @@
 #include <fcntl.h>     // open()
 #include <sys/file.h>  // flock()
-#include <unistd.h>    // readlink(), close()
+#include <unistd.h>    // readlink(), close(), getpid()
 
 #include <cerrno>
 
@@ -38,6 +38,8 @@ void lockOrClose(int fd, LockAttempt* attempt) {
 }
 
 }  // namespace
+
+long currentProcessId() { return static_cast<long>(getpid()); }
 
 std::string executablePath() {
   char buffer[4096];

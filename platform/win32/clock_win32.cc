@@ -4,12 +4,13 @@
 #include <ctime>
 
 #include "platform/clock.h"
+#include "platform/win32/waitable_event.h"
 
 namespace platform {
 namespace {
 
 // A manual-reset event of the system, not set at first and never reset.
-class Win32StopEvent : public StopEvent {
+class Win32StopEvent : public StopEvent, public WaitableEvent {
  public:
   Win32StopEvent() : handle_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
   ~Win32StopEvent() override {
@@ -21,6 +22,8 @@ class Win32StopEvent : public StopEvent {
   void set() override {
     if (handle_ != nullptr) SetEvent(handle_);
   }
+
+  void* waitHandle() const override { return handle_; }
 
   WaitResult wait(std::uint32_t timeoutMs) override {
     if (handle_ == nullptr) return WaitResult::kFailed;

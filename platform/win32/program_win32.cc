@@ -1,4 +1,4 @@
-#include <windows.h>  // GetModuleFileNameA(), CreateFileA(), CreateMutexA()
+#include <windows.h>  // GetModuleFileNameA(), CreateFileA(), CreateMutexA(), GetCurrentProcessId()
 
 #include <cstdint>
 #include <cstdio>
@@ -56,6 +56,8 @@ std::string mutexNameFor(const std::string& key) {
 }
 
 }  // namespace
+
+long currentProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
 std::string executablePath() {
   // The system's paths in the ANSI code page, at most MAX_PATH - 1 characters; a

@@ -1,0 +1,7 @@
+#include "testing/wine.h"
+
+namespace testing_support {
+
+bool runningUnderWine() { return false; }
+
+}  // namespace testing_support
