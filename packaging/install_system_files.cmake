@@ -4,7 +4,8 @@
 # settings go to /etc and the unit to /lib/systemd/system, where Debian keeps
 # them. DESTDIR is added by file(INSTALL). Set by the install rule beforehand:
 # SENTREL_PACKAGING_SOURCE_DIR, SENTREL_PACKAGING_BINARY_DIR, SENTREL_SAMPLE_SETTINGS,
-# SENTREL_BINDIR, SENTREL_SYSCONFDIR, SENTREL_UNITDIR (empty: the default).
+# SENTREL_BINDIR, SENTREL_SYSCONFDIR, SENTREL_UNITDIR (empty: the default),
+# SENTREL_WITH_SONGLIB (songlib is built).
 
 set(prefix "${CMAKE_INSTALL_PREFIX}")
 string(REGEX REPLACE "/+$" "" prefix "${prefix}")
@@ -42,3 +43,12 @@ configure_file("${SENTREL_PACKAGING_SOURCE_DIR}/sentrel.service.in"
                "${SENTREL_PACKAGING_BINARY_DIR}/sentrel.service" @ONLY)
 file(INSTALL "${SENTREL_SAMPLE_SETTINGS}" DESTINATION "${sysconfdir}/sentrel")
 file(INSTALL "${SENTREL_PACKAGING_BINARY_DIR}/sentrel.service" DESTINATION "${unitdir}")
+# The library's watch, with songlib: its unit and the path unit that starts it
+# once the catalog is made.
+if(SENTREL_WITH_SONGLIB)
+  set(SONGLIB_PROGRAM "${bindir}/songlib")
+  configure_file("${SENTREL_PACKAGING_SOURCE_DIR}/songlib-watch.service.in"
+                 "${SENTREL_PACKAGING_BINARY_DIR}/songlib-watch.service" @ONLY)
+  file(INSTALL "${SENTREL_PACKAGING_BINARY_DIR}/songlib-watch.service"
+               "${SENTREL_PACKAGING_SOURCE_DIR}/songlib-watch.path" DESTINATION "${unitdir}")
+endif()

@@ -38,6 +38,12 @@ check "the settings belong to root and the group sentrel, mode 0640" \
 check "the unit is enabled as the preset says: multi-user.target wants it" \
   test "$(readlink /etc/systemd/system/multi-user.target.wants/sentrel.service)" = /lib/systemd/system/sentrel.service
 check "the service was started" e2e_wait 10 systemctl is-active --quiet sentrel
+check "the library's watch is enabled with it" \
+  test "$(readlink /etc/systemd/system/multi-user.target.wants/songlib-watch.service)" = /lib/systemd/system/songlib-watch.service
+check "... and so is the path unit that starts it once there is a catalog" \
+  test "$(readlink /etc/systemd/system/paths.target.wants/songlib-watch.path)" = /lib/systemd/system/songlib-watch.path
+check "without a catalog the watch waits for one" \
+  bash -c 'systemctl is-active --quiet songlib-watch.path && ! systemctl is-active --quiet songlib-watch.service'
 check "without its base folder it runs and says what to do" \
   e2e_wait 10 e2e_logged 'Unable to list /srv/ATCommand: No such file or directory; set BaseMonitorDir'
 check "the journal has it too" bash -c "journalctl -u sentrel --no-pager | grep -qF 'Unable to list /srv/ATCommand'"
@@ -50,10 +56,30 @@ check "systemd-analyze security: exposure 2.0 at most" systemd-analyze security 
 e2e_make_music /srv/music
 e2e_player_dir $P
 chown -R sentrel:sentrel /srv/ATCommand
-for step in "root add /srv/music \\\\PC\\music" scan analyse; do
+for step in "root add /srv/music \\\\PC\\music" "set watch.quiet 1" scan analyse; do
   # shellcheck disable=SC2086
   runuser -u sentrel -- songlib $step >>"$log/songlib" 2>&1 || { echo "FAIL songlib $step:"; cat "$log/songlib"; }
 done
+# The library's watch, started once root add made the catalog, in a sandbox as
+# the watcher's, at idle priority; a song copied into the music folder is in the
+# catalog a moment later.
+watch_pid() { systemctl show --property=MainPID --value songlib-watch; }
+check "the watch starts once songlib root add made the catalog, and keeps running" \
+  e2e_wait 10 bash -c 'systemctl is-active --quiet songlib-watch && sleep 2 && systemctl is-active --quiet songlib-watch'
+check "... its lines are in the journal" \
+  e2e_wait 10 bash -c "journalctl -u songlib-watch --no-pager | grep -qF 'songlib watch:'"
+wpid=$(watch_pid)
+check "... it runs as sentrel with no capabilities, no new privileges and a system-call filter" \
+  bash -c "[ \"\$(stat -c %U /proc/$wpid)\" = sentrel ] && grep -qzE 'NoNewPrivs:\s+1.*Seccomp:\s+2' /proc/$wpid/status &&
+           grep -qE '^CapBnd:\s+0+$' /proc/$wpid/status"
+check "... at idle priority, for the processor and the disk" \
+  bash -c "chrt -p $wpid | grep -q SCHED_IDLE && [ \"\$(ionice -p $wpid)\" = idle ] || { chrt -p $wpid; ionice -p $wpid; exit 1; }"
+check "systemd-analyze security of songlib-watch: exposure 2.0 at most" \
+  systemd-analyze security --no-pager --threshold=20 songlib-watch
+mkdir -p /srv/music/New
+cp /srv/music/Ambient/Drift.mp3 "/srv/music/New/Copied In.mp3"
+check "a song copied into the music folder is in the catalog without a command" \
+  e2e_wait 30 bash -c "songlib list 'New/Copied In.mp3' | grep -q 'Copied In.mp3'"
 printf 'DelayBeforeSongCheck=1000\nSongCheckInterval=500\n' >>/etc/sentrel/sentrel.cfg
 e2e_start_player $P || FAILURES=$((FAILURES + 1))
 before=$(main_pid)
@@ -114,10 +140,12 @@ check "the service was restarted" e2e_wait 10 running_anew "$before"
 
 check "the package is removed" dpkg --remove sentrel
 check "the service was stopped" bash -c '! systemctl is-active --quiet sentrel'
+check "... and so was the library's watch" bash -c '! systemctl is-active --quiet songlib-watch.service songlib-watch.path'
 check "the package is purged" dpkg --purge sentrel
 check "no link to the unit is left in multi-user.target.wants" \
   bash -c '! test -e /etc/systemd/system/multi-user.target.wants/sentrel.service -o -L /etc/systemd/system/multi-user.target.wants/sentrel.service'
 check "nor a mask of it" bash -c '! test -L /etc/systemd/system/sentrel.service'
+check "nor of the library's watch" bash -c '! ls /etc/systemd/system/*.wants/songlib-watch.* /etc/systemd/system/songlib-watch.* 2>/dev/null | grep .'
 check "the settings, the state and the log are gone" bash -c '! test -e /etc/sentrel -o -e /var/lib/sentrel -o -e /var/log/sentrel'
 check "nothing is left in /usr/bin" test -z "$(new_in_bin)"
 exit "$FAILURES"

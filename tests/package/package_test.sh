@@ -20,7 +20,8 @@ source "$here/checks.sh"
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$WORK/files"
 for f in /usr/bin/sentrel /usr/bin/Vorblend /usr/bin/songlib /usr/bin/atsim /etc/sentrel/sentrel.cfg \
-         /lib/systemd/system/sentrel.service /usr/share/man/man1/sentrel.1.gz /usr/share/man/man1/songlib.1.gz \
+         /lib/systemd/system/sentrel.service /lib/systemd/system/songlib-watch.service \
+         /lib/systemd/system/songlib-watch.path /usr/share/man/man1/sentrel.1.gz /usr/share/man/man1/songlib.1.gz \
          /usr/share/doc/sentrel/copyright /usr/share/doc/sentrel/changelog.gz /usr/share/doc/sentrel/README.md /usr/share/doc/sentrel/docs/settings.md; do
   check "the package holds $f" has_line "$WORK/files" "$f"
 done
@@ -105,14 +106,19 @@ Vorblend --|--db= --help --version
 atsim --|--address= --control-address= --control-port= --help --name= --password= --port= --ready-file= --share= --version
 TABLE
 
-# systemd-analyze wants the unit's program where the unit says; the copy names
-# the extracted one and is otherwise the unit as packaged.
-sed "s|^ExecStart=/usr/bin/|ExecStart=$WORK/extracted/usr/bin/|" "$WORK/extracted/lib/systemd/system/sentrel.service" \
-  >"$WORK/sentrel.service"
-check "systemd-analyze verify accepts the unit" systemd-analyze verify --man=no "$WORK/sentrel.service"
-check "systemd-analyze security: exposure 2.0 at most" \
-  systemd-analyze security --offline=yes --threshold=20 --no-pager "$WORK/sentrel.service"
-systemd-analyze security --offline=yes --no-pager "$WORK/sentrel.service" 2>&1 | grep 'Overall exposure' | sed 's/^/     /'
+# systemd-analyze wants a unit's program where the unit says; the copy names
+# the extracted one and is otherwise the unit as packaged. The watcher's unit
+# and the library watch's.
+for unit in sentrel.service songlib-watch.service; do
+  sed "s|^ExecStart=/usr/bin/|ExecStart=$WORK/extracted/usr/bin/|" "$WORK/extracted/lib/systemd/system/$unit" \
+    >"$WORK/$unit"
+  check "systemd-analyze verify accepts $unit" systemd-analyze verify --man=no "$WORK/$unit"
+  check "systemd-analyze security of $unit: exposure 2.0 at most" \
+    systemd-analyze security --offline=yes --threshold=20 --no-pager "$WORK/$unit"
+  systemd-analyze security --offline=yes --no-pager "$WORK/$unit" 2>&1 | grep 'Overall exposure' | sed 's/^/     /'
+done
+cp "$WORK/extracted/lib/systemd/system/songlib-watch.path" "$WORK/"
+check "systemd-analyze verify accepts songlib-watch.path" systemd-analyze verify --man=no "$WORK/songlib-watch.path"
 
 # The install rules place every file below the prefix given at install time,
 # and below DESTDIR.
@@ -124,6 +130,9 @@ check "... every file below DIR" bash -c "! grep -vF '$prefix/' '$tree/install_m
 check "... and its unit starts the program there" \
   grep -qxF "ExecStart=$prefix/bin/sentrel --config=$prefix/etc/sentrel/sentrel.cfg --state-dir=/var/lib/sentrel --log-file=/var/log/sentrel/sentrel.log" \
   "$prefix/lib/systemd/system/sentrel.service"
+check "... and so does the library watch's" \
+  grep -qxF "ExecStart=$prefix/bin/songlib --db=/var/lib/sentrel/songlib.db watch --priority=normal" \
+  "$prefix/lib/systemd/system/songlib-watch.service"
 DESTDIR="$WORK/destdir" cmake --install "$tree" --prefix /usr >>"$WORK/install.log" 2>&1
 check "DESTDIR=D with the prefix /usr: the settings in D/etc, the unit in D/lib/systemd/system" \
   test -f "$WORK/destdir/etc/sentrel/sentrel.cfg" -a -f "$WORK/destdir/lib/systemd/system/sentrel.service" \
