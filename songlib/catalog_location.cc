@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/watcher_places.h"
 #include "platform/utf8_program.h"
 #include "songlib/catalog.h"
 #include "songlib/utf8_path.h"
@@ -12,8 +13,12 @@ const char kPackagedCatalogPath[] = SONGLIB_PACKAGED_CATALOG;
 
 namespace {
 
-// The folder into which the package puts the programs.
-bool isPackagedProgramDir(const std::filesystem::path& dir) { return dir == "/usr/bin"; }
+// The folder into which the package puts the programs, where the watcher finds
+// its packaged places too.
+bool isPackagedProgramDir(const std::filesystem::path& dir) {
+  std::string packaged = core::packagedProgramDir();
+  return !packaged.empty() && utf8Text(dir) + "/" == packaged;
+}
 
 }  // namespace
 
