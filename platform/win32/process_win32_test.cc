@@ -104,7 +104,8 @@ TEST(Win32ProcessRunner, ReturnsWhenTheProgramEndsThoughItsChildHoldsTheErrorPip
 }
 
 // A program past its time limit, or one running when the caller stops, is ended
-// together with what it started.
+// together with what it started. The limit leaves a busy machine's Wine time to
+// start both programs, so that the child is running when the end comes.
 TEST(Win32ProcessRunner, EndsAProgramAndItsJobAtItsTimeLimitOrWhenTheCallerStops) {
   struct Case {
     const char* name;
@@ -112,7 +113,7 @@ TEST(Win32ProcessRunner, EndsAProgramAndItsJobAtItsTimeLimitOrWhenTheCallerStops
     platform::ProcessEnd end;
     const char* reason;
   } cases[] = {
-      {"time limit", false, platform::ProcessEnd::kTimedOut, "still running after 300 ms, ended"},
+      {"time limit", false, platform::ProcessEnd::kTimedOut, "still running after 2000 ms, ended"},
       {"stop", true, platform::ProcessEnd::kStopped, "ended because the caller is stopping"},
   };
   for (const Case& c : cases) {
@@ -124,14 +125,14 @@ TEST(Win32ProcessRunner, EndsAProgramAndItsJobAtItsTimeLimitOrWhenTheCallerStops
         CHILD_STARTER, {"wait", HELPER_PROGRAM, pidFile}, [&](const std::string& line) { lines.push_back(line); }};
     auto start = std::chrono::steady_clock::now();
     if (c.stop) {
-      request.stopRequested = [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+      request.stopRequested = [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2000); };
     } else {
-      request.timeLimitMs = 300;
+      request.timeLimitMs = 2000;
     }
     platform::ProcessResult result;
     std::uint32_t ms = millisecondsOf([&] { result = platform::systemProcessRunner().runAndWait(request); });
-    EXPECT_GE(ms, 300u);
-    EXPECT_LT(ms, 1500u);
+    EXPECT_GE(ms, 2000u);
+    EXPECT_LT(ms, 4000u);
     EXPECT_EQ(c.end, result.end);
     EXPECT_EQ(c.reason, result.reason);
     EXPECT_EQ(std::vector<std::string>{"started"}, lines);
