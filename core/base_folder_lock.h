@@ -6,7 +6,8 @@
 
 namespace core {
 
-/// The Part's words of the box of a second watcher, and its caption.
+/// The words of the box of a second watcher and its caption, which users and
+/// scripts look for: they stay as they are.
 extern const char kAnotherInstance[];
 extern const char kNoMultipleInstances[];
 

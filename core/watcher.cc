@@ -47,7 +47,7 @@ void freshLog(WatcherContext& ctx, const WatcherStartup& startup, const std::str
   ctx.log.setFileReporter(startup.fileReporter, startup.logFileAdvice);
 }
 
-// The box of a second watcher: the Part's words, then, where the system names
+// The box of a second watcher: its fixed words, then, where the system names
 // the first one, which it is and what to do.
 void showAnotherInstance(WatcherUi& ui, const std::string& detail) {
   std::string text = kAnotherInstance;
