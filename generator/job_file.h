@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/status.h"
 #include "generator/file_errors.h"
 #include "platform/result.h"
+#include "songlib/status.h"
 
 namespace platform {
 class FileSystem;
@@ -12,7 +12,7 @@ class FileSystem;
 
 namespace generator {
 
-using core::Status;
+using songlib::Status;
 
 /// File name of the job file in the watcher's program directory.
 extern const char GeneratorJobFile[];

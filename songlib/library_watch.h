@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "core/status.h"
+#include "songlib/status.h"
 #include "songlib/watch_settings.h"
 
 namespace platform {
@@ -15,7 +15,6 @@ class StopEvent;
 
 namespace songlib {
 
-using core::Status;
 class TagReader;
 
 /// What the library watch works with.

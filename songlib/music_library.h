@@ -4,11 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/status.h"
+#include "songlib/status.h"
 
 namespace songlib {
-
-using core::Status;
 
 /// How the search for a job's song ended.
 enum class SongFinding {

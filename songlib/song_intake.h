@@ -2,11 +2,9 @@
 
 #include <string>
 
-#include "core/status.h"
+#include "songlib/status.h"
 
 namespace songlib {
-
-using core::Status;
 
 /// Takes a music file that is new to a catalog into it at once: reads its tags
 /// and analyses its sound, as a scan and an analysis of its place would.

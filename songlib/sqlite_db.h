@@ -4,14 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "core/status.h"
+#include "songlib/status.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace songlib {
-
-using core::Status;
 
 class Statement;
 

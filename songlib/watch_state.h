@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/status.h"
+#include "songlib/status.h"
 
 namespace songlib {
 
-using core::Status;
 
 /// What the library watch is doing, as it writes it beside the catalog for
 /// songlib status to read.

@@ -2,25 +2,25 @@
 
 namespace testing_support {
 
-core::Status FakeMusicLibrary::open() { return record("open"); }
+songlib::Status FakeMusicLibrary::open() { return record("open"); }
 
-core::Status FakeMusicLibrary::findSong(const std::string& matchName, songlib::FoundSong* found) {
-  core::Status status = record("findSong(" + matchName + ")");
+songlib::Status FakeMusicLibrary::findSong(const std::string& matchName, songlib::FoundSong* found) {
+  songlib::Status status = record("findSong(" + matchName + ")");
   *found = status.ok ? song : songlib::FoundSong();
   return status;
 }
 
-core::Status FakeMusicLibrary::mixAround(const songlib::FoundSong& seed, const songlib::MixSettings& /*settings*/,
+songlib::Status FakeMusicLibrary::mixAround(const songlib::FoundSong& seed, const songlib::MixSettings& /*settings*/,
                                          std::vector<songlib::MixEntry>* entries) {
-  core::Status status = record("mixAround(" + std::to_string(seed.id) + ")");
+  songlib::Status status = record("mixAround(" + std::to_string(seed.id) + ")");
   *entries = status.ok ? mix : std::vector<songlib::MixEntry>();
   return status;
 }
 
-core::Status FakeMusicLibrary::record(const std::string& call) {
+songlib::Status FakeMusicLibrary::record(const std::string& call) {
   calls.push_back(call);
   auto failure = failures.find(call);
-  return failure != failures.end() ? failure->second : core::Status::success();
+  return failure != failures.end() ? failure->second : songlib::Status::success();
 }
 
 }  // namespace testing_support
