@@ -97,7 +97,7 @@ AnalysisResult SongAnalyser::finish(double durationSeconds, const std::string& l
   state_->tonal.write(features);
   state_->contrast.write(features);
   const RhythmFeatures rhythm =
-      analyseRhythm(state_->mel.onsetEnvelope(), frameRate(kAnalysisSampleRate));
+      analyseRhythm(state_->mel.onsetEnvelope(), state_->mel.beatEnvelope(), frameRate(kAnalysisSampleRate));
   features[kTempo] = static_cast<float>(rhythm.tempoBpm);
   features[kPulseClarity] = static_cast<float>(rhythm.pulseClarity);
   features[kOnsetRate] = static_cast<float>(rhythm.onsetRate);

@@ -18,28 +18,60 @@ using testing_support::runAudioTool;
 using testing_support::test_audio::makeWithSox;
 using testing_support::test_audio::synthesise;
 
+std::string number(double value) { return std::to_string(value); }
+
 /// A click of 10 ms every 60/bpm seconds for `seconds`.
 std::string clickTrack(const testing_support::TempDir& dir, double bpm, int seconds) {
   const double period = 60.0 / bpm;
   const int clicks = static_cast<int>(seconds / period);
   return synthesise(dir, "click" + std::to_string(int(bpm)) + ".wav",
-                    "synth 0.01 sine 1000 pad 0 " + std::to_string(period - 0.01) +
-                        " repeat " + std::to_string(clicks - 1));
+                    "synth 0.01 sine 1000 pad 0 " + number(period - 0.01) + " repeat " + std::to_string(clicks - 1));
 }
 
-TEST(AnalyserTest, TempoOfAClickTrackWithinFourPercent) {
+/// 30 s of a drum kit at bpm: a kick on beats 1 and 3, a snare on 2 and 4, a hi-hat
+/// 12 dB down on the eighth notes between.
+std::string drumTrack(const testing_support::TempDir& dir, double bpm) {
+  const double eighth = 30.0 / bpm;
+  const std::string name = "drums" + std::to_string(int(bpm));
+  const std::string kick = synthesise(dir, name + "-kick.wav",
+                                      "synth 0.1 sine 100-50 fade q 0.002 0.1 0.08 pad 0 " + number(eighth - 0.1));
+  const std::string snare = synthesise(dir, name + "-snare.wav",
+                                       "synth 0.09 pinknoise fade q 0.002 0.09 0.08 pad 0 " + number(eighth - 0.09));
+  const std::string hat = synthesise(
+      dir, name + "-hat.wav",
+      "synth 0.03 whitenoise vol 0.5 highpass 5000 fade q 0.001 0.03 0.025 gain -12 pad 0 " + number(eighth - 0.03));
+  const std::string bar = makeWithSox(dir, name + "-bar.wav", kick + " " + hat + " " + snare + " " + hat + " %o");
+  const int bars = static_cast<int>(30 / (4 * eighth)) + 1;
+  return makeWithSox(dir, name + ".wav", bar + " %o repeat " + std::to_string(bars) + " trim 0 30");
+}
+
+TEST(AnalyserTest, TempoOfClickAndDrumTracksWithinTwoPercent) {
   testing_support::TempDir dir;
-  for (double bpm : {120.0, 95.0}) {
-    const std::string path = clickTrack(dir, bpm, 30);
-    ASSERT_FALSE(path.empty());
-    const AnalysisResult result = analyseFile(path);
+  for (double bpm : {60.0, 72.0, 85.0, 97.0, 110.0, 123.0, 136.0, 150.0, 163.0, 177.0, 190.0, 200.0}) {
+    for (const std::string& path : {clickTrack(dir, bpm, 30), drumTrack(dir, bpm)}) {
+      ASSERT_FALSE(path.empty());
+      const AnalysisResult result = analyseFile(path);
+      ASSERT_EQ(result.status, AnalysisStatus::ok) << result.error;
+      // Half or double the tempo counts as wrong as any other.
+      EXPECT_NEAR(result.features[kTempo], bpm, 0.02 * bpm) << path;
+    }
+  }
+  const AnalysisResult clicks = analyseFile(clickTrack(dir, 95, 30));
+  ASSERT_EQ(clicks.status, AnalysisStatus::ok) << clicks.error;
+  EXPECT_NEAR(clicks.durationSeconds, 30, 0.6);
+  EXPECT_GT(clicks.features[kPulseClarity], 0.5);
+  EXPECT_NEAR(clicks.features[kOnsetRate], 95.0 / 60, 0.15);
+  // Short clicks over silence: most frames are quieter than the mean.
+  EXPECT_GT(clicks.features[kLowEnergyShare], 0.6);
+}
+
+TEST(AnalyserTest, SoundWithoutAPulseHasNoTempo) {
+  testing_support::TempDir dir;
+  for (const std::string& effects :
+       {std::string("synth 30 pinknoise vol 0.3"), std::string("synth 30 sine 220 sine 330 vol 0.3 tremolo 0.13 40")}) {
+    const AnalysisResult result = analyseFile(synthesise(dir, "still.wav", effects));
     ASSERT_EQ(result.status, AnalysisStatus::ok) << result.error;
-    EXPECT_NEAR(result.durationSeconds, 30, 0.6);
-    EXPECT_NEAR(result.features[kTempo], bpm, 0.04 * bpm) << bpm << " BPM";
-    EXPECT_GT(result.features[kPulseClarity], 0.5) << bpm << " BPM";
-    EXPECT_NEAR(result.features[kOnsetRate], bpm / 60, 0.15) << bpm << " BPM";
-    // Short clicks over silence: most frames are quieter than the mean.
-    EXPECT_GT(result.features[kLowEnergyShare], 0.6) << bpm << " BPM";
+    EXPECT_EQ(result.features[kTempo], 0) << effects;
   }
 }
 

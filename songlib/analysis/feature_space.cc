@@ -1,6 +1,7 @@
 #include "songlib/analysis/feature_space.h"
 
 #include <cmath>
+#include <limits>
 
 namespace songlib::analysis {
 namespace {
@@ -42,21 +43,30 @@ constexpr GroupWeight kWeightTable[] = {
 
 }  // namespace
 
+bool hasValue(const FeatureVector& vector, std::size_t index) {
+  // A song without a clear pulse has no tempo (0).
+  return index != kTempo || vector[index] > 0;
+}
+
 LibraryStatistics computeStatistics(const std::vector<FeatureVector>& vectors) {
   LibraryStatistics statistics;
   statistics.songCount = vectors.size();
-  if (vectors.empty()) return statistics;
-  const double n = static_cast<double>(vectors.size());
-  for (const FeatureVector& v : vectors) {
-    for (std::size_t i = 0; i < kFeatureCount; ++i) statistics.mean[i] += v[i] / n;
-  }
-  for (const FeatureVector& v : vectors) {
-    for (std::size_t i = 0; i < kFeatureCount; ++i) {
-      const double d = v[i] - statistics.mean[i];
-      statistics.deviation[i] += d * d / n;
+  for (std::size_t i = 0; i < kFeatureCount; ++i) {
+    double n = 0, sum = 0;
+    for (const FeatureVector& v : vectors) {
+      if (!hasValue(v, i)) continue;
+      n += 1;
+      sum += v[i];
     }
+    if (n == 0) continue;
+    const double mean = sum / n;
+    double squares = 0;
+    for (const FeatureVector& v : vectors) {
+      if (hasValue(v, i)) squares += (v[i] - mean) * (v[i] - mean);
+    }
+    statistics.mean[i] = mean;
+    statistics.deviation[i] = std::sqrt(squares / n);
   }
-  for (double& d : statistics.deviation) d = std::sqrt(d);
   return statistics;
 }
 
@@ -64,7 +74,8 @@ FeatureValues zScore(const FeatureVector& vector, const LibraryStatistics& stati
   FeatureValues z{};
   for (std::size_t i = 0; i < kFeatureCount; ++i) {
     const double deviation = statistics.deviation[i];
-    z[i] = deviation > 0 ? (vector[i] - statistics.mean[i]) / deviation : 0.0;
+    if (!hasValue(vector, i)) z[i] = std::numeric_limits<double>::quiet_NaN();
+    else z[i] = deviation > 0 ? (vector[i] - statistics.mean[i]) / deviation : 0.0;
   }
   return z;
 }
@@ -81,7 +92,8 @@ double distance(const FeatureValues& a, const FeatureValues& b, const FeatureVal
   double sum = 0;
   for (std::size_t i = 0; i < kFeatureCount; ++i) {
     const double d = a[i] - b[i];
-    sum += weights[i] * d * d;
+    // A feature one of the songs lacks (NaN) is left out.
+    if (d == d) sum += weights[i] * d * d;
   }
   return std::sqrt(sum);
 }

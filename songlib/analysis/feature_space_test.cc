@@ -25,6 +25,33 @@ TEST(FeatureSpaceTest, StatisticsArePerFeatureMeanAndPopulationDeviation) {
   EXPECT_DOUBLE_EQ(statistics.deviation[kTempo], 20);
 }
 
+TEST(FeatureSpaceTest, ASongWithoutATempoLeavesTheTempoOut) {
+  FeatureVector a = filled(1), b = filled(3), noPulse = filled(2);
+  a[kTempo] = 100;
+  b[kTempo] = 140;
+  noPulse[kTempo] = 0;
+  const LibraryStatistics statistics = computeStatistics({a, b, noPulse});
+  // The tempo's statistics are those of the songs that have one.
+  EXPECT_DOUBLE_EQ(statistics.mean[kTempo], 120);
+  EXPECT_DOUBLE_EQ(statistics.deviation[kTempo], 20);
+  EXPECT_DOUBLE_EQ(statistics.mean[kOnsetRate], 2);
+  EXPECT_FALSE(hasValue(noPulse, kTempo));
+  EXPECT_TRUE(hasValue(noPulse, kOnsetRate));
+  // Its distance from either song is that of every other feature alone, as if it had
+  // their tempo.
+  const FeatureValues weights = defaultFeatureWeights();
+  FeatureVector likeA = noPulse, likeB = noPulse;
+  likeA[kTempo] = a[kTempo];
+  likeB[kTempo] = b[kTempo];
+  const FeatureValues z = zScore(noPulse, statistics);
+  EXPECT_TRUE(std::isnan(z[kTempo]));
+  EXPECT_DOUBLE_EQ(distance(z, zScore(a, statistics), weights),
+                   distance(zScore(likeA, statistics), zScore(a, statistics), weights));
+  EXPECT_DOUBLE_EQ(distance(zScore(b, statistics), z, weights),
+                   distance(zScore(b, statistics), zScore(likeB, statistics), weights));
+  EXPECT_TRUE(std::isfinite(distance(z, z, weights)));
+}
+
 TEST(FeatureSpaceTest, NoVectorsGiveZeroStatistics) {
   const LibraryStatistics statistics = computeStatistics({});
   EXPECT_EQ(statistics.songCount, 0u);

@@ -10,7 +10,7 @@ namespace songlib::analysis {
 /// Version of the analysis. Raised whenever anything changes that alters the values
 /// of a feature vector (decoding, frame sizes, a formula, the order of the fields), so
 /// the catalog can tell stale vectors and analyse those songs again.
-constexpr int kAnalysisVersion = 5;
+constexpr int kAnalysisVersion = 7;
 
 constexpr std::size_t kMfccCount = 13;
 constexpr std::size_t kChromaCount = 12;

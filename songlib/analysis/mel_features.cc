@@ -10,6 +10,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMfccFloorDb = -100;
 // Rises below -70 dBFS are noise (dither, codec residue) and must not make onsets.
 constexpr double kOnsetFloorDb = -70;
+// The beat envelope's compression of band power: about linear below -30 dBFS, about
+// logarithmic above, so that a loud drum outweighs a faint cymbal.
+constexpr float kBeatCompression = 1000;
 
 double hertzToMel(double hertz) { return 2595.0 * std::log10(1.0 + hertz / 700.0); }
 double melToHertz(double mel) { return 700.0 * (std::pow(10.0, mel / 2595.0) - 1.0); }
@@ -70,7 +73,8 @@ MelFeatures::MelFeatures(int sampleRate)
       bandLevel_(kMelBandCount),
       previousOnsetLevel_(kMelBandCount, static_cast<float>(kOnsetFloorDb)),
       levelChange_(kMelBandCount),
-      mfcc_(kMfccCount) {
+      mfcc_(kMfccCount),
+      previousBeatLevel_(kMelBandCount, 0.0f) {
   // Orthonormal DCT-II of the band levels.
   for (std::size_t c = 0; c < kMfccCount; ++c) {
     const double norm = std::sqrt((c == 0 ? 1.0 : 2.0) / kMelBandCount);
@@ -92,6 +96,13 @@ void MelFeatures::addFrame(const SpectrumFrame& frame) {
   }
   // The first frame rises from nothing; it is no onset.
   onsetEnvelope_.push_back(frame.index == 0 ? 0.0f : static_cast<float>(rise / kMelBandCount));
+  double beat = 0;
+  for (std::size_t b = 0; b < kMelBandCount; ++b) {
+    const float level = std::log1p(kBeatCompression * bandPower_[b]);
+    beat += std::max(0.0f, level - previousBeatLevel_[b]);
+    previousBeatLevel_[b] = level;
+  }
+  beatEnvelope_.push_back(frame.index == 0 ? 0.0f : static_cast<float>(beat));
   double flux = 0;
   for (std::size_t c = 0; c < kMfccCount; ++c) {
     double sum = 0, change = 0;

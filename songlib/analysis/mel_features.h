@@ -45,6 +45,11 @@ class MelFeatures {
   /// (falls count 0). Peaks mark note and drum onsets.
   const std::vector<float>& onsetEnvelope() const { return onsetEnvelope_; }
 
+  /// One value per frame: the summed rise of the mel bands' compressed power
+  /// (log(1 + 1000 power)) since the frame before, falls counting 0. Unlike the onset
+  /// envelope, a loud onset outweighs a faint one: the beat is in the louder notes.
+  const std::vector<float>& beatEnvelope() const { return beatEnvelope_; }
+
  private:
   MelFilterbank filterbank_;
   std::vector<std::vector<float>> dct_;  // kMfccCount rows of kMelBandCount
@@ -55,6 +60,8 @@ class MelFeatures {
   std::vector<RunningStats> mfcc_;
   RunningStats flux_;  // of the MFCC distance from frame to frame
   std::vector<float> onsetEnvelope_;
+  std::vector<float> previousBeatLevel_;
+  std::vector<float> beatEnvelope_;
 };
 
 }  // namespace songlib::analysis

@@ -22,7 +22,7 @@ std::vector<float> pulses(double bpm, double seconds) {
 
 TEST(RhythmTest, TempoOfAPulseTrainWithinOnePercent) {
   for (double bpm : {60.0, 90.0, 100.0, 120.0, 137.0, 150.0}) {
-    const RhythmFeatures rhythm = analyseRhythm(pulses(bpm, 30), kRate);
+    const RhythmFeatures rhythm = analyseRhythm(pulses(bpm, 30), pulses(bpm, 30), kRate);
     EXPECT_NEAR(rhythm.tempoBpm, bpm, 0.01 * bpm) << bpm << " BPM";
     EXPECT_GT(rhythm.pulseClarity, 0.5) << bpm << " BPM";
     EXPECT_NEAR(rhythm.onsetRate, bpm / 60, 0.1) << bpm << " BPM";
@@ -30,13 +30,13 @@ TEST(RhythmTest, TempoOfAPulseTrainWithinOnePercent) {
 }
 
 TEST(RhythmTest, FlatEnvelopeHasNoPulseAndNoOnsets) {
-  const RhythmFeatures rhythm = analyseRhythm(std::vector<float>(2000, 0.2f), kRate);
+  const RhythmFeatures rhythm = analyseRhythm(std::vector<float>(2000, 0.2f), std::vector<float>(2000, 0.2f), kRate);
   EXPECT_EQ(rhythm.pulseClarity, 0.0);
   EXPECT_EQ(rhythm.onsetRate, 0.0);
 }
 
 TEST(RhythmTest, EnvelopeShorterThanFourSecondsGivesZeros) {
-  const RhythmFeatures rhythm = analyseRhythm(pulses(120, 3), kRate);
+  const RhythmFeatures rhythm = analyseRhythm(pulses(120, 3), pulses(120, 3), kRate);
   EXPECT_EQ(rhythm.tempoBpm, 0.0);
   EXPECT_EQ(rhythm.onsetRate, 0.0);
 }
