@@ -17,6 +17,8 @@ packages=(
   # the generator bench measures against the sqlite3 command line
   sqlite3
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libebur128-dev
+  # the second decoder of Ogg Vorbis files, for those FFmpeg refuses
+  libvorbis-dev
   sox libsox-fmt-all lame id3v2 flac vorbis-tools
   # the ffmpeg command line makes the tests' Opus, M4A, WMA, AIFF and WavPack files
   ffmpeg

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "songlib/analysis/ffmpeg_api.h"
 #include "songlib/analysis/frame_planes.h"
+#include "songlib/analysis/vorbis_file.h"
 
 namespace songlib::analysis {
 namespace {
@@ -306,6 +307,58 @@ DecodeOutcome failure(const std::string& path, const std::string& reason, bool p
   return outcome;
 }
 
+/// The outcome of a decode that handed its audio to sink; wholeSeconds, the
+/// container's length (0 when unknown), is the song's length when the maximum cut
+/// the decode short.
+DecodeOutcome decoded(const SampleSink& sink, double wholeSeconds) {
+  DecodeOutcome outcome;
+  outcome.ok = true;
+  outcome.sampleCount = sink.handed();
+  outcome.truncated = sink.full();
+  const double seconds = static_cast<double>(outcome.sampleCount) / kAnalysisSampleRate;
+  outcome.durationSeconds = outcome.truncated && wholeSeconds > seconds ? wholeSeconds : seconds;
+  return outcome;
+}
+
+/// Decodes the file with libvorbisfile into sink; "" or why not, with *notVorbis
+/// as VorbisFile::open() says. The resampler follows the stream's rate and channels.
+std::string decodeWithVorbis(const std::string& path, SampleSink& sink, double* wholeSeconds, bool* notVorbis) {
+  VorbisFile file;
+  std::string error = file.open(path, notVorbis);
+  if (!error.empty()) return error;
+  *wholeSeconds = file.seconds();
+  Session session;  // for its resampler alone
+  FramePlanes planes;
+  while (!sink.full() && file.read(planes, &error)) {
+    if (file.channels() != session.inChannels || file.sampleRate() != session.inRate) {
+      if (session.resampler) error = sink.flush(session.resampler.get());
+      AVChannelLayout layout{};
+      av().av_channel_layout_default(&layout, file.channels());
+      if (error.empty()) error = openResampler(session, layout, AV_SAMPLE_FMT_FLTP, file.sampleRate());
+      if (!error.empty()) return error;
+    }
+    error = sink.add(session.resampler.get(), planes, session.inRate, session.roles);
+    if (!error.empty()) return error;
+  }
+  if (!error.empty() || sink.full() || !session.resampler) return error;
+  return sink.flush(session.resampler.get());
+}
+
+/// After FFmpeg refused the file for firstError: the second decoder of its format
+/// (libvorbisfile for Ogg Vorbis). A failure names both decoders' reasons, or
+/// FFmpeg's alone for a file of no format the second decoder reads.
+DecodeOutcome decodeWithSecondDecoder(const std::string& path, double maxSeconds, const SampleVisitor& visit,
+                                      const ChannelVisitor& channels, const std::string& firstError) {
+  SampleSink sink(visit, channels, maxSeconds);
+  double wholeSeconds = 0;
+  bool notVorbis = false;
+  std::string error = decodeWithVorbis(path, sink, &wholeSeconds, &notVorbis);
+  if (notVorbis) return failure(path, firstError);
+  if (error.empty() && sink.handed() == 0) error = "no audio decoded";
+  if (!error.empty()) return failure(path, "FFmpeg: " + firstError + "; libvorbisfile: " + error);
+  return decoded(sink, wholeSeconds);
+}
+
 }  // namespace
 
 bool decodingAvailable(std::string* error) {
@@ -322,27 +375,19 @@ DecodeOutcome streamAudioFile(const std::string& path, double maxSeconds, const 
   if (!decodingAvailable(&missing)) return failure(path, missing, true);
   silenceLibraryLog();
   Session session;
+  SampleSink sink(visit, channels, maxSeconds);
   std::string error = openSession(path, session);
   if (error.empty()) error = openResampler(session);
-  if (!error.empty()) return failure(path, error, isAccessError(session.systemError));
-
-  SampleSink sink(visit, channels, maxSeconds);
   DecodeCounts counts;
-  error = decodePackets(session, sink, counts);
-  if (!error.empty()) return failure(path, error, isAccessError(session.systemError));
-  if (sink.handed() == 0) return failure(path, "no audio decoded");
-  if (counts.badPackets > counts.goodPackets) return failure(path, "mostly undecodable data");
-
-  DecodeOutcome outcome;
-  outcome.ok = true;
-  outcome.sampleCount = sink.handed();
-  outcome.truncated = sink.full();
-  const double decoded = static_cast<double>(outcome.sampleCount) / kAnalysisSampleRate;
-  outcome.durationSeconds = decoded;
-  if (outcome.truncated && containerSeconds(session) > decoded) {
-    outcome.durationSeconds = containerSeconds(session);
-  }
-  return outcome;
+  if (error.empty()) error = decodePackets(session, sink, counts);
+  if (isAccessError(session.systemError)) return failure(path, error, true);
+  if (error.empty() && sink.handed() == 0) error = "no audio decoded";
+  if (error.empty() && counts.badPackets > counts.goodPackets) error = "mostly undecodable data";
+  if (error.empty()) return decoded(sink, session.format ? containerSeconds(session) : 0);
+  // What FFmpeg refused before it gave any audio, the second decoder of the format
+  // may read (the visitors have seen nothing yet).
+  if (sink.handed() > 0) return failure(path, error);
+  return decodeWithSecondDecoder(path, maxSeconds, visit, channels, error);
 }
 
 DecodedAudio decodeAudioFile(const std::string& path, double maxSeconds) {

@@ -67,8 +67,11 @@ bool decodingAvailable(std::string* error);
 /// Decodes the file as decodeAudioFile() does, but hands the samples to visit block by
 /// block as they are decoded instead of keeping them, so memory stays at a few decoded
 /// frames whatever the song's length. When given, channels receives the same audio
-/// before the downmix, up to the same maximum, as each frame is decoded. On failure the
-/// visitors may already have seen samples; the outcome says to disregard them.
+/// before the downmix, up to the same maximum, as each frame is decoded. A file that
+/// FFmpeg refuses before giving any audio goes to the second decoder of its format
+/// (libvorbisfile for Ogg Vorbis), and a failure of both names both reasons
+/// ("FFmpeg: ...; libvorbisfile: ..."). On failure the visitors may already have seen
+/// samples; the outcome says to disregard them.
 DecodeOutcome streamAudioFile(const std::string& path, double maxSeconds, const SampleVisitor& visit,
                               const ChannelVisitor& channels = {});
 

@@ -34,7 +34,8 @@ check "dependencies from the libraries (dpkg-shlibdeps) and adduser" \
   bash -c "grep -q 'libsqlite3-0' <<<'$depends' && grep -q 'libtag1v5' <<<'$depends' && grep -q 'adduser' <<<'$depends'"
 check "the decoding libraries songlib loads when it analyses" \
   bash -c "grep -qE 'libavformat[0-9]+' <<<'$depends' && grep -qE 'libavcodec[0-9]+' <<<'$depends' &&
-           grep -qE 'libswresample[0-9]+' <<<'$depends' && grep -qE 'libavutil[0-9]+' <<<'$depends'"
+           grep -qE 'libswresample[0-9]+' <<<'$depends' && grep -qE 'libavutil[0-9]+' <<<'$depends' &&
+           grep -q 'libvorbisfile3' <<<'$depends'"
 lintian --info "$deb" >"$WORK/lintian" 2>&1
 check "lintian finds no errors" bash -c "! grep -E '^E: ' '$WORK/lintian'"
 check "lintian has no hardening notes (built with dpkg-buildflags)" bash -c "! grep -E ' hardening-' '$WORK/lintian'"
