@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Monitor {
   SequenceHooks* hooks;
   /// Tick of the last pass that probed every file (the baseline included).
   std::uint32_t lastFullPassTick = 0;
+  /// Folders named in a warning that a trigger's access time may not be set back.
+  std::set<std::string> foldersNotRearmed;
 
   // Kept from pass to pass so that a pass allocates nothing.
   std::string probedPath;

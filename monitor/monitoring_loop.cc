@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "core/ascii.h"
 #include "core/event_log.h"
 #include "monitor/access_time.h"
 #include "monitor/base_name.h"
@@ -54,6 +56,35 @@ const std::vector<std::uint32_t>& dueEntries(Monitor& monitor) {
   return due;
 }
 
+bool isTrigger(const Monitor& monitor, const FileEntry& file) {
+  return core::equalsIgnoringAsciiCase(baseName(std::string_view(file.path, file.length)),
+                                       monitor.ctx.settings.PlaylistTriggerFilename);
+}
+
+// After a read of a trigger its access time is set back where the system would
+// leave it alone at the next read, and the time set is the new baseline. A
+// folder whose files' times may not be set is named once.
+void rearmTrigger(Monitor& monitor, FileEntry& file) {
+  platform::Result rearmed = monitor.probe().rearmAccessTime(std::string(file.path, file.length));
+  if (!rearmed) {
+    std::string_view path(file.path, file.length);
+    std::string folder(path.substr(0, path.size() - baseName(path).size()));
+    if (monitor.foldersNotRearmed.insert(folder).second) {
+      core::logMessage(monitor.ctx,
+                       "[logAccess] Warning: Unable to set back the access time of %s: %s; another read of a "
+                       "trigger in that folder may go unseen for up to a day; give the watcher's user the right to "
+                       "change the times of the files there (on Linux: make it their owner)",
+                       core::printableText(file.path).c_str(), rearmed.reason.c_str());
+    }
+    return;
+  }
+  std::uint64_t changeMark = file.changeMark;
+  std::int32_t t = getLastAccessTime(monitor, file, &changeMark);
+  if (t == 0) return;
+  file.accessTime = t;
+  file.changeMark = changeMark;
+}
+
 // Only a read is an access: a new time that came with a write, a change of
 // attributes or times, or another file under the name (made, moved or copied
 // there, its folder made again) is taken as the file's new baseline. The new
@@ -62,9 +93,11 @@ void checkFile(Monitor& monitor, FileEntry& file) {
   std::uint64_t changeMark = file.changeMark;
   std::int32_t t = getLastAccessTime(monitor, file, &changeMark);
   if (t == 0) return;
-  if (t != file.accessTime && changeMark == file.changeMark) logAccess(monitor, t, file.path);
+  bool read = t != file.accessTime && changeMark == file.changeMark;
+  if (read) logAccess(monitor, t, file.path);
   file.accessTime = t;
   file.changeMark = changeMark;
+  if (read && isTrigger(monitor, file)) rearmTrigger(monitor, file);
 }
 
 }  // namespace

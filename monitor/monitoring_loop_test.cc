@@ -183,6 +183,39 @@ TEST_F(MonitoringLoop, ANewTimeWithANewChangeMarkIsABaselineNotAnAccess) {
   EXPECT_EQ(monitor_.table.find(kA.c_str())->accessTime, calendarSecondsValue(kBase + 300));
 }
 
+// After each read of a trigger its access time is set back (the system's rule
+// would leave it alone at the next read) and the time it then has is the
+// baseline; other files are left alone. A folder where that may not be done is
+// named once.
+TEST_F(MonitoringLoop, EachReadOfATriggerSetsItsAccessTimeBack) {
+  const std::string trigger = localPath("/base/Kitchen/!generate playlist based on song.M3U");
+  const std::string locked = localPath("/base/Den/!Generate Playlist Based on Song.m3u");
+  for (const std::string& path : {trigger, locked}) {
+    files_.files[path] = "";
+    watcher_.probe.times[path] = kBase;
+  }
+  watcher_.probe.unsettable.insert(locked);
+  // Reads of each file before the first and the third pass.
+  runPasses(4, [&](int tick) {
+    if (tick % 2 == 0) return;
+    for (const std::string& path : {trigger, locked, kA}) watcher_.probe.times[path] = kBase + 60 * tick;
+  });
+  // In table order, the folders' order.
+  EXPECT_EQ(watcher_.probe.rearmed, (std::vector<std::string>{locked, trigger, locked, trigger}));
+  EXPECT_EQ(monitor_.table.find(trigger.c_str())->accessTime, calendarSecondsValue(kBase + 180 - 7200));
+  std::vector<std::string> warnings;
+  for (const std::string& line : watcher_.lines()) {
+    if (line.find("Unable to set back") != std::string::npos) warnings.push_back(line);
+  }
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "[logAccess] Warning: Unable to set back the access time of " + locked +
+                          ": Permission denied; another read of a trigger in that folder may go unseen for up to a "
+                          "day; give the watcher's user the right to change the times of the files there (on Linux: "
+                          "make it their owner)"});
+  // Two reads of each of the three files; a time set back is none.
+  EXPECT_EQ(accessLines().size(), 6u);
+}
+
 TEST_F(MonitoringLoop, FileUnreadableAtTheBaselineIsReportedOnceItCanBeRead) {
   watcher_.probe.unreadable.insert(kB);
   runPasses(4, [this](int tick) {

@@ -63,6 +63,14 @@ class AccessProbe {
     if (probed) *seconds = file.accessSeconds;
     return probed;
   }
+  /// Makes the next read of the file path move its access time, which the
+  /// system's rule for updating access times would otherwise leave as it is
+  /// (Linux's relatime: while it is newer than the last write; NTFS: within the
+  /// hour): sets it back to accessTimeToRearm of the file's times, leaving the
+  /// other times alone (the change mark moves). Nothing is done for a file whose
+  /// opens the probe is told of. Fails with the system's reason where the
+  /// time may not be set.
+  virtual Result rearmAccessTime(const std::string& path) = 0;
   /// A one-line text saying that access notifications are not (or no longer)
   /// available and why; each is handed out once, empty when there is nothing new
   /// to say.
@@ -90,6 +98,16 @@ class AccessProbe {
   /// waits on stop alone.
   virtual WaitResult waitForAccess(StopEvent& stop, std::uint32_t timeoutMs) { return stop.wait(timeoutMs); }
 };
+
+/// The access time that rearmAccessTime sets: a second before the last write
+/// and over an hour before the access time seen, so that both rules move it at
+/// the next read.
+inline std::time_t accessTimeToRearm(std::time_t lastWrite, std::time_t lastAccess) {
+  constexpr std::time_t kMoreThanAnHour = 2 * 3600;
+  std::time_t beforeWrite = lastWrite - 1;
+  std::time_t beforeHour = lastAccess - kMoreThanAnHour;
+  return beforeWrite < beforeHour ? beforeWrite : beforeHour;
+}
 
 /// The machine's probe.
 std::unique_ptr<AccessProbe> createAccessProbe();

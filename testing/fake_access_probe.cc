@@ -20,6 +20,14 @@ platform::Result FakeAccessProbe::probeFile(const std::string& path, platform::P
   return platform::Result::success();
 }
 
+platform::Result FakeAccessProbe::rearmAccessTime(const std::string& path) {
+  rearmed.push_back(path);
+  if (unsettable.count(path) > 0) return fakeDenied();
+  times[path] -= rearmSeconds;
+  ++changeMarks[path];
+  return platform::Result::success();
+}
+
 bool FakeAccessProbe::takeAccessedFiles(std::vector<std::string>* paths) {
   ++takes;
   paths->clear();

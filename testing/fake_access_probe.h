@@ -23,6 +23,9 @@ class FakeAccessProbe : public platform::AccessProbe {
     accessed.clear();
   }
   platform::Result probeFile(const std::string& path, platform::ProbedFile* file) override;
+  /// Records the path; fails for the paths in unsettable, else sets the path's
+  /// time back by rearmSeconds and adds 1 to its change mark.
+  platform::Result rearmAccessTime(const std::string& path) override;
   std::string takeNotice() override;
   bool takeAccessedFiles(std::vector<std::string>* paths) override;
   /// Records the time-out, then waits on stop as a probe that polls does.
@@ -35,6 +38,11 @@ class FakeAccessProbe : public platform::AccessProbe {
   /// Change marks by path; 0 for a path not listed.
   std::map<std::string, std::uint64_t> changeMarks;
   std::set<std::string> unreadable;
+  /// Files whose access time may not be set back.
+  std::set<std::string> unsettable;
+  std::time_t rearmSeconds = 7200;
+  /// The paths given to rearmAccessTime, in order.
+  std::vector<std::string> rearmed;
   /// Directories whose watch fails.
   std::set<std::string> unwatchable;
   /// The notice that takeNotice() hands out once.

@@ -1,7 +1,9 @@
 #include <poll.h>         // pollfd, POLLIN
 #include <sys/inotify.h>  // inotify_init1(), inotify_add_watch(), inotify_rm_watch(), inotify_event
 #include <linux/magic.h>  // NFS_SUPER_MAGIC, ...
-#include <sys/stat.h>     // stat()
+#include <fcntl.h>        // AT_FDCWD
+#include <sys/stat.h>     // stat(), utimensat()
+#include <sys/statvfs.h>  // statvfs(), ST_NOATIME, ST_RELATIME
 #include <sys/vfs.h>      // statfs()
 #include <time.h>         // clock_gettime(), time()
 #include <unistd.h>       // read(), close(), geteuid(), getegid(), getgroups()
@@ -92,9 +94,7 @@ constexpr std::uint32_t kStopLookMs = 10;
 
 // File systems whose files other machines read without this one being told: on
 // them only the access times, probed at every pass, show those reads.
-bool servesOtherMachines(const std::string& dir) {
-  struct statfs info {};
-  if (statfs(dir.c_str(), &info) != 0) return false;
+bool servesOtherMachines(const struct statfs& info) {
   switch (static_cast<unsigned long>(info.f_type)) {
     case NFS_SUPER_MAGIC:
     case SMB_SUPER_MAGIC:
@@ -108,6 +108,26 @@ bool servesOtherMachines(const std::string& dir) {
     default:
       return false;
   }
+}
+
+// A file system in user space may be a network's (sshfs, rclone): it is both
+// watched, for this machine's opens, and probed at every pass, for the reads of
+// the network's other clients.
+constexpr unsigned long kFuseMagic = 0x65735546;
+
+// What the mount's options mean for access times, once per mount, for a
+// directory whose files are judged by their access times: empty when nothing
+// is to be said.
+std::string accessTimeRuleOf(const std::string& dir, const struct statvfs& mount) {
+  if ((mount.f_flag & ST_NOATIME) != 0) {
+    return dir + " is on a file system mounted noatime: reads leave access times as they are, so a trigger read "
+                 "there is not seen; mount it with relatime";
+  }
+  if ((mount.f_flag & ST_RELATIME) != 0) {
+    return dir + " is on a file system mounted relatime: a read moves an access time only while that is older "
+                 "than the file's last write, so the watcher sets a trigger's access time back after each read";
+  }
+  return std::string();
 }
 
 // What the user can do about a failure to set up notifications.
@@ -146,20 +166,41 @@ class InotifyAccessProbe : public AccessProbe {
   InotifyAccessProbe& operator=(const InotifyAccessProbe&) = delete;
 
   bool watchDirectory(const std::string& dir) override {
-    if (fd_ < 0) return false;
-    if (servesOtherMachines(dir)) {
-      cannotWatch(dir, "a network file system: reads from other machines are not reported");
+    struct statfs kind {};
+    bool known = statfs(dir.c_str(), &kind) == 0;
+    if (fd_ < 0 || (known && servesOtherMachines(kind))) {
+      if (fd_ >= 0) cannotWatch(dir, "a network file system: reads from other machines are not reported");
+      noteAccessTimeRule(dir);
       return false;
     }
     int wd = inotify_add_watch(fd_, dir.c_str(), kWatchedEvents);
     if (wd < 0) {
       cannotWatch(dir, errno);
+      noteAccessTimeRule(dir);
       return false;
     }
     // The same directory reached under two names gets one watch and both names.
     std::vector<std::string>& names = directories_[wd];
     if (std::find(names.begin(), names.end(), dir) == names.end()) names.push_back(dir);
+    if (known && static_cast<unsigned long>(kind.f_type) == kFuseMagic) {
+      cannotWatch(dir, "a file system in user space, maybe a network's: reads from other machines are not reported");
+      noteAccessTimeRule(dir);
+      return false;
+    }
+    notified_.insert(dir);
     return true;
+  }
+
+  Result rearmAccessTime(const std::string& path) override {
+    std::string::size_type slash = path.rfind('/');
+    if (slash != std::string::npos && notified_.count(path.substr(0, slash)) > 0) return Result::success();
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return systemErrorResult(errno);
+    std::time_t back = accessTimeToRearm(info.st_mtime, info.st_atime);
+    if (info.st_atime <= back) return Result::success();
+    timespec times[2] = {{back, 0}, {0, UTIME_OMIT}};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return systemErrorResult(errno);
+    return Result::success();
   }
 
   void discardEvents() override {
@@ -234,6 +275,16 @@ class InotifyAccessProbe : public AccessProbe {
                        why + "): every pass probes every file");
   }
 
+  // For a directory whose files are judged by their access times.
+  void noteAccessTimeRule(const std::string& dir) {
+    struct stat info {};
+    struct statvfs mount {};
+    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+    if (statvfs(dir.c_str(), &mount) != 0 || !mountsTold_.insert(mount.f_fsid).second) return;
+    std::string rule = accessTimeRuleOf(dir, mount);
+    if (!rule.empty()) notices_.push_back(rule);
+  }
+
   void lostWatch(int wd) {
     everyFile_ = true;
     urgent_ = true;
@@ -244,6 +295,7 @@ class InotifyAccessProbe : public AccessProbe {
       notices_.push_back("Access notifications ended for " + names->second.front() +
                          " (removed, moved or unmounted): every pass probes every file; restart to watch again");
     }
+    for (const std::string& name : names->second) notified_.erase(name);
     // A moved directory would go on reporting under its old names.
     inotify_rm_watch(fd_, wd);
     directories_.erase(names);
@@ -317,6 +369,10 @@ class InotifyAccessProbe : public AccessProbe {
   std::unordered_map<int, std::vector<std::string>> directories_;
   // Opens for reading, by the second in which they were learnt of.
   std::unordered_map<std::string, std::time_t> lastOpened_;
+  // Directories (as named to watchDirectory) whose files' opens are reported.
+  std::unordered_set<std::string> notified_;
+  // Mounts (file system ids) whose access-time rule has been told.
+  std::unordered_set<unsigned long> mountsTold_;
   // Opens not yet known to be for reading or writing, by the same second.
   std::unordered_map<std::string, std::time_t> pendingOpens_;
   // Files named by events since the last takeAccessedFiles().

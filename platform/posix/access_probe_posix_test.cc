@@ -1,6 +1,7 @@
 #include <fcntl.h>         // open(), O_NOATIME, AT_FDCWD
 #include <sys/resource.h>  // getrlimit(), setrlimit()
 #include <sys/stat.h>      // utimensat(), stat(), chmod(), mkdir()
+#include <sys/statvfs.h>   // statvfs()
 #include <unistd.h>        // read(), close(), geteuid(), symlink()
 
 #include <gtest/gtest.h>
@@ -179,6 +180,30 @@ TEST_F(AccessProbeContract, TheChangeMarkMovesWithAllButReads) {
   }
 }
 
+// Where reads are judged by access times alone, a time set back moves with each
+// next read, whatever the mount's rule (relatime leaves a time newer than the
+// last write alone); where opens are reported nothing is set.
+TEST_F(AccessProbeContract, AnAccessTimeSetBackMovesWithTheNextRead) {
+  struct stat info {};
+  ASSERT_EQ(stat(path_.c_str(), &info), 0);
+  std::time_t written = info.st_mtime;
+  setAccessTime(path_, std::time(nullptr));
+  for (int read = 0; read < 2; ++read) {
+    ASSERT_TRUE(probe_->rearmAccessTime(path_));
+    std::time_t back = accessTimeOf(path_);
+    EXPECT_LT(back, written) << "read " << read;
+    EXPECT_LT(back, std::time(nullptr) - 3600) << "read " << read;
+    std::ifstream(path_).get();
+    if (read == 0 && accessTimeOf(path_) == back) GTEST_SKIP() << "this mount never moves access times";
+    EXPECT_GE(accessTimeOf(path_), written) << "read " << read;
+  }
+  EXPECT_FALSE(probe_->rearmAccessTime(dir_.file("Kitchen/missing.m3u")));
+  ASSERT_TRUE(probe_->watchDirectory(kitchen_));
+  setAccessTime(path_, kLongAgo + 7);
+  ASSERT_TRUE(probe_->rearmAccessTime(path_));
+  EXPECT_EQ(accessTimeOf(path_), kLongAgo + 7);
+}
+
 TEST_F(AccessProbeContract, OpensInDirectoriesNotWatchedAreNotSeen) {
   readWithoutTouchingAccessTime(path_);
   if (accessTimeOf(path_) != kLongAgo) GTEST_SKIP() << "this system moved the access time on the read";
@@ -263,7 +288,16 @@ TEST_F(AccessProbeContract, WithoutNotificationsTheProbeFallsBackToAccessTimes) 
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 
   EXPECT_FALSE(probe->watchDirectory(kitchen_));
+  EXPECT_FALSE(probe->watchDirectory(dir_.path()));
   EXPECT_NE(probe->takeNotice(), "");
+  // The mount's rule for access times, once for the mount.
+  struct statvfs mount {};
+  ASSERT_EQ(statvfs(kitchen_.c_str(), &mount), 0);
+  if ((mount.f_flag & (ST_NOATIME | ST_RELATIME)) != 0) {
+    std::string rule = probe->takeNotice();
+    const char* option = (mount.f_flag & ST_NOATIME) != 0 ? " mounted noatime: " : " mounted relatime: ";
+    EXPECT_EQ(rule.find(kitchen_ + " is on a file system" + option), 0u) << rule;
+  }
   EXPECT_EQ(probe->takeNotice(), "");
   std::vector<std::string> names;
   EXPECT_FALSE(probe->takeAccessedFiles(&names));

@@ -1,6 +1,7 @@
-#include <windows.h>  // CreateFileA(), GetFileInformationByHandle(Ex)(), RegGetValueA()
+#include <windows.h>  // CreateFileA(), GetFileInformationByHandle(Ex)(), SetFileTime(), RegGetValueA()
 
 #include <cstdint>
+#include <string>
 
 #include "platform/access_probe.h"
 #include "platform/system_error.h"
@@ -18,6 +19,32 @@ bool lastAccessUpdatesSwitchedOff() {
   LSTATUS rc = RegGetValueA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\FileSystem",
                             "NtfsDisableLastAccessUpdate", RRF_RT_REG_DWORD, nullptr, &value, &size);
   return rc == ERROR_SUCCESS && (value & 1) != 0;
+}
+
+// The file system of the volume that holds path ("NTFS", "FAT32", ...); empty
+// when the system does not say.
+std::string fileSystemOf(const std::string& path) {
+  char volume[MAX_PATH + 1] = {};
+  char name[MAX_PATH + 1] = {};
+  if (!GetVolumePathNameA(path.c_str(), volume, sizeof volume)) return std::string();
+  if (!GetVolumeInformationA(volume, nullptr, 0, nullptr, nullptr, nullptr, name, sizeof name)) return std::string();
+  return name;
+}
+
+// What keeps the reads of the files in dir from being seen, in one line; empty
+// when nothing does.
+std::string accessTimeRuleOf(const std::string& dir) {
+  std::string system = fileSystemOf(dir);
+  if (system == "FAT" || system == "FAT32") {
+    return dir + " is on a " + system + " volume, which keeps the day of the last access only: a trigger there is "
+                 "seen once a day at most; put BaseMonitorDir on an NTFS volume";
+  }
+  if (lastAccessUpdatesSwitchedOff()) {
+    return "last-access updates are switched off on this computer (NtfsDisableLastAccessUpdate), so no trigger read "
+           "in " + dir + " is seen: run fsutil behavior set disablelastaccess 0 as administrator, then restart the "
+           "computer";
+  }
+  return std::string();
 }
 
 // A mark that changes with the file's identity (volume, file index), its
@@ -39,15 +66,14 @@ std::uint64_t changeMarkOf(const FILE_BASIC_INFO& times, const BY_HANDLE_FILE_IN
 // the file. The system gives no notice of opens, so every pass asks every file.
 class Win32AccessProbe : public AccessProbe {
  public:
-  Win32AccessProbe() {
-    if (lastAccessUpdatesSwitchedOff()) {
-      notice_ =
-          "last-access updates are switched off on this computer (fsutil behavior query disablelastaccess): "
-          "no opened trigger is seen until they are switched on with fsutil behavior set disablelastaccess 0";
+  // The first directory is BaseMonitorDir: its volume's rule is told.
+  bool watchDirectory(const std::string& dir) override {
+    if (!ruleTold_) {
+      ruleTold_ = true;
+      notice_ = accessTimeRuleOf(dir);
     }
+    return false;
   }
-
-  bool watchDirectory(const std::string&) override { return false; }
   void discardEvents() override {}
 
   Result probeFile(const std::string& path, ProbedFile* probed) override {
@@ -68,6 +94,29 @@ class Win32AccessProbe : public AccessProbe {
     return Result::success();
   }
 
+  // NTFS moves a last-access time only when it is over an hour older than the
+  // access, and a file system of the host under Wine only when it is older than
+  // the last write: set back before both.
+  Result rearmAccessTime(const std::string& path) override {
+    HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return systemErrorResult(static_cast<int>(GetLastError()));
+    FILETIME lastAccess{};
+    FILETIME lastWrite{};
+    bool set = GetFileTime(file, nullptr, &lastAccess, &lastWrite) != 0;
+    if (set) {
+      std::time_t access = secondsOfFileTime(lastAccess);
+      std::time_t back = accessTimeToRearm(secondsOfFileTime(lastWrite), access);
+      FILETIME time{};
+      if (access > back && fileTimeOfSeconds(back, &time)) set = SetFileTime(file, nullptr, &time, nullptr) != 0;
+    }
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!set) return systemErrorResult(static_cast<int>(error));
+    return Result::success();
+  }
+
   std::string takeNotice() override {
     std::string notice;
     notice.swap(notice_);
@@ -76,6 +125,7 @@ class Win32AccessProbe : public AccessProbe {
 
  private:
   std::string notice_;
+  bool ruleTold_ = false;
 };
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "platform/access_probe.h"
 
-#include <windows.h>  // CreateFileA(), MoveFileExA(), Sleep(), ERROR_*
+#include <windows.h>  // CreateFileA(), MoveFileExA(), Reg*(), Sleep(), ERROR_*
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -22,9 +23,10 @@ using testing_support::setLastAccessTime;
 
 TEST(Win32AccessProbe, SeesTheReadOfAnotherProcess) {
   auto probe = platform::createAccessProbe();
+  testing_support::TempDir dir;
+  probe->watchDirectory(dir.path());
   std::string notice = probe->takeNotice();
   if (!notice.empty()) GTEST_SKIP() << notice;
-  testing_support::TempDir dir;
   std::string path = dir.write("!Generate Playlist Based on Song.m3u", "please wait.wav\r\n");
   // Days ago: the system then updates the time at the next read, whatever its
   // rule for repeated reads.
@@ -80,6 +82,73 @@ TEST(Win32AccessProbe, TheChangeMarkMovesWithAllButReads) {
     c.action();
     EXPECT_EQ(changeMarkOf(*probe, path) != before, c.moves) << c.what;
   }
+}
+
+std::time_t lastAccessOf(platform::AccessProbe& probe, const std::string& path) {
+  std::time_t seen = 0;
+  EXPECT_TRUE(probe.lastAccessTime(path, &seen)) << path;
+  return seen;
+}
+
+// A read within the hour (NTFS), or while the time is newer than the last write
+// (the host's relatime under Wine), leaves the time alone; set back, the time
+// moves with the next read, again and again.
+TEST(Win32AccessProbe, AnAccessTimeSetBackMovesWithTheNextRead) {
+  auto probe = platform::createAccessProbe();
+  testing_support::TempDir dir;
+  std::string path = dir.write("!Generate Playlist Based on Song.m3u", "please wait.wav\r\n");
+  std::string reader = dir.file("reader.exe");
+  std::filesystem::copy_file(HELPER_PROGRAM, reader);
+  auto read = [&] { EXPECT_EQ(0, platform::systemProcessRunner().runAndWait({reader, {"read", path}, {}}).exitCode); };
+  ASSERT_TRUE(setLastAccessTime(path, std::time(nullptr) - 3 * 24 * 3600));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(probe->rearmAccessTime(path));
+    std::time_t back = lastAccessOf(*probe, path);
+    EXPECT_LT(back, std::time(nullptr) - 3600) << "read " << i;
+    read();
+    EXPECT_LE(std::abs(std::time(nullptr) - lastAccessOf(*probe, path)), 5) << "read " << i;
+  }
+  EXPECT_EQ(platform::Outcome::kNotFound, probe->rearmAccessTime(dir.file("missing.m3u")).outcome);
+}
+
+// Where last-access updates are off, the first folder watched (BaseMonitorDir)
+// gets the command that switches them on.
+TEST(Win32AccessProbe, LastAccessUpdatesSwitchedOffAreToldWithTheCommand) {
+  const char* key = "SYSTEM\\CurrentControlSet\\Control\\FileSystem";
+  HKEY settings = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &settings,
+                      nullptr) != ERROR_SUCCESS) {
+    GTEST_SKIP() << "the system's file-system settings may not be changed here";
+  }
+  DWORD saved = 0;
+  DWORD size = sizeof saved;
+  bool had = RegQueryValueExA(settings, "NtfsDisableLastAccessUpdate", nullptr, nullptr,
+                              reinterpret_cast<BYTE*>(&saved), &size) == ERROR_SUCCESS;
+  testing_support::TempDir dir;
+  struct {
+    DWORD value;
+    bool told;
+  } cases[] = {{0x80000003u, true}, {1, true}, {0x80000002u, false}, {0, false}};
+  for (const auto& c : cases) {
+    RegSetValueExA(settings, "NtfsDisableLastAccessUpdate", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.value),
+                   sizeof c.value);
+    auto probe = platform::createAccessProbe();
+    EXPECT_EQ(probe->takeNotice(), "");
+    EXPECT_FALSE(probe->watchDirectory(dir.path()));
+    probe->watchDirectory(dir.path());
+    std::string notice = probe->takeNotice();
+    EXPECT_EQ(notice.find("run fsutil behavior set disablelastaccess 0 as administrator") != std::string::npos, c.told)
+        << std::hex << c.value << ": " << notice;
+    EXPECT_EQ(c.told, notice.find(dir.path()) != std::string::npos) << notice;
+    EXPECT_EQ(probe->takeNotice(), "");
+  }
+  if (had) {
+    RegSetValueExA(settings, "NtfsDisableLastAccessUpdate", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&saved),
+                   sizeof saved);
+  } else {
+    RegDeleteValueA(settings, "NtfsDisableLastAccessUpdate");
+  }
+  RegCloseKey(settings);
 }
 
 TEST(Win32AccessProbe, FailsForMissingFilesDirectoriesAndFilesLockedAgainstReading) {
