@@ -26,6 +26,9 @@ struct Monitor {
   SequenceHooks* hooks;
   /// Tick of the last pass that probed every file (the baseline included).
   std::uint32_t lastFullPassTick = 0;
+  /// Whether the probe named the files read at the last pass (every folder
+  /// watched), so that the loop may sleep until the next full pass.
+  bool accessesNamed = false;
   /// Folders named in a warning that a trigger's access time may not be set back.
   std::set<std::string> foldersNotRearmed;
 

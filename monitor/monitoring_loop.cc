@@ -22,6 +22,19 @@ std::uint32_t pollInterval(const Monitor& monitor) {
   return interval > 0 ? static_cast<std::uint32_t>(interval) : 0;
 }
 
+// The pause before the next pass. At rest -- the probe names every file read
+// (every folder is watched) and no sequence runs -- nothing needs a look before
+// the next full pass: the probe ends the wait at an event that may matter.
+std::uint32_t pauseBeforePass(const Monitor& monitor) {
+  std::uint32_t interval = pollInterval(monitor);
+  std::int32_t every = monitor.ctx.settings.AccessTimeFullPassInterval;
+  if (!monitor.accessesNamed || every <= 0) return interval;
+  if (monitor.hooks != nullptr && monitor.hooks->sequenceActive()) return interval;
+  std::uint32_t since = monitor.ctx.clock.ticks() - monitor.lastFullPassTick;
+  std::uint32_t left = since >= static_cast<std::uint32_t>(every) ? 0 : static_cast<std::uint32_t>(every) - since;
+  return std::max(interval, left);
+}
+
 // true when the stop event is set. The wait stands for the pause between two
 // passes, which the probe ends early when a file is opened; when it fails (or
 // there is no event) the pause is slept instead and the event is asked again
@@ -29,7 +42,7 @@ std::uint32_t pollInterval(const Monitor& monitor) {
 // reload, not a stop.
 bool waitForStop(Monitor& monitor) {
   std::shared_ptr<platform::StopEvent> event = std::atomic_load(&monitor.ctx.stopEvent);
-  std::uint32_t interval = pollInterval(monitor);
+  std::uint32_t interval = pauseBeforePass(monitor);
   if (event) {
     platform::WaitResult result = monitor.probe().waitForAccess(*event, interval);
     if (result != platform::WaitResult::kFailed) {
@@ -104,6 +117,7 @@ void checkFile(Monitor& monitor, FileEntry& file) {
 
 bool takeFullPass(Monitor& monitor) {
   bool named = monitor.probe().takeAccessedFiles(&monitor.accessedPaths);
+  monitor.accessesNamed = named;
   logProbeNotices(monitor, "monitorFiles");
   std::uint32_t now = monitor.ctx.clock.ticks();
   std::int32_t every = monitor.ctx.settings.AccessTimeFullPassInterval;

@@ -13,7 +13,9 @@ int monitoringThreadMain(Monitor& monitor);
 
 /// Waits AccessTimePollInterval ms on ctx.stopEvent, then makes one pass, until a
 /// wait reports the event set. The probe ends a wait early when a watched file
-/// is opened (see AccessProbe::waitForAccess). A wait that fails is replaced by
+/// is opened (see AccessProbe::waitForAccess). At rest (the probe named the
+/// files read at the last pass, and no sequence runs) the wait lasts until the
+/// next full pass is due instead. A wait that fails is replaced by
 /// a sleep of the interval, so the loop neither spins nor misses a later stop.
 void monitorFiles(Monitor& monitor);
 

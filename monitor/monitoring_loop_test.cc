@@ -39,7 +39,9 @@ class RecordingHooks : public SequenceHooks {
     calls.push_back("tick");
     if (onTick) onTick(++ticks);
   }
+  bool sequenceActive() override { return active; }
   std::vector<std::string> calls;
+  bool active = false;
   std::function<void(int)> onTick;
   int ticks = 0;
 };
@@ -361,6 +363,8 @@ class ToldOfAccesses : public MonitoringLoop {
   std::vector<std::size_t> passEnds_;
 };
 
+// At rest the loop sleeps until the next full pass; the probe ends the sleep
+// when it has files to name or lost reports.
 TEST_F(ToldOfAccesses, PassesProbeTheNamedFilesInTableOrderAndAllAtTheSafetyPace) {
   const std::string& a = kA;
   const std::string& b = kB;
@@ -373,11 +377,11 @@ TEST_F(ToldOfAccesses, PassesProbeTheNamedFilesInTableOrderAndAllAtTheSafetyPace
         watcher_.probe.times[b] = kBase + 1;
         watcher_.probe.times[c] = kBase + 2;
         break;
-      case 2:  // changed but not named: only a full pass sees it
+      case 2:  // changed but not named: only the full pass, after the sleep, sees it
         watcher_.probe.times[a] = kBase + 3;
         break;
-      case 3:
-        watcher_.clock.advance(1000);  // the safety pass is due
+      case 4:
+        watcher_.probe.accessed = {a};
         break;
       case 5:
         watcher_.probe.dropped = true;  // reports lost: a full pass at once
@@ -388,16 +392,27 @@ TEST_F(ToldOfAccesses, PassesProbeTheNamedFilesInTableOrderAndAllAtTheSafetyPace
   std::vector<std::string> expected = {"c 100%.mp3 a.mp3 b.mp3",  // baseline
                                        "",
                                        "c 100%.mp3 b.mp3",
-                                       "",
                                        "c 100%.mp3 a.mp3 b.mp3",
-                                       "",
+                                       "c 100%.mp3 a.mp3 b.mp3",
+                                       "a.mp3",
                                        "c 100%.mp3 a.mp3 b.mp3",
                                        ""};
   EXPECT_EQ(probedByPass(), expected);
+  // The first pause is the poll interval (nothing named yet); then each lasts
+  // until the full pass is due (the fake probe ends it at once while it has
+  // names or lost reports), and after lost reports the poll interval again.
+  EXPECT_EQ(watcher_.probe.waits, (std::vector<std::uint32_t>{100, 900, 900, 1000, 1000, 1000, 100, 900}));
   EXPECT_EQ(accessLines(), (std::vector<std::string>{"Mon Mar 01 09:05:09 2004 - ACCESS: c 100%.mp3",
                                                      "Mon Mar 01 09:05:08 2004 - ACCESS: b.mp3",
                                                      "Mon Mar 01 09:05:10 2004 - ACCESS: a.mp3"}));
   EXPECT_EQ(watcher_.probe.takes, 7);
+}
+
+// A running sequence needs its tick every poll interval.
+TEST_F(ToldOfAccesses, WhileASequenceRunsThePauseIsThePollInterval) {
+  hooks_.active = true;
+  runPasses(3, [](int) {});
+  EXPECT_EQ(watcher_.probe.waits, (std::vector<std::uint32_t>{100, 100, 100, 100}));
 }
 
 TEST_F(ToldOfAccesses, ASafetyIntervalOfZeroProbesEveryFileEveryPass) {

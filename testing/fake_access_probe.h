@@ -28,9 +28,12 @@ class FakeAccessProbe : public platform::AccessProbe {
   platform::Result rearmAccessTime(const std::string& path) override;
   std::string takeNotice() override;
   bool takeAccessedFiles(std::vector<std::string>* paths) override;
-  /// Records the time-out, then waits on stop as a probe that polls does.
+  /// Records the time-out, then waits on stop as a probe that polls does; a
+  /// probe told of accesses ends the wait at once while it has files to name
+  /// or dropped is set.
   platform::WaitResult waitForAccess(platform::StopEvent& stop, std::uint32_t timeoutMs) override {
     waits.push_back(timeoutMs);
+    if (toldOfAccesses && (!accessed.empty() || dropped)) return stop.wait(0);
     return stop.wait(timeoutMs);
   }
 
