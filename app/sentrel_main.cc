@@ -38,6 +38,18 @@ int usageError(const std::string& error) {
   return code;
 }
 
+// What is wrong with a settings file named on the command line; empty when it
+// can be read. It must be: the defaults in its place would watch another folder
+// than the one meant.
+std::string namedSettingsProblem(const std::string& path) {
+  std::string start = "--config " + path;
+  platform::Result readable = platform::systemFileSystem().canOpenForReading(path);
+  if (readable.outcome == platform::Outcome::kNotFound) return start + ": no such file";
+  if (!readable) return start + ": " + readable.reason;
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(path, ignored) ? std::string() : start + ": not a file";
+}
+
 // Reads the command line; kGoOn when the watcher is to start, otherwise the exit
 // code (help, version, or a wrong line, which is told on standard error).
 int readCommandLine(int argc, char** argv, core::WatcherOptions* options) {
@@ -50,12 +62,7 @@ int readCommandLine(int argc, char** argv, core::WatcherOptions* options) {
     return 0;
   }
   std::error_code ignored;
-  // A settings file that was named must be there: the defaults in its place
-  // would watch another folder than the one meant.
-  if (!options->configPath.empty() && !std::filesystem::is_regular_file(options->configPath, ignored)) {
-    error = "--config " + options->configPath +
-            (std::filesystem::exists(options->configPath, ignored) ? ": not a file" : ": no such file");
-  }
+  if (!options->configPath.empty()) error = namedSettingsProblem(options->configPath);
   if (!options->stateDir.empty() && !std::filesystem::is_directory(options->stateDir, ignored)) {
     error = "--state-dir " + options->stateDir + ": no such folder";
   }

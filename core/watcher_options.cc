@@ -11,7 +11,7 @@ const char kWatcherUsage[] =
     "playlist generator (Vorblend, beside the program). Runs until SIGINT or SIGTERM;\n"
     "SIGHUP reads the settings again and scans BaseMonitorDir afresh.\n"
     "\n"
-    "  -c, --config=FILE      read the settings from FILE, which must exist\n"
+    "  -c, --config=FILE      read the settings from FILE, which must be readable\n"
     "                         (default: sentrel.cfg beside the program)\n"
     "  -s, --state-dir=DIR    keep the lock, job and result files and the log in DIR\n"
     "                         (default: the program's folder)\n"

@@ -63,4 +63,12 @@ code=$?
 kill -TERM $pid; wait $pid
 [ "$code" = 1 ] || fail "root's watcher of nobody's base folder: exit code $code"
 grep -qF "Process $pid (sentrel, user nobody) watches $dir/base;" "$dir/err" || fail "the holder is not named"
+# A settings file named on the command line that may not be read is a usage
+# error, not the defaults.
+printf 'BaseMonitorDir=%s/base\n' "$dir" >"$dir/secret.cfg"
+chmod 600 "$dir/secret.cfg"
+as_nobody "$dir/n/sentrel" --config="$dir/secret.cfg" </dev/null >/dev/null 2>"$dir/err"
+code=$?
+[ "$code" = 2 ] || fail "an unreadable --config file: exit code $code"
+head -1 "$dir/err" | grep -qxF "sentrel: --config $dir/secret.cfg: Permission denied" || fail "unreadable --config"
 echo "PASS"

@@ -3,7 +3,8 @@
 # names the folder: a second watcher of the same players ends with 1, naming the
 # first in its box (standard error, at error priority under the journal) and in
 # its own log, and leaves the first one's log alone. A settings file named on the
-# command line that is not there is a usage error.
+# command line that is not there is a usage error (one that cannot be read too:
+# sentrel_lock_test.sh, as another user).
 set -u
 bin="$1"
 dir=$(mktemp -d)
