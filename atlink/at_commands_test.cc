@@ -15,7 +15,7 @@ namespace atlink {
 namespace {
 
 using testing_support::TestWatcher;
-using Call = std::function<int(core::WatcherContext&)>;
+using Call = std::function<CallResult(core::WatcherContext&)>;
 
 const char kHost[] = "127.0.0.2";
 
@@ -49,13 +49,18 @@ std::string repeated(const std::string& text, int times) {
   return result;
 }
 
+CallResult status(core::WatcherContext& ctx) {
+  std::string reply;
+  return ATGetStatus(ctx, kHost, &reply);
+}
+
 std::vector<PathCase> pathCases() {
   const std::string command200(200, 'c');
   const std::string file296(296, 'f');
   const std::string dots296(296, '.');
   return {
-      {"status", [](auto& ctx) { char r[4096]; return ATGetStatus(ctx, kHost, r, sizeof r); }, "/apigetstatus.asp"},
-      {"empty message", [](auto& ctx) { return ATSetMessage(ctx, kHost, "", nullptr, -1); },
+      {"status", status, "/apigetstatus.asp"},
+      {"empty message", [](auto& ctx) { return ATSetMessage(ctx, kHost, "", "", -1); },
        "/apimsg.asp?line1=+&line2=+"},
       {"choose message",
        [](auto& ctx) {
@@ -88,7 +93,7 @@ TEST(PlayerCalls, SendTheirPathsOnPort80WithAuthorizationExactlyWhenAPasswordIsS
       TestWatcher watcher(network);
       watcher.ctx.settings.ATPassword = password;
       const std::string& path = c.path;
-      EXPECT_EQ(c.call(watcher.ctx), path.empty() ? 1 : 0);
+      EXPECT_EQ(c.call(watcher.ctx).outcome, path.empty() ? CallOutcome::kNotSent : CallOutcome::kDone);
       EXPECT_TRUE(watcher.lines().empty());
       if (path.empty()) {
         EXPECT_TRUE(network.requests.empty());
@@ -105,14 +110,15 @@ TEST(PlayerCalls, SendTheirPathsOnPort80WithAuthorizationExactlyWhenAPasswordIsS
   }
 }
 
-TEST(PlayerCalls, SendOrReceiveFailureGivesOneWithTheCallsLineButLookupFailureGivesZero) {
-  struct Case {
+// How each way of failing reaches the caller: the outcome tells a player that
+// is off or hangs from one that failed once, and the lines say it once each.
+TEST(PlayerCalls, EachNetworkFailureHasItsOutcomeAndItsLines) {
+  struct CallCase {
     const char* name;
     Call call;
     const char* line;
-  } cases[] = {
-      {"status", [](auto& ctx) { char r[64]; return ATGetStatus(ctx, kHost, r, sizeof r); },
-       "[ATGetStatus] Unable to get status from 127.0.0.2"},
+  } calls[] = {
+      {"status", status, "[ATGetStatus] Unable to get status from 127.0.0.2"},
       {"message", [](auto& ctx) { return ATSetMessage(ctx, kHost, "a", "b", 5); },
        "[ATSetMessage] Unable to set message on 127.0.0.2"},
       {"command", [](auto& ctx) { return ATCommand(ctx, kHost, "stop"); },
@@ -120,34 +126,50 @@ TEST(PlayerCalls, SendOrReceiveFailureGivesOneWithTheCallsLineButLookupFailureGi
       {"queue", [](auto& ctx) { return ATQueueFile(ctx, kHost, "list", "x.m3u"); },
        "[ATQueueFile] Unable to queue file on 127.0.0.2"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing_support::FakeNetwork sendFails;
-    sendFails.hosts[kHost].sendFails = true;
-    TestWatcher failed(sendFails);
-    failed.ctx.settings.ATPassword = "s3cret";
-    EXPECT_EQ(c.call(failed.ctx), 1);
-    EXPECT_EQ(failed.lines(), (std::vector<std::string>{
-                                "[httpRequest] send() to 127.0.0.2 port 80 failed, error 10054 (fake error 10054).",
-                                c.line}));
-
-    testing_support::FakeNetwork silent;
-    silent.hosts[kHost].receiveErrorAfterPieces = 0;
-    silent.hosts[kHost].receiveErrorIsTimeout = true;
-    TestWatcher timedOut(silent);
-    EXPECT_EQ(c.call(timedOut.ctx), 1);
-    EXPECT_EQ(timedOut.lines(), (std::vector<std::string>{"[httpRequest] recv() from 127.0.0.2 port 80 timed out: the "
-                                                        "reply did not end within 5000 ms.",
-                                                        c.line}));
-
-    testing_support::FakeNetwork unresolvable;
-    unresolvable.hosts[kHost].resolvable = false;
-    TestWatcher notResolved(unresolvable);
-    EXPECT_EQ(c.call(notResolved.ctx), 0);
-    EXPECT_EQ(notResolved.lines(), std::vector<std::string>{
-                                     "[resolveHostname] ERR: Unable to resolve '127.0.0.2', error 11001 (fake error 11001)"
-       "; name the player's folder after its address or a host name this PC resolves"});
-    for (const std::string& line : failed.lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos);
+  struct FaultCase {
+    const char* name;
+    std::function<void(testing_support::FakeHost&)> arrange;
+    CallOutcome outcome;
+    std::string clientLine;
+    bool callLine;  // the call adds its own line
+  } faults[] = {
+      {"send fails", [](auto& h) { h.sendFails = true; }, CallOutcome::kFailed,
+       "[httpRequest] send() to 127.0.0.2 port 80 failed, error 10054 (fake error 10054).", true},
+      {"reply never ends",
+       [](auto& h) {
+         h.receiveErrorAfterPieces = 0;
+         h.receiveErrorIsTimeout = true;
+       },
+       CallOutcome::kNoAnswer, "[httpRequest] recv() from 127.0.0.2 port 80 timed out: the reply did not end within 5000 ms.",
+       true},
+      {"unresolvable", [](auto& h) { h.resolvable = false; }, CallOutcome::kUnreachable,
+       "[resolveHostname] ERR: Unable to resolve '127.0.0.2', error 11001 (fake error 11001)"
+       "; name the player's folder after its address or a host name this PC resolves",
+       false},
+      {"refused", [](auto& h) { h.refuseConnection = true; }, CallOutcome::kUnreachable,
+       "[httpRequest] ERR: Unable to connect to 127.0.0.2 port 80, error 10061 (fake error 10061)"
+       "; check that the player is on and has that address",
+       false},
+      {"no connection in time", [](auto& h) { h.connectTimesOut = true; }, CallOutcome::kNoAnswer,
+       "[httpRequest] ERR: Unable to connect to 127.0.0.2 port 80, no connection within 5000 ms"
+       "; check that the player is on and has that address",
+       false},
+  };
+  for (const CallCase& c : calls) {
+    for (const FaultCase& f : faults) {
+      SCOPED_TRACE(std::string(c.name) + " / " + f.name);
+      testing_support::FakeNetwork network;
+      f.arrange(network.hosts[kHost]);
+      TestWatcher watcher(network);
+      watcher.ctx.settings.ATPassword = "s3cret";
+      CallResult result = c.call(watcher.ctx);
+      EXPECT_EQ(result.outcome, f.outcome);
+      EXPECT_FALSE(result.reason.empty());
+      std::vector<std::string> expected{f.clientLine};
+      if (f.callLine) expected.push_back(c.line);
+      EXPECT_EQ(watcher.lines(), expected);
+      for (const std::string& line : watcher.lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos);
+    }
   }
 }
 
@@ -155,45 +177,63 @@ TEST(PlayerCalls, StatusReplyIsEmptyWhenNoConnectionIsMade) {
   testing_support::FakeNetwork network;
   network.hosts[kHost].refuseConnection = true;
   TestWatcher watcher(network);
-  char reply[4096] = "old";
-  EXPECT_EQ(ATGetStatus(watcher.ctx, kHost, reply, sizeof reply), 0);
-  EXPECT_STREQ(reply, "");
-  EXPECT_EQ(watcher.lines(), std::vector<std::string>{
-                               "[httpRequest] ERR: Unable to connect to 127.0.0.2 port 80, error 10061 (fake error 10061)"
-       "; check that the player is on and has that address"});
+  std::string reply = "old";
+  EXPECT_EQ(ATGetStatus(watcher.ctx, kHost, &reply).outcome, CallOutcome::kUnreachable);
+  EXPECT_EQ(reply, "");
 }
 
 TEST(PlayerCalls, RepliesLargerThanTheDiscardAreaStillCountAsDone) {
   testing_support::FakeNetwork network;
-  network.hosts[kHost].reply = std::string(700, 'r');
+  network.hosts[kHost].reply = "HTTP/1.0 200 OK\r\n\r\n" + std::string(700, 'r');  // 719 bytes
   network.hosts[kHost].pieceSizes = {300, 300};
   TestWatcher watcher(network);
-  EXPECT_EQ(ATSetMessage(watcher.ctx, kHost, "a", "b", -1), 0);  // 512 bytes: 189 left out
-  EXPECT_EQ(ATCommand(watcher.ctx, kHost, "play"), 0);            // 256 bytes: 445 left out
+  EXPECT_TRUE(ATSetMessage(watcher.ctx, kHost, "a", "b", -1));  // 511 kept: 208 left out
+  EXPECT_TRUE(ATCommand(watcher.ctx, kHost, "play"));            // 255 kept: 464 left out
   const std::string warning =
       "[httpRequest] Warning - more data was received than could be stored in the output buffer";
-  EXPECT_EQ(watcher.lines(), (std::vector<std::string>{warning + " (189 bytes from 127.0.0.2 did not fit)",
-                                                     warning + " (445 bytes from 127.0.0.2 did not fit)"}));
+  EXPECT_EQ(watcher.lines(), (std::vector<std::string>{warning + " (208 bytes from 127.0.0.2 did not fit)",
+                                                     warning + " (464 bytes from 127.0.0.2 did not fit)"}));
 }
 
-TEST(PlayerCalls, ARefusedRequestIsLoggedOncePerCallWithItsStatusLine) {
-  const std::string start = "[ATCommand] Warning: 127.0.0.2 answered ";
+// What the player answers, as a call takes it: only a reply that begins with
+// "HTTP/1.x NNN" is one, and only a 2xx status is done. Every other reply is
+// logged once, with the host and what to do where the user can do something.
+TEST(PlayerCalls, TheRepliesOfAPlayerAsACallTakesThem) {
+  const std::string answered = "[ATCommand] Warning: 127.0.0.2 answered ";
+  const std::string unable = "[ATCommand] Unable to execute command on 127.0.0.2: ";
+  const std::string noStatusLine = unable + "the reply does not begin with a status line HTTP/1.x NNN ('";
   struct Case {
-    const char* reply;
+    std::string reply;
     const char* password;
+    CallOutcome outcome;
     std::string line;  // empty: nothing logged
   } cases[] = {
-      {"HTTP/1.0 200 OK\r\n\r\nError 0 - Success", "pw", ""},
-      {"HTTP/1.1 204 No Content\r\n\r\n", "pw", ""},
-      {"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n", "pw",
-       start + "HTTP/1.0 401 Unauthorized: ATPassword does not match the player's password; correct it in "
-               "/etc/sentrel/sentrel.cfg"},
-      {"HTTP/1.0 401 Unauthorized\r\n\r\n", "",
-       start + "HTTP/1.0 401 Unauthorized: the player wants a password, set ATPassword in /etc/sentrel/sentrel.cfg"},
-      {"HTTP/1.0 404 Not Found\r\n\r\n", "", start + "HTTP/1.0 404 Not Found"},
-      {"HTTP/1.0 503 Busy\x1b[2J\rforged line\n", "", start + "HTTP/1.0 503 Busy?[2J"},
-      {"Error 0 - Success", "", ""},
-      {"", "", ""},
+      {"HTTP/1.0 200 OK\r\n\r\nError 0 - Success", "pw", CallOutcome::kDone, ""},
+      {"HTTP/1.1 204 No Content\r\n\r\n", "pw", CallOutcome::kDone, ""},
+      {"HTTP/1.0 200\r\n\r\n", "", CallOutcome::kDone, ""},
+      {"HTTP/1.0 200", "", CallOutcome::kDone, ""},
+      {"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n", "pw", CallOutcome::kRefused,
+       answered + "HTTP/1.0 401 Unauthorized: ATPassword does not match the player's password; correct it in "
+                  "/etc/sentrel/sentrel.cfg"},
+      {"HTTP/1.0 401 Unauthorized\r\n\r\n", "", CallOutcome::kRefused,
+       answered + "HTTP/1.0 401 Unauthorized: the player wants a password, set ATPassword in /etc/sentrel/sentrel.cfg"},
+      {"HTTP/1.0 403 Forbidden\r\n\r\n", "", CallOutcome::kRefused,
+       answered + "HTTP/1.0 403 Forbidden: the player refuses this PC; check the player's own settings"},
+      {"HTTP/1.0 404 Not Found\r\n\r\n", "", CallOutcome::kRefused,
+       answered + "HTTP/1.0 404 Not Found: this is not a player's page; check that the folder names the player"},
+      {"HTTP/1.0 503 Busy\x1b[2J\rforged line\n", "", CallOutcome::kFailed, answered + "HTTP/1.0 503 Busy?[2J"},
+      {"HTTP/1.0 500 " + std::string(200, 'x'), "", CallOutcome::kFailed,
+       answered + "HTTP/1.0 500 " + std::string(67, 'x')},
+      {"Error 0 - Success", "", CallOutcome::kFailed, noStatusLine + "Error 0 - Success')"},
+      {"garbage\r\n\r\nSourceID=\\\\pc\\music\\a.mp3\r\n", "", CallOutcome::kFailed, noStatusLine + "garbage')"},
+      {"HTTP/1.0 2000000000000000000000 OK\r\n\r\n", "", CallOutcome::kFailed,
+       noStatusLine + "HTTP/1.0 2000000000000000000000 OK')"},
+      {"HTTP/1.0 20 OK\r\n\r\n", "", CallOutcome::kFailed, noStatusLine + "HTTP/1.0 20 OK')"},
+      {"HTTP/2 200 OK\r\n\r\n", "", CallOutcome::kFailed, noStatusLine + "HTTP/2 200 OK')"},
+      {"HTTP/1.0 2x0 OK\r\n\r\n", "", CallOutcome::kFailed, noStatusLine + "HTTP/1.0 2x0 OK')"},
+      {"http/1.0 200 OK\r\n\r\n", "", CallOutcome::kFailed, noStatusLine + "http/1.0 200 OK')"},
+      {"\r\nHTTP/1.0 200 OK\r\n\r\n", "", CallOutcome::kFailed, noStatusLine + "')"},
+      {"", "", CallOutcome::kFailed, unable + "the player closed the connection without a reply"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -204,25 +244,48 @@ TEST(PlayerCalls, ARefusedRequestIsLoggedOncePerCallWithItsStatusLine) {
     watcher.ctx.settings.ATPassword = c.password;
     // The hint names the settings file that was read.
     watcher.ctx.configPath = "/etc/sentrel/sentrel.cfg";
-    EXPECT_EQ(ATCommand(watcher.ctx, kHost, "stop"), 0);
+    CallResult result = ATCommand(watcher.ctx, kHost, "stop");
+    EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(watcher.lines(), c.line.empty() ? std::vector<std::string>() : std::vector<std::string>{c.line});
   }
-  EXPECT_EQ(nonSuccessStatusLine(("HTTP/1.0 500 " + std::string(200, 'x')).c_str()).size(), 80u);
 }
 
-TEST(PlayerCalls, TellWhetherTheExchangeRanOutOfTime) {
+// A status longer than its area would give a SourceID cut short: it is not
+// used, whatever it names.
+TEST(PlayerCalls, AStatusLongerThanItsAreaIsNotUsed) {
+  const std::string head = "HTTP/1.0 200 OK\r\n\r\n[Status]\r\nSourceID=\\\\pc\\music\\";
+  for (std::size_t size : {kMostStatusCharacters, kMostStatusCharacters + 1}) {
+    SCOPED_TRACE(size);
+    testing_support::FakeNetwork network;
+    network.hosts[kHost].reply = head + std::string(size - head.size(), 'x');
+    TestWatcher watcher(network);
+    std::string reply;
+    CallResult result = ATGetStatus(watcher.ctx, kHost, &reply);
+    if (size == kMostStatusCharacters) {
+      EXPECT_TRUE(result);
+      EXPECT_EQ(reply.size(), size);
+      EXPECT_TRUE(watcher.lines().empty());
+      continue;
+    }
+    EXPECT_EQ(result.outcome, CallOutcome::kFailed);
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(watcher.lines(),
+              (std::vector<std::string>{"[httpRequest] Warning - more data was received than could be stored in the "
+                                        "output buffer (1 bytes from 127.0.0.2 did not fit)",
+                                        "[ATGetStatus] Unable to get status from 127.0.0.2: the reply is longer than "
+                                        "4095 characters and is not used"}));
+  }
+}
+
+// A host comes from a folder name: in a call's own lines it is printable too.
+TEST(PlayerCalls, TheHostReachesTheLogPrintable) {
   testing_support::FakeNetwork network;
-  network.hosts["late"].connectTimesOut = true;
-  network.hosts["refused"].refuseConnection = true;
+  const std::string forged = "den\n[ATCommand] forged";
+  network.hosts[forged].reply = "";
   TestWatcher watcher(network);
-  bool timedOut = false;
-  EXPECT_EQ(ATCommand(watcher.ctx, "late", "stop", &timedOut), 0);
-  EXPECT_TRUE(timedOut);
-  EXPECT_EQ(ATCommand(watcher.ctx, "refused", "stop", &timedOut), 0);
-  EXPECT_FALSE(timedOut);
-  timedOut = true;
-  EXPECT_EQ(ATCommand(watcher.ctx, "late", std::string(201, 'c'), &timedOut), 1);
-  EXPECT_FALSE(timedOut);
+  EXPECT_FALSE(ATCommand(watcher.ctx, forged, "stop"));
+  EXPECT_EQ(watcher.lines(), std::vector<std::string>{"[ATCommand] Unable to execute command on den?[ATCommand] forged: "
+                                                      "the player closed the connection without a reply"});
 }
 
 TEST(PlayerCalls, StatusOfARealPlayerOnPort80) {
@@ -232,8 +295,8 @@ TEST(PlayerCalls, StatusOfARealPlayerOnPort80) {
                                     << server.bindError();
   TestWatcher watcher(server.clientNetwork());
   watcher.ctx.settings.ATPassword = "s3cret";
-  char status[4096];
-  EXPECT_EQ(ATGetStatus(watcher.ctx, kHost, status, sizeof status), 0);
+  std::string status;
+  EXPECT_TRUE(ATGetStatus(watcher.ctx, kHost, &status));
   EXPECT_EQ(status, reply);
   EXPECT_EQ(server.request(),
             "GET /apigetstatus.asp HTTP/1.0\r\nAccept: */*\r\nAuthorization: Basic OnMzY3JldA==\r\n\r\n");

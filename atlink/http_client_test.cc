@@ -49,49 +49,46 @@ TEST(HttpRequest, SendsExactlyTheRequestTextWithAuthorizationOnlyWhenCredentials
     LoopbackServer server("127.0.0.1", 0, ServerScript{{"HTTP/1.0 200 OK\r\n\r\nok"}});
     ASSERT_TRUE(server.bound()) << server.bindError();
     TestWatcher watcher(server.clientNetwork());
-    char output[256];
-    int result = httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/apigetstatus.asp", c.user, c.password,
-                             output, sizeof output);
+    HttpReply reply;
+    CallResult result = httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/apigetstatus.asp", c.user,
+                                    c.password, 255, reply);
     EXPECT_EQ(server.request(), c.request);
-    EXPECT_EQ(result, 21);
-    EXPECT_STREQ(output, "HTTP/1.0 200 OK\r\n\r\nok");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(reply.received, 21);
+    EXPECT_EQ(reply.text, "HTTP/1.0 200 OK\r\n\r\nok");
     EXPECT_TRUE(watcher.lines().empty());
   }
 }
 
-TEST(HttpRequest, StoresAtMostSizeMinusOneCharactersAndWarnsOncePerReplyThatDoesNotFit) {
+TEST(HttpRequest, StoresAtMostTheGivenCharactersAndWarnsOncePerReplyThatDoesNotFit) {
   const std::string nulPiece("abc\0def", 7);
   struct Case {
     const char* name;
     std::vector<std::string> pieces;
-    int size;
     std::string stored;
-    int leftOut;  // bytes the warning names; 0: no warning
-    int result;
+    int leftOut;  // bytes the warning names; 0: no warning, the reply not cut
+    int received;
   } cases[] = {
-      {"size - 1 bytes", {pattern(255, 'a')}, 256, pattern(255, 'a'), 0, 255},
-      {"size bytes", {pattern(256, 'a')}, 256, pattern(255, 'a'), 1, 256},
-      {"1,000 bytes in 400/300/300",
-       {pattern(400, 'a'), pattern(300, 'A'), pattern(300, 'a')},
-       256,
-       pattern(255, 'a'),
-       745,
+      {"255 bytes", {pattern(255, 'a')}, pattern(255, 'a'), 0, 255},
+      {"256 bytes", {pattern(256, 'a')}, pattern(255, 'a'), 1, 256},
+      {"1,000 bytes in 400/300/300", {pattern(400, 'a'), pattern(300, 'A'), pattern(300, 'a')}, pattern(255, 'a'), 745,
        1000},
-      {"overflow in the second piece", {pattern(200, 'a'), pattern(100, 'A')}, 256,
-       pattern(200, 'a') + pattern(55, 'A'), 45, 300},
-      {"NUL inside a piece", {nulPiece, "ghi"}, 256, "abcghi", 0, 10},
-      {"one byte", {"x"}, 256, "x", 0, 1},
-      {"nothing", {}, 256, "", 0, 0},
+      {"overflow in the second piece", {pattern(200, 'a'), pattern(100, 'A')}, pattern(200, 'a') + pattern(55, 'A'),
+       45, 300},
+      {"NUL inside a piece", {nulPiece, "ghi"}, "abcghi", 0, 10},
+      {"one byte", {"x"}, "x", 0, 1},
+      {"nothing", {}, "", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer server("127.0.0.1", 0, ServerScript{c.pieces});
     ASSERT_TRUE(server.bound()) << server.bindError();
     TestWatcher watcher(server.clientNetwork());
-    std::vector<char> output(c.size, '#');
-    int result = httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/", "", "", output.data(), c.size);
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(std::string(output.data()), c.stored);
+    HttpReply reply;
+    EXPECT_TRUE(httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/", "", "", 255, reply));
+    EXPECT_EQ(reply.received, c.received);
+    EXPECT_EQ(reply.text, c.stored);
+    EXPECT_EQ(reply.cut, c.leftOut > 0);
     std::vector<std::string> expected;
     if (c.leftOut > 0) {
       expected.push_back(std::string(kWarning) + " (" + std::to_string(c.leftOut) + " bytes from 127.0.0.1 did not fit)");
@@ -106,13 +103,14 @@ TEST(HttpRequest, ReceiveErrorAfterTwoPiecesKeepsWhatWasStored) {
   LoopbackServer server("127.0.0.1", 0, script);
   ASSERT_TRUE(server.bound()) << server.bindError();
   TestWatcher watcher(server.clientNetwork());
-  char output[256];
-  int result = httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/", "", "", output, sizeof output);
+  HttpReply reply;
+  CallResult result = httpRequest(watcher.ctx, "127.0.0.1", server.port(), "/", "", "", 255, reply);
   // Wine closes a socket gracefully before it resets it; the fake network's
   // receive error below covers that case there.
-  if (result == 13 && watcher.lines().empty()) GTEST_SKIP() << "the connection was closed without a reset";
-  EXPECT_EQ(result, -1);
-  EXPECT_STREQ(output, "first;second;");
+  if (result && watcher.lines().empty()) GTEST_SKIP() << "the connection was closed without a reset";
+  EXPECT_EQ(result.outcome, CallOutcome::kFailed);
+  EXPECT_TRUE(reply.connected);
+  EXPECT_EQ(reply.text, "first;second;");
   ASSERT_EQ(watcher.lines().size(), 1u);
   // The system's code for the reset, then its words for it.
   const std::string start = "[httpRequest] recv() from 127.0.0.1 port " + std::to_string(server.port()) + " failed, error ";
@@ -137,23 +135,21 @@ TEST(HttpRequest, OneTimeLimitBoundsTheWholeExchange) {
     core::WatcherContext ctx({platform::systemClock(), watcher.files, watcher.probe, server.clientNetwork(),
                               watcher.processes},
                              watcher.log);
-    HttpCall call;
-    call.limitMs = 300;
-    char output[256] = "old";
+    HttpReply reply;
     std::uint32_t start = platform::systemClock().ticks();
-    EXPECT_EQ(httpRequest(ctx, "127.0.0.1", server.port(), "/", "", "", output, sizeof output, &call), -1);
+    CallResult result = httpRequest(ctx, "127.0.0.1", server.port(), "/", "", "", 255, reply, 300);
     std::uint32_t spent = platform::systemClock().ticks() - start;
     EXPECT_GE(spent, 300u);
     EXPECT_LT(spent, 1000u);
-    EXPECT_TRUE(call.timedOut);
-    EXPECT_EQ(std::string(output), script.silent ? "" : std::string(strlen(output), 'x'));
+    EXPECT_EQ(result.outcome, CallOutcome::kNoAnswer);
+    EXPECT_EQ(reply.text, script.silent ? "" : std::string(reply.text.size(), 'x'));
     EXPECT_EQ(watcher.lines(), std::vector<std::string>{"[httpRequest] recv() from 127.0.0.1 port " +
                                                       std::to_string(server.port()) +
                                                       " timed out: the reply did not end within 300 ms."});
   }
 }
 
-TEST(HttpRequest, FailuresBeforeTheRequestGiveOneWithEmptyOutput) {
+TEST(HttpRequest, AHostThatIsNotKnownOrRefusesTheConnectionIsUnreachable) {
   testing_support::SocketLibrary sockets;
   platform::Network& network = platform::systemNetwork();
   std::uint32_t loopback = network.lookupHost("127.0.0.1").addresses.at(0);
@@ -184,10 +180,15 @@ TEST(HttpRequest, FailuresBeforeTheRequestGiveOneWithEmptyOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
     TestWatcher watcher(platform::systemNetwork());
-    char output[64] = "old";
-    EXPECT_EQ(httpRequest(watcher.ctx, c.host, c.port, "/", "", "", output, sizeof output), 1);
-    EXPECT_STREQ(output, "");
+    HttpReply reply;
+    CallResult result = httpRequest(watcher.ctx, c.host, c.port, "/", "", "", 63, reply);
+    EXPECT_EQ(result.outcome, CallOutcome::kUnreachable);
+    EXPECT_FALSE(reply.connected);
+    EXPECT_EQ(reply.text, "");
     ASSERT_EQ(watcher.lines().size(), 1u);
+    // The result's reason is the line without its tag.
+    const std::string& line = watcher.lines()[0];
+    EXPECT_EQ(line.substr(line.size() - result.reason.size()), result.reason);
     EXPECT_EQ(watcher.lines()[0].substr(0, c.line.size()), c.line);
     if (c.line.back() == ' ') {
       // The number, the system's words for it in brackets, then what to do.
@@ -198,28 +199,19 @@ TEST(HttpRequest, FailuresBeforeTheRequestGiveOneWithEmptyOutput) {
   }
 }
 
-TEST(HttpRequest, MissingOutputGivesMinusOneWithoutLookupOrLog) {
-  testing_support::FakeNetwork network;
-  TestWatcher watcher(network);
-  char output[4];
-  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, "/", "", "", nullptr, 256), -1);
-  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, "/", "", "", output, 0), -1);
-  EXPECT_TRUE(network.lookups.empty());
-  EXPECT_TRUE(watcher.lines().empty());
-}
-
 TEST(HttpRequest, ARequestThatDoesNotFitIsSentNowhere) {
   testing_support::FakeNetwork network;
   TestWatcher watcher(network);
   // "GET " + path + " HTTP/1.0\r\nAccept: */*\r\n\r\n" has 4,095 characters for
   // a path of 4,065.
   const std::string fits(4065, 'a');
-  char output[64];
-  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, fits, "", "", output, sizeof output), 0);
+  HttpReply reply;
+  EXPECT_TRUE(httpRequest(watcher.ctx, "127.0.0.2", 80, fits, "", "", 63, reply));
   ASSERT_EQ(network.requests.size(), 1u);
   EXPECT_EQ(network.requests[0].bytes.size(), 4095u);
 
-  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, fits + "a", "", "secret", output, sizeof output), -1);
+  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, fits + "a", "", "secret", 63, reply).outcome,
+            CallOutcome::kFailed);
   EXPECT_EQ(network.requests.size(), 1u);
   EXPECT_EQ(network.lookups.size(), 1u);
   ASSERT_EQ(watcher.lines().size(), 1u);
@@ -231,22 +223,23 @@ TEST(HttpRequest, ShortSendsAreCompletedByFurtherSends) {
   network.hosts["127.0.0.2"].sendPieceLimit = 7;
   network.replyFor["127.0.0.2"] = "reply";
   TestWatcher watcher(network);
-  char output[64];
-  EXPECT_EQ(httpRequest(watcher.ctx, "127.0.0.2", 80, "/apicmd.asp?cmd=play", "", "pw", output, sizeof output), 5);
+  HttpReply reply;
+  EXPECT_TRUE(httpRequest(watcher.ctx, "127.0.0.2", 80, "/apicmd.asp?cmd=play", "", "pw", 63, reply));
+  EXPECT_EQ(reply.received, 5);
   ASSERT_EQ(network.requests.size(), 1u);
   EXPECT_EQ(network.requests[0].bytes,
             "GET /apicmd.asp?cmd=play HTTP/1.0\r\nAccept: */*\r\nAuthorization: Basic OnB3\r\n\r\n");
   EXPECT_EQ(network.requests[0].port, 80);
-  EXPECT_STREQ(output, "reply");
+  EXPECT_EQ(reply.text, "reply");
 }
 
-TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsResultAndLine) {
+TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsOutcomeAndLine) {
   struct Case {
     const char* name;
     testing_support::FakeHost host;
     bool socketFails;
-    int result;
-    bool timedOut;
+    CallOutcome outcome;
+    bool connected;
     const char* line;
   };
   auto host = [](auto change) {
@@ -256,27 +249,28 @@ TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsResultAndLine) {
     return h;
   };
   Case cases[] = {
-      {"connect time-out", host([](auto& h) { h.connectTimesOut = true; }), false, 1, true,
+      {"connect time-out", host([](auto& h) { h.connectTimesOut = true; }), false, CallOutcome::kNoAnswer, false,
        "[httpRequest] ERR: Unable to connect to player port 80, no connection within 5000 ms"
        "; check that the player is on and has that address"},
-      {"refused", host([](auto& h) { h.refuseConnection = true; }), false, 1, false,
+      {"refused", host([](auto& h) { h.refuseConnection = true; }), false, CallOutcome::kUnreachable, false,
        "[httpRequest] ERR: Unable to connect to player port 80, error 10061 (fake error 10061)"
        "; check that the player is on and has that address"},
-      {"no socket", host([](auto&) {}), true, 1, false,
+      {"no socket", host([](auto&) {}), true, CallOutcome::kFailed, false,
        "[httpRequest] ERR: Unable to allocate socket, error 10024 (fake error 10024)"},
-      {"send failure", host([](auto& h) { h.sendFails = true; }), false, -1, false,
+      {"send failure", host([](auto& h) { h.sendFails = true; }), false, CallOutcome::kFailed, true,
        "[httpRequest] send() to player port 80 failed, error 10054 (fake error 10054)."},
-      {"send time-out", host([](auto& h) { h.sendTimesOut = true; }), false, -1, true,
+      {"send time-out", host([](auto& h) { h.sendTimesOut = true; }), false, CallOutcome::kNoAnswer, true,
        "[httpRequest] send() to player port 80 timed out: the request was not taken within 5000 ms."},
       {"receive time-out", host([](auto& h) { h.receiveErrorAfterPieces = 0; h.receiveErrorIsTimeout = true; }),
-       false, -1, true, "[httpRequest] recv() from player port 80 timed out: the reply did not end within 5000 ms."},
-      {"unresolvable", host([](auto& h) { h.resolvable = false; }), false, 1, false,
+       false, CallOutcome::kNoAnswer, true,
+       "[httpRequest] recv() from player port 80 timed out: the reply did not end within 5000 ms."},
+      {"unresolvable", host([](auto& h) { h.resolvable = false; }), false, CallOutcome::kUnreachable, false,
        "[resolveHostname] ERR: Unable to resolve 'player', error 11001 (fake error 11001)"
        "; name the player's folder after its address or a host name this PC resolves"},
-      {"name service silent", host([](auto& h) { h.lookupHangs = true; }), false, 1, true,
+      {"name service silent", host([](auto& h) { h.lookupHangs = true; }), false, CallOutcome::kNoAnswer, false,
        "[resolveHostname] ERR: Unable to resolve 'player', the name service did not answer within 5000 ms"
        "; name the player's folder after its address or a host name this PC resolves"},
-      {"address 0", host([](auto& h) { h.lookupGivesZero = true; }), false, 1, false,
+      {"address 0", host([](auto& h) { h.lookupGivesZero = true; }), false, CallOutcome::kUnreachable, false,
        "[resolveHostname] ERR: Unable to resolve 'player'"
        "; name the player's folder after its address or a host name this PC resolves"},
   };
@@ -286,11 +280,11 @@ TEST(HttpRequest, EachTimeLimitAndSocketFailureHasItsResultAndLine) {
     network.hosts["player"] = c.host;
     network.socketCreationFails = c.socketFails;
     TestWatcher watcher(network);
-    char output[64] = "old";
-    HttpCall call;
-    EXPECT_EQ(httpRequest(watcher.ctx, "player", 80, "/", "", "", output, sizeof output, &call), c.result);
-    EXPECT_STREQ(output, "");
-    EXPECT_EQ(call.timedOut, c.timedOut);
+    HttpReply reply;
+    CallResult result = httpRequest(watcher.ctx, "player", 80, "/", "", "", 63, reply);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(reply.connected, c.connected);
+    EXPECT_EQ(reply.text, "");
     EXPECT_EQ(watcher.lines(), std::vector<std::string>{c.line});
   }
 }
@@ -301,13 +295,29 @@ TEST(HttpRequest, FakeReceiveErrorAfterTwoPiecesKeepsThem) {
   network.hosts["player"].pieceSizes = {3, 3};
   network.hosts["player"].receiveErrorAfterPieces = 2;
   TestWatcher watcher(network);
-  char output[64];
-  EXPECT_EQ(httpRequest(watcher.ctx, "player", 80, "/", "", "", output, sizeof output), -1);
-  EXPECT_STREQ(output, "abcdef");
+  HttpReply reply;
+  EXPECT_EQ(httpRequest(watcher.ctx, "player", 80, "/", "", "", 63, reply).outcome, CallOutcome::kFailed);
+  EXPECT_EQ(reply.text, "abcdef");
   EXPECT_EQ(watcher.lines(),
             std::vector<std::string>{"[httpRequest] recv() from player port 80 failed, error 10054 (fake error 10054)."});
   ASSERT_EQ(network.requests.size(), 1u);
   EXPECT_EQ(network.requests[0].host, "player");
+}
+
+// A host comes from a folder name, which anyone who may write the share chooses:
+// in the log it can neither end a line nor forge another.
+TEST(HttpRequest, AHostNameReachesTheLogPrintable) {
+  testing_support::FakeNetwork network;
+  const std::string forged = "kitchen\n[resolveHostname] forged\r\x1b[2J";
+  network.hosts[forged].refuseConnection = true;
+  TestWatcher watcher(network);
+  HttpReply reply;
+  EXPECT_EQ(httpRequest(watcher.ctx, forged, 80, "/", "", "", 63, reply).outcome, CallOutcome::kUnreachable);
+  network.hosts[forged].resolvable = false;
+  EXPECT_EQ(httpRequest(watcher.ctx, forged, 80, "/", "", "", 63, reply).outcome, CallOutcome::kUnreachable);
+  ASSERT_EQ(watcher.lines().size(), 2u);
+  EXPECT_NE(watcher.lines()[0].find("to kitchen?[resolveHostname] forged??[2J port 80"), std::string::npos);
+  EXPECT_NE(watcher.lines()[1].find("resolve 'kitchen?[resolveHostname] forged??[2J'"), std::string::npos);
 }
 
 TEST(ResolveHostname, WithoutAStartedSocketLibraryTheLookupFails) {
@@ -315,7 +325,10 @@ TEST(ResolveHostname, WithoutAStartedSocketLibraryTheLookupFails) {
   notStarted.hosts["127.0.0.2"].resolvable = false;
   notStarted.hosts["127.0.0.2"].lookupError = 10093;
   TestWatcher watcher(notStarted);
-  EXPECT_EQ(resolveHostname(watcher.ctx, "127.0.0.2"), 0u);
+  std::uint32_t address = 1;
+  EXPECT_EQ(resolveHostname(watcher.ctx, "127.0.0.2", kPlayerCallLimitMs, &address).outcome,
+            CallOutcome::kUnreachable);
+  EXPECT_EQ(address, 0u);
   EXPECT_EQ(watcher.lines(), std::vector<std::string>{
                                  "[resolveHostname] ERR: Unable to resolve '127.0.0.2', error 10093 (fake error 10093)"
        "; name the player's folder after its address or a host name this PC resolves"});

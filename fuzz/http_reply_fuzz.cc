@@ -1,11 +1,12 @@
 // A player's status reply, arriving in pieces through the fake network, as the
 // song check reads it: the HTTP client stores it, the status line is looked at and
-// the SourceID field is taken from it. Properties: the client writes nothing
-// beyond the area it is given (the area is exactly that size), stores each piece
-// up to its first NUL byte and the whole reply up to size - 1 characters, counts
-// every byte, warns once when the reply did not fit; the status line and every
-// log line hold no control character; the SourceID value holds no line end and
-// stands in the stored reply; the match name is the path below \\server\share.
+// the SourceID field is taken from it. Properties: the client stores each piece
+// up to its first NUL byte and the whole reply up to the most characters it is
+// given, counts every byte, warns once when the reply did not fit; the status
+// call is done exactly for a whole reply whose first line is "HTTP/1.x 2NN" and
+// leaves nothing behind otherwise; every log line holds no control character;
+// the SourceID value holds no line end and stands in the stored reply; the match
+// name is the path below \\server\share.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -26,14 +27,14 @@ const char kPlayer[] = "127.0.0.2";
 // The most bytes one receive call takes: the request area less its terminator.
 constexpr std::size_t kMostPieceBytes = 4095;
 
-// What the client is to store of reply in an area of size bytes.
-std::string storedText(const std::string& reply, const std::vector<std::size_t>& pieces, std::size_t size) {
+// What the client is to store of reply when it keeps at most most characters.
+std::string storedText(const std::string& reply, const std::vector<std::size_t>& pieces, std::size_t most) {
   std::string stored;
   std::size_t at = 0;
   for (std::size_t piece : pieces) {
     if (at >= reply.size()) break;
     std::string bytes = reply.substr(at, piece);
-    std::size_t room = at < size - 1 ? size - 1 - at : 0;
+    std::size_t room = at < most ? most - at : 0;
     std::string kept = bytes.substr(0, room);
     stored += kept.substr(0, kept.find('\0'));
     at += bytes.size();
@@ -57,7 +58,7 @@ void checkMatchName(const std::string& sourceId) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  const std::size_t areaSize = input.ConsumeIntegralInRange<std::size_t>(1, 8192);
+  const std::size_t most = input.ConsumeIntegralInRange<std::size_t>(0, 8191);
   std::vector<std::size_t> pieces(input.ConsumeIntegralInRange<std::size_t>(0, 8));
   for (std::size_t& piece : pieces) piece = input.ConsumeIntegralInRange<std::size_t>(1, kMostPieceBytes);
   const std::string reply = input.ConsumeRemainingBytesAsString();
@@ -68,25 +69,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing_support::TestWatcher w;
   w.network.hosts[kPlayer].reply = reply;
   w.network.hosts[kPlayer].pieceSizes = pieces;
-  std::vector<char> area(areaSize);
-  fuzz::check(atlink::ATGetStatus(w.ctx, kPlayer, area.data(), static_cast<int>(areaSize)) == 0,
+  atlink::HttpReply received;
+  fuzz::check(static_cast<bool>(atlink::httpRequest(w.ctx, kPlayer, 80, "/apigetstatus.asp", "", "", most, received)),
               "a reply that ends with the connection is a done exchange");
-
-  fuzz::check(std::memchr(area.data(), '\0', areaSize) != nullptr, "the stored reply is terminated text");
-  const std::string stored(area.data());
-  fuzz::check(stored == storedText(reply, pieces, areaSize),
-              "each piece is stored up to its NUL byte, the reply up to size - 1 characters");
-
+  fuzz::check(received.text == storedText(reply, pieces, most),
+              "each piece is stored up to its NUL byte, the reply up to the most characters");
+  fuzz::check(received.received == static_cast<std::int64_t>(reply.size()), "every byte is counted");
+  fuzz::check(received.cut == (reply.size() > most), "a reply is cut exactly when it does not fit");
   int warnings = 0;
   for (const std::string& line : w.lines()) warnings += line.rfind("[httpRequest] Warning - more data", 0) == 0;
-  fuzz::check(warnings == (reply.size() >= areaSize ? 1 : 0), "one warning for a reply that does not fit, none else");
-  fuzz::checkLogLines(w.lines());
+  fuzz::check(warnings == (reply.size() > most ? 1 : 0), "one warning for a reply that does not fit, none else");
 
-  std::string status = atlink::nonSuccessStatusLine(area.data());
-  fuzz::check(!fuzz::holdsControlCharacter(status), "the status line for the log holds no control character");
-  fuzz::check(status.empty() || (status.size() >= 12 && status.size() <= 80 && status.compare(0, 5, "HTTP/") == 0 &&
-                                  status[9] != '2'),
-              "only a status line that is not 2xx is reported, at most 80 characters of it");
+  testing_support::TestWatcher call;
+  call.network.hosts[kPlayer].reply = reply;
+  call.network.hosts[kPlayer].pieceSizes = pieces;
+  std::string stored = "old";
+  atlink::CallResult result = atlink::ATGetStatus(call.ctx, kPlayer, &stored);
+  int code = atlink::replyStatusCode(storedText(reply, pieces, atlink::kMostStatusCharacters));
+  bool whole = reply.size() <= atlink::kMostStatusCharacters;
+  fuzz::check(code == -1 || (code >= 0 && code <= 999), "a status code has three digits");
+  fuzz::check(static_cast<bool>(result) == (whole && code / 100 == 2 && !reply.empty()),
+              "the status call is done exactly for a whole reply with a 2xx status line");
+  fuzz::check(result || stored.empty(), "a failed status call leaves no reply behind");
+  fuzz::check(result || call.lines().size() >= 1, "a failed status call is logged");
+  fuzz::checkLogLines(w.lines());
+  fuzz::checkLogLines(call.lines());
 
   std::optional<std::string> sourceId = sequence::sourceIdOf(stored);
   if (!sourceId) return 0;

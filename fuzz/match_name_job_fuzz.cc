@@ -16,6 +16,7 @@
 #include "generator/job_file.h"
 #include "generator/result_file.h"
 #include "sequence/generation_sequence.h"
+#include "testing/fake_background_calls.h"
 #include "testing/test_watcher.h"
 
 namespace {
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   w.processes.installed.push_back(kProgramDir + s.PlaylistGeneratorFilename);
   const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n[Status]\r\nState=Playing\r\nSourceID=" +
                             sourceId + "\r\n[End Status]\r\n";
-  w.network.replyFor[kPlayer] = reply;
+  // Nothing plays when the sequence begins; the song is started afterwards.
+  w.network.replyFor[kPlayer] = "HTTP/1.0 200 OK\r\n\r\n[Status]\r\nState=Stopped\r\nSourceID=\r\n[End Status]\r\n";
 
   std::optional<generator::GeneratorJob> read;
   w.processes.onRun = [&](const testing_support::FakeProcessStart& start) {
@@ -54,13 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(generator::readGeneratorJobFile(w.files, start.args[0], &job).ok, "the generator reads its job");
     read = job;
   };
+  testing_support::FakeBackgroundCalls background;
+  sequence::Players players(w.ctx, background);
   sequence::GenerationSequence sequence;
   sequence::logAccessTrigger(w.ctx, sequence,
                              s.BaseMonitorDir + "/" + kPlayer + "/" + s.PlaylistTriggerFilename);
+  sequence::serveTriggers(w.ctx, sequence, players);
   // Lines the value brought along may have moved the trigger or the player.
   if (sequence.active != 1 || sequence.host != kPlayer) return 0;
+  w.network.replyFor[kPlayer] = reply;
   w.clock.advance(static_cast<std::uint32_t>(s.DelayBeforeSongCheck) + 1);
-  sequence::handlePlaylistUI(w.ctx, sequence);
+  sequence::handlePlaylistUI(w.ctx, sequence, players);
   fuzz::checkLogLines(w.lines());
   if (!read) return 0;
 

@@ -134,6 +134,7 @@ int monitoringThreadMain(Monitor& monitor) {
   checkMonitoredFileExistence(monitor);
   initAccessTimes(monitor);
   monitorFiles(monitor);
+  if (monitor.hooks != nullptr) monitor.hooks->afterMonitoring();
   std::atomic_store(&monitor.ctx.stopEvent, std::shared_ptr<platform::StopEvent>());
   return 0;
 }

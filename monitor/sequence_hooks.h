@@ -16,6 +16,9 @@ class SequenceHooks {
   /// true while a generation sequence runs: the settings are not read again
   /// meanwhile.
   virtual bool sequenceActive() { return false; }
+  /// Once the monitoring loop has ended, before the thread does: what the
+  /// sequence still has under way ends first.
+  virtual void afterMonitoring() {}
 };
 
 }  // namespace monitor

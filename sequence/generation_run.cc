@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/stop_event.h"
 #include "sequence/generation_sequence.h"
+#include "sequence/generator_lines.h"
 #include "sequence/player_step.h"
 
 namespace sequence {
@@ -19,7 +20,7 @@ const char kFailedLine1[] = "Playlist generation failed:";
 
 // The hard failures end the sequence: the player is told and the user starts over.
 void endWithFailure(GenerationSequence& sequence, PlayerStep& step, const char* line2) {
-  step.message(sequence.host, kFailedLine1, line2, 5);
+  step.message(kFailedLine1, line2, 5);
   sequence.active = 0;
 }
 
@@ -27,8 +28,8 @@ void endWithFailure(GenerationSequence& sequence, PlayerStep& step, const char* 
 void tellNotMixable(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step,
                     const std::string& sourceId) {
   const core::Settings& s = ctx.settings;
-  sequence.failedSourceId = sourceId;
-  step.message(sequence.host, s.MsgLine1Failed, s.MsgLine2Failed, s.MsgDelayFailed);
+  sequence.notChosen = sourceId;
+  step.message(s.MsgLine1Failed, s.MsgLine2Failed, s.MsgDelayFailed);
 }
 
 // true when the watcher has been asked to stop.
@@ -42,14 +43,15 @@ bool stopRequested(core::WatcherContext& ctx) {
 platform::ProcessEnd runGenerator(core::WatcherContext& ctx, const std::string& jobPath) {
   std::string program = ctx.programDir + ctx.settings.PlaylistGeneratorFilename;
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Generating playlist via %s", program.c_str());
-  // What the generator has to say (its message boxes) arrives on its standard error.
-  platform::ProcessRequest request{program, {jobPath}, [&ctx](const std::string& line) {
-    core::logWarning(ctx, "[generatePlaylist] %s", core::printableText(line).c_str());
-  }};
+  // What the generator has to say (its message boxes) arrives on its standard
+  // error; a generator that floods it does not flood the log.
+  GeneratorLines lines(ctx);
+  platform::ProcessRequest request{program, {jobPath}, [&lines](const std::string& line) { lines.add(line); }};
   std::int32_t limit = ctx.settings.PlaylistGeneratorTimeout;
   request.timeLimitMs = limit > 0 ? static_cast<std::uint32_t>(limit) : 0;
   request.stopRequested = [&ctx] { return stopRequested(ctx); };
   platform::ProcessResult run = ctx.processes.runAndWait(request);
+  lines.finish();
   if (!run.started()) {
     core::logMessage(ctx, "[generatePlaylist] Error: Unable to start %s: %s; PlaylistGeneratorFilename names it, in "
                      "the watcher's folder", program.c_str(), run.reason.c_str());
@@ -80,30 +82,32 @@ void playGeneratedPlaylist(core::WatcherContext& ctx, GenerationSequence& sequen
   const core::Settings& s = ctx.settings;
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Successfully created playlist!");
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Queuing the playlist");
-  step.queueFile(sequence.host, "list", s.PlaylistOutputBaseFilename);
+  step.queueFile("list", s.PlaylistOutputBaseFilename);
+  if (!step.going()) return;
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing play command");
-  step.message(sequence.host, s.MsgLine1Successful, s.MsgLine2Successful, s.MsgDelaySuccessful);
-  step.command(sequence.host, "play");
+  step.message(s.MsgLine1Successful, s.MsgLine2Successful, s.MsgDelaySuccessful);
+  step.command("play");
   sequence.active = 0;
 }
 
 // Stop, clear and the generation message: the player is ready for the run. false
-// when the player did not answer in time: the run then goes no further.
-bool preparePlayer(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step,
-                   const std::string& sourceId) {
+// when the player is lost: the run then goes no further.
+bool preparePlayer(core::WatcherContext& ctx, PlayerStep& step, const std::string& sourceId) {
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing stop command");
-  step.command(sequence.host, "stop");
+  step.command("stop");
+  if (!step.going()) return false;
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Issuing clear command");
-  step.command(sequence.host, "clear");
+  step.command("clear");
+  if (!step.going()) return false;
   core::logMessage(ctx, "[generatePlaylist] Playlist generation: Setting 'generation' message");
   std::string fileName(monitor::baseName(sourceId));
-  step.message(sequence.host, "Generating playlist from:", fileName, 10);
-  return !step.timedOut(sequence.host);
+  step.message("Generating playlist from:", fileName, 10);
+  return step.going();
 }
 
 void runGeneration(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step,
                    const std::string& type, const std::string& sourceId) {
-  if (!preparePlayer(ctx, sequence, step, sourceId)) return;
+  if (!preparePlayer(ctx, step, sourceId)) return;
 
   // A source id without a share part (nothing playing, an internet stream) would
   // match the first song of any library: it is no song to mix.
@@ -174,15 +178,15 @@ std::optional<std::string> matchName(const std::string& sourceId) {
   return sourceId.substr(share + 1);
 }
 
-void generatePlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, const std::string& type,
-                      const std::string& sourceId) {
+void generatePlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, Players& players,
+                      const std::string& type, const std::string& sourceId) {
   if (type != "song") {
     core::logMessage(ctx, "[generatePlaylist] ERROR - unknown playlist type %s", type.c_str());
     return;
   }
-  PlayerStep step(ctx, "generatePlaylist");
+  PlayerStep step(ctx, players, sequence.host, "generatePlaylist");
   runGeneration(ctx, sequence, step, type, sourceId);
-  endIfPlayerHung(ctx, sequence, step, "generatePlaylist");
+  endIfPlayerLost(ctx, sequence, step, "generatePlaylist");
 }
 
 }  // namespace sequence

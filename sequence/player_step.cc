@@ -1,78 +1,67 @@
 #include "sequence/player_step.h"
 
-#include <algorithm>
-
 #include "atlink/at_commands.h"
-#include "atlink/http_client.h"
+#include "core/event_log.h"
 #include "sequence/generation_sequence.h"
+#include "sequence/players.h"
 
 namespace sequence {
 namespace {
 
-bool holds(const std::vector<std::string>& hosts, const std::string& host) {
-  return std::find(hosts.begin(), hosts.end(), host) != hosts.end();
+// true when result shows that the player cannot take part in the sequence: the
+// same would come of every further call.
+bool losesPlayer(const atlink::CallResult& result) {
+  return result.outcome == atlink::CallOutcome::kNoAnswer || result.outcome == atlink::CallOutcome::kUnreachable ||
+         result.outcome == atlink::CallOutcome::kRefused;
+}
+
+// The end of the line that ends a sequence, after "Sequence for HOST ended".
+std::string howLost(const atlink::CallResult& result) {
+  switch (result.outcome) {
+    case atlink::CallOutcome::kNoAnswer:
+      return ", the player did not answer within " + std::to_string(atlink::kPlayerCallLimitMs) +
+             " ms; it is not called again for " + std::to_string(kPlayerRestMs / 1000) + " s";
+    case atlink::CallOutcome::kUnreachable:
+      return ", the player cannot be reached";
+    default:
+      return ", the player refused the request";
+  }
 }
 
 }  // namespace
 
-bool PlayerStep::timedOut(const std::string& host) const { return holds(hung_, host); }
-
-bool PlayerStep::skipped(const std::string& host) {
-  if (!timedOut(host)) return false;
-  if (!holds(skipLogged_, host)) {
-    skipLogged_.push_back(host);
-    core::logMessage(ctx_, "[%s] Warning: %s did not answer within %u ms; the calls to it that were to follow are not made",
-                     tag_, host.c_str(), static_cast<unsigned>(atlink::kPlayerCallLimitMs));
-  }
-  return true;
-}
-
-void PlayerStep::note(const std::string& host, bool timedOut) {
-  if (timedOut && !holds(hung_, host)) hung_.push_back(host);
-}
-
-int PlayerStep::command(const std::string& host, const std::string& command) {
-  if (skipped(host)) return 1;
-  bool late = false;
-  int result = atlink::ATCommand(ctx_, host, command, &late);
-  note(host, late);
+atlink::CallResult PlayerStep::make(const std::function<atlink::CallResult()>& call) {
+  if (lost_) return *lost_;
+  atlink::CallResult result = call();
+  // The line that ends the sequence says that the player rests.
+  players_.noteOutcome(host_, result, nullptr);
+  if (losesPlayer(result)) lost_ = result;
   return result;
 }
 
-int PlayerStep::message(const std::string& host, const std::string& line1, const std::string& line2,
-                        std::int32_t timeout) {
-  if (skipped(host)) return 1;
-  bool late = false;
-  int result = atlink::ATSetMessage(ctx_, host, line1, line2, timeout, &late);
-  note(host, late);
-  return result;
+atlink::CallResult PlayerStep::command(const std::string& command) {
+  return make([&] { return atlink::ATCommand(ctx_, host_, command); });
 }
 
-int PlayerStep::queueFile(const std::string& host, const std::string& type, const std::string& file) {
-  if (skipped(host)) return 1;
-  bool late = false;
-  int result = atlink::ATQueueFile(ctx_, host, type, file, &late);
-  note(host, late);
-  return result;
+atlink::CallResult PlayerStep::message(const std::string& line1, const std::string& line2, std::int32_t timeout) {
+  return make([&] { return atlink::ATSetMessage(ctx_, host_, line1, line2, timeout); });
 }
 
-int PlayerStep::status(const std::string& host, char* reply, int size) {
-  if (skipped(host)) {
-    if (size > 0) reply[0] = '\0';
-    return 1;
-  }
-  bool late = false;
-  int result = atlink::ATGetStatus(ctx_, host, reply, size, &late);
-  note(host, late);
-  return result;
+atlink::CallResult PlayerStep::queueFile(const std::string& type, const std::string& file) {
+  return make([&] { return atlink::ATQueueFile(ctx_, host_, type, file); });
 }
 
-void endIfPlayerHung(core::WatcherContext& ctx, GenerationSequence& sequence, const PlayerStep& step,
+atlink::CallResult PlayerStep::status(std::string* reply) {
+  reply->clear();
+  return make([&] { return atlink::ATGetStatus(ctx_, host_, reply); });
+}
+
+void endIfPlayerLost(core::WatcherContext& ctx, GenerationSequence& sequence, const PlayerStep& step,
                      const char* tag) {
-  if (sequence.active == 0 || !step.timedOut(sequence.host)) return;
+  if (sequence.active == 0 || !step.lost()) return;
   sequence.active = 0;
-  core::logMessage(ctx, "[%s] Warning: Sequence for %s ended, the player did not answer within %u ms", tag,
-                   sequence.host.c_str(), static_cast<unsigned>(atlink::kPlayerCallLimitMs));
+  core::logMessage(ctx, "[%s] Warning: Sequence for %s ended%s", tag, core::printableText(sequence.host).c_str(),
+                   howLost(*step.lost()).c_str());
 }
 
 }  // namespace sequence

@@ -1,48 +1,55 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "atlink/http_client.h"
 #include "core/context.h"
 
 namespace sequence {
 
 struct GenerationSequence;
+class Players;
 
-/// The player calls of one step of the sequence: a trigger, a song check, a
-/// generation run. Once a call to a host has run out of time, the further calls
-/// of the step to that host are not made (one line says so), so that a player
-/// that hangs holds the watcher for one time limit per step, not one per call.
+/// The calls of one step of the sequence (its start, a song check, a generation
+/// run) to its player. The first call that shows that the player cannot take
+/// part is the step's last: the player did not answer within the time limit,
+/// cannot be reached, or refused the request (401, 403, 404). The calls that
+/// were to follow are then not made, and endIfPlayerLost ends the sequence.
 /// Monitoring thread.
 class PlayerStep {
  public:
   /// tag names the function that runs the step, for the log.
-  PlayerStep(core::WatcherContext& ctx, const char* tag) : ctx_(ctx), tag_(tag) {}
+  PlayerStep(core::WatcherContext& ctx, Players& players, const std::string& host, const char* tag)
+      : ctx_(ctx), players_(players), host_(host), tag_(tag) {}
 
-  // The player calls of atlink, skipped for a host that has run out of time in
-  // this step; a skipped call returns 1.
-  int command(const std::string& host, const std::string& command);
-  int message(const std::string& host, const std::string& line1, const std::string& line2, std::int32_t timeout);
-  int queueFile(const std::string& host, const std::string& type, const std::string& file);
-  int status(const std::string& host, char* reply, int size);
+  // The player calls of atlink; once the player is lost they answer that
+  // failure without a call.
+  atlink::CallResult command(const std::string& command);
+  atlink::CallResult message(const std::string& line1, const std::string& line2, std::int32_t timeout);
+  atlink::CallResult queueFile(const std::string& type, const std::string& file);
+  atlink::CallResult status(std::string* reply);
 
-  /// true when a call of this step to host has run out of time.
-  bool timedOut(const std::string& host) const;
+  /// true while no call has lost the player.
+  bool going() const { return !lost_; }
+  /// The failure of the call that lost the player, when one did.
+  const std::optional<atlink::CallResult>& lost() const { return lost_; }
 
  private:
-  bool skipped(const std::string& host);
-  void note(const std::string& host, bool timedOut);
+  atlink::CallResult make(const std::function<atlink::CallResult()>& call);
 
   core::WatcherContext& ctx_;
+  Players& players_;
+  const std::string host_;
   const char* tag_;
-  std::vector<std::string> hung_;
-  std::vector<std::string> skipLogged_;
+  std::optional<atlink::CallResult> lost_;
 };
 
-/// Ends the running sequence when a call of step to its player ran out of time: a
-/// player that does not answer cannot take part in it. Logs one line, tagged tag.
-void endIfPlayerHung(core::WatcherContext& ctx, GenerationSequence& sequence, const PlayerStep& step,
+/// Ends the running sequence when a call of step lost its player, with one line
+/// (tagged tag) that says so; the line of the call said why.
+void endIfPlayerLost(core::WatcherContext& ctx, GenerationSequence& sequence, const PlayerStep& step,
                      const char* tag);
 
 }  // namespace sequence

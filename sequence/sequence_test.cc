@@ -6,6 +6,7 @@
 
 #include "core/context.h"
 #include "sequence/generation_sequence.h"
+#include "testing/fake_background_calls.h"
 #include "testing/log_file.h"
 #include "testing/test_watcher.h"
 
@@ -17,6 +18,7 @@ const char kKitchen[] = "127.0.0.2";
 const char kTrigger[] = "/srv/ATCommand/127.0.0.2/!Generate Playlist Based on Song.m3u";
 const char kStop[] = "/apicmd.asp?cmd=stop";
 const char kClear[] = "/apicmd.asp?cmd=clear";
+const char kStatus[] = "/apigetstatus.asp";
 const char kChoose[] = "/apimsg.asp?line1=Choose+a+song+to+generate+an+&line2=instant%2Dmix+playlist+from%2E&timeout=3";
 const char kFailed[] =
     "/apimsg.asp?line1=Sorry%2C+the+song+you+chose+was+not&line2=mixable%2E++Please+choose+another+one%2E&timeout=5";
@@ -43,6 +45,7 @@ struct Watcher : testing_support::TestWatcher {
     std::vector<std::string> result;
     for (const auto& r : network.requests) result.push_back(r.host + " " + r.path());
     network.requests.clear();
+    network.lookups.clear();
     return result;
   }
   std::vector<std::string> logLines() {
@@ -56,17 +59,33 @@ struct Watcher : testing_support::TestWatcher {
       files.files["/var/lib/sentrel/plresult.txt"] = word + "\r\n";
     };
   }
+  // A read of the trigger at path, and the tick after the pass, as the
+  // monitoring loop makes them.
+  void trigger(const std::string& path) {
+    sequence::logAccessTrigger(ctx, seq, path);
+    tick();
+  }
+  void triggerFor(const std::string& host) { trigger("/srv/ATCommand/" + host + "/!Generate Playlist Based on Song.m3u"); }
   void startFor(const std::string& host) {
-    sequence::logAccessTrigger(ctx, seq, "/srv/ATCommand/" + host + "/!Generate Playlist Based on Song.m3u");
+    triggerFor(host);
     paths();
     logLines();
   }
-  // Moves to the first tick at which a song check is due and runs it.
+  void tick() {
+    sequence::serveTriggers(ctx, seq, players);
+    sequence::handlePlaylistUI(ctx, seq, players);
+  }
+  // Moves ms on and runs the tick.
   void tickAfter(std::uint32_t ms) {
     clock.advance(ms);
-    sequence::handlePlaylistUI(ctx, seq);
+    tick();
+  }
+  void generate(const std::string& type, const std::string& sourceId) {
+    sequence::generatePlaylist(ctx, seq, players, type, sourceId);
   }
 
+  testing_support::FakeBackgroundCalls background;
+  sequence::Players players{ctx, background};
   sequence::GenerationSequence seq;
 };
 
@@ -92,17 +111,19 @@ TEST(AtHostFromPath, NamesTheDirectoryThatHoldsTheFile) {
 
 TEST(Trigger, StartsASequenceInTheWrittenOrder) {
   Watcher w;
-  sequence::logAccessTrigger(w.ctx, w.seq, kTrigger);
+  w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Before.mp3");
+  w.trigger(kTrigger);
   EXPECT_EQ(1, w.seq.active);
   EXPECT_EQ(kKitchen, w.seq.host);
   EXPECT_EQ(100000u, w.seq.startTick);
   EXPECT_EQ((std::vector<std::string>{std::string(kKitchen) + " " + kStop, std::string(kKitchen) + " " + kClear,
-                                      std::string(kKitchen) + " " + kChoose}),
+                                      std::string(kKitchen) + " " + kChoose, std::string(kKitchen) + " " + kStatus}),
             w.paths());
   EXPECT_EQ((std::vector<std::string>{"[logAccess] Playlist generation: Initiating playlist generation sequence",
                                       "[logAccess] Playlist generation: Issuing stop command",
                                       "[logAccess] Playlist generation: Issuing clear command",
-                                      "[logAccess] Playlist generation: Setting 'choose' message"}),
+                                      "[logAccess] Playlist generation: Setting 'choose' message",
+                                      "[logAccess] Playlist generation: File playing before the choice: Before.mp3"}),
             w.logLines());
 }
 
@@ -110,87 +131,206 @@ TEST(Trigger, OtherFilesAndInvalidLocationsStartNothing) {
   Watcher w;
   for (const char* path : {"/srv/ATCommand/127.0.0.2/song.mp3",
                            "/srv/ATCommand/127.0.0.2/old !Generate Playlist Based on Song.m3u"}) {
-    sequence::logAccessTrigger(w.ctx, w.seq, path);
+    w.trigger(path);
   }
   EXPECT_TRUE(w.logLines().empty());
   std::string longName(256, 'h');
   for (std::string path : {std::string("/!GENERATE PLAYLIST BASED ON SONG.M3U"),
                            std::string("/srv/ATCommand//!Generate Playlist Based on Song.m3u"),
                            "/srv/" + longName + "/!Generate Playlist Based on Song.m3u"}) {
-    sequence::logAccessTrigger(w.ctx, w.seq, path);
+    w.trigger(path);
     EXPECT_EQ(std::vector<std::string>{"[logAccess] ERROR: File is not in a valid location: " + path}, w.logLines());
   }
   EXPECT_EQ(0, w.seq.active);
   EXPECT_TRUE(w.paths().empty());
 }
 
+const char kBusy[] =
+    "/apimsg.asp?line1=Someone+is+currently+making+a+playlist&line2=on+another+AudioTron%2E++Please+try+again%2E"
+    "&timeout=3";
+
 TEST(Trigger, SamePlayerAgainDoesNothingAnotherGetsTheBusyAnswer) {
   Watcher w;
   w.startFor("Kitchen");
   w.clock.advance(700);
-  sequence::logAccessTrigger(w.ctx, w.seq, "/srv/ATCommand/kitchen/!generate playlist based on song.M3U");
+  w.trigger("/srv/ATCommand/kitchen/!generate playlist based on song.M3U");
   EXPECT_TRUE(w.paths().empty());
-  sequence::logAccessTrigger(w.ctx, w.seq, "/srv/ATCommand/Den/!Generate Playlist Based on Song.m3u");
-  EXPECT_EQ(std::vector<std::string>{"Den /apimsg.asp?line1=Someone+is+currently+making+a+playlist&line2=on+"
-                                     "another+AudioTron%2E++Please+try+again%2E&timeout=3"},
-            w.paths());
+  w.trigger("/srv/ATCommand/Den/!Generate Playlist Based on Song.m3u");
+  EXPECT_EQ(std::vector<std::string>{std::string("Den ") + kBusy}, w.paths());
+  EXPECT_EQ(1, w.background.started);
   EXPECT_TRUE(w.logLines().empty());
   EXPECT_EQ("Kitchen", w.seq.host);
   EXPECT_EQ(100000u, w.seq.startTick);
 }
 
-// A player that takes the request and never answers: each call to it runs out
-// of time. Wherever that happens, the step's further calls to it are skipped
-// (said once) and its sequence ends (said once).
-TEST(HungPlayer, CostsOneCallPerStepAndEndsItsSequence) {
-  const std::string hung = std::string(kKitchen);
-  const std::string skipped = "Warning: " + hung +
-                              " did not answer within 5000 ms; the calls to it that were to follow are not made";
-  const std::string ended = "Warning: Sequence for " + hung +
-                            " ended, the player did not answer within 5000 ms";
-  struct Case {
+// Of several players whose triggers were read in one pass, the first in table
+// order that answers its status gets the sequence, and each other one that
+// answers the busy answer; one that does not answer gets nothing.
+TEST(Trigger, OfSeveralAtOnceTheFirstThatAnswersGetsTheSequence) {
+  Watcher w;
+  w.network.hosts["Hall"].refuseConnection = true;
+  for (const char* host : {"Hall", "Den", "Kitchen"}) {
+    sequence::logAccessTrigger(w.ctx, w.seq, std::string("/srv/ATCommand/") + host + "/!Generate Playlist Based on Song.m3u");
+  }
+  sequence::logAccessTrigger(w.ctx, w.seq, "/srv/ATCommand/den/!Generate Playlist Based on Song.m3u");
+  w.tick();
+  EXPECT_EQ(1, w.seq.active);
+  EXPECT_EQ("Den", w.seq.host);
+  EXPECT_EQ((std::vector<std::string>{"Den " + std::string(kStatus),
+                                      "Kitchen " + std::string(kStatus), "Kitchen " + std::string(kBusy),
+                                      "Den " + std::string(kStop), "Den " + std::string(kClear),
+                                      "Den " + std::string(kChoose), "Den " + std::string(kStatus)}),
+            w.paths());
+}
+
+// A player that is off, refuses, is unknown or does not answer ends its sequence
+// at the first call that shows it, whichever step makes it: the calls that were
+// to follow are not made, and one line says that the sequence ended.
+TEST(LostPlayer, EndsItsSequenceAtTheFirstFailingCall) {
+  struct Fault {
     const char* name;
-    std::function<void(Watcher&)> act;  // what happens before the player hangs, then the step
-    std::string call;                    // the one request the step makes
-    std::string tag;
-    int skipLines;  // a step whose one call was its last skips nothing
-  } cases[] = {
-      {"trigger", [](Watcher& w) { w.network.hosts[kKitchen].receiveErrorAfterPieces = 0;
-                                    sequence::logAccessTrigger(w.ctx, w.seq, kTrigger); },
-       kStop, "logAccess", 1},
-      {"song check", [](Watcher& w) { w.startFor(kKitchen);
-                                       w.network.hosts[kKitchen].receiveErrorAfterPieces = 0;
-                                       w.tickAfter(5001); },
-       "/apigetstatus.asp", "handlePlaylistUI", 0},
-      {"generation run", [](Watcher& w) { w.startFor(kKitchen);
-                                           w.network.hosts[kKitchen].receiveErrorAfterPieces = 0;
-                                           sequence::generatePlaylist(w.ctx, w.seq, "song", "\\\\pc\\music\\a.mp3"); },
-       kStop, "generatePlaylist", 1},
+    std::function<void(testing_support::FakeHost&)> make;
+    const char* how;
+    bool connects;  // the call reaches the player
+  } faults[] = {
+      {"no answer", [](testing_support::FakeHost& h) { h.receiveErrorAfterPieces = 0; h.receiveErrorIsTimeout = true; },
+       "the player did not answer within 5000 ms; it is not called again for 30 s", true},
+      {"refused connection", [](testing_support::FakeHost& h) { h.refuseConnection = true; },
+       "the player cannot be reached", false},
+      {"unknown host", [](testing_support::FakeHost& h) { h.resolvable = false; }, "the player cannot be reached", false},
+      {"silent name server", [](testing_support::FakeHost& h) { h.lookupHangs = true; },
+       "the player did not answer within 5000 ms; it is not called again for 30 s", false},
+      {"401", [](testing_support::FakeHost& h) { h.reply = "HTTP/1.0 401 Unauthorized\r\n\r\n"; },
+       "the player refused the request", true},
+      {"403", [](testing_support::FakeHost& h) { h.reply = "HTTP/1.1 403 Forbidden\r\n\r\n"; },
+       "the player refused the request", true},
+      {"404", [](testing_support::FakeHost& h) { h.reply = "HTTP/1.0 404 Not Found\r\n\r\n"; },
+       "the player refused the request", true},
   };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Watcher w;
-    w.network.hosts[kKitchen].receiveErrorIsTimeout = true;
-    w.network.hosts[kKitchen].reply = statusWith("\\\\pc\\music\\a.mp3");
-    c.act(w);
-    EXPECT_EQ(std::vector<std::string>{hung + " " + c.call}, w.paths());
-    EXPECT_EQ(0, w.seq.active);
-    EXPECT_TRUE(w.processes.starts.empty());
-    std::vector<std::string> lines = w.logLines();
-    EXPECT_EQ(c.skipLines, std::count(lines.begin(), lines.end(), "[" + c.tag + "] " + skipped));
-    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "[" + c.tag + "] " + ended));
+  struct Step {
+    const char* name;
+    std::function<void(Watcher&, const Fault&)> act;  // the player fails, then the step runs
+    std::string call;                                  // the one request the step makes
+    std::string tag;
+  } steps[] = {
+      {"trigger", [](Watcher& w, const Fault& f) { f.make(w.network.hosts[kKitchen]); w.trigger(kTrigger); },
+       kStop, "logAccess"},
+      {"song check", [](Watcher& w, const Fault& f) { w.startFor(kKitchen); f.make(w.network.hosts[kKitchen]);
+                                                      w.tickAfter(5001); },
+       kStatus, "handlePlaylistUI"},
+      {"generation run", [](Watcher& w, const Fault& f) { w.startFor(kKitchen); f.make(w.network.hosts[kKitchen]);
+                                                          w.generate("song", "\\\\pc\\music\\a.mp3"); },
+       kStop, "generatePlaylist"},
+  };
+  for (const Fault& f : faults) {
+    for (const Step& s : steps) {
+      SCOPED_TRACE(std::string(f.name) + " at the " + s.name);
+      Watcher w;
+      s.act(w, f);
+      EXPECT_EQ(1u, w.network.lookups.size());
+      std::vector<std::string> calls;
+      if (f.connects) calls.push_back(std::string(kKitchen) + " " + s.call);
+      EXPECT_EQ(calls, w.paths());
+      EXPECT_EQ(0, w.seq.active);
+      EXPECT_TRUE(w.processes.starts.empty());
+      std::vector<std::string> lines = w.logLines();
+      std::string ended = "[" + s.tag + "] Warning: Sequence for " + kKitchen + " ended, " + f.how;
+      EXPECT_EQ(1, std::count(lines.begin(), lines.end(), ended));
+      // The step's further calls are neither made nor announced.
+      for (const char* unsaid : {"Unable to set message", "Issuing clear command"}) {
+        EXPECT_EQ(0, std::count_if(lines.begin(), lines.end(),
+                                   [&](const std::string& l) { return l.find(unsaid) != std::string::npos; }))
+            << unsaid;
+      }
+    }
   }
 }
 
-TEST(HungPlayer, AnotherPlayerThatHangsOnItsBusyAnswerLeavesTheSequenceAlone) {
+// A player that did not answer in time rests: its trigger is not served (said
+// once) until kPlayerRestMs have passed, so it cannot hold the watcher again.
+TEST(LostPlayer, OneThatRanOutOfTimeRestsBeforeItIsCalledAgain) {
+  Watcher w;
+  w.network.hosts[kKitchen].receiveErrorAfterPieces = 0;
+  w.network.hosts[kKitchen].receiveErrorIsTimeout = true;
+  w.trigger(kTrigger);
+  ASSERT_EQ(1u, w.paths().size());
+  w.logLines();
+  w.network.hosts.erase(kKitchen);
+  for (int i = 0; i < 3; ++i) w.tickAfter(1000), w.trigger(kTrigger);
+  EXPECT_TRUE(w.paths().empty());
+  EXPECT_EQ(std::vector<std::string>{"[logAccess] Warning: The trigger of 127.0.0.2 is not served: the player did "
+                                     "not answer within 5000 ms and is not called for 30 s after that"},
+            w.logLines());
+  EXPECT_EQ(0, w.seq.active);
+  w.clock.advance(sequence::kPlayerRestMs);
+  w.trigger(kTrigger);
+  EXPECT_EQ(1, w.seq.active);
+  EXPECT_EQ(4u, w.paths().size());
+}
+
+TEST(LostPlayer, AnotherPlayerThatHangsOnItsBusyAnswerLeavesTheSequenceAlone) {
   Watcher w;
   w.startFor(kKitchen);
   w.network.hosts["Den"].receiveErrorAfterPieces = 0;
   w.network.hosts["Den"].receiveErrorIsTimeout = true;
-  sequence::logAccessTrigger(w.ctx, w.seq, "/srv/ATCommand/Den/!Generate Playlist Based on Song.m3u");
+  w.trigger("/srv/ATCommand/Den/!Generate Playlist Based on Song.m3u");
   EXPECT_EQ(1u, w.paths().size());
   EXPECT_EQ(1, w.seq.active);
   EXPECT_EQ(kKitchen, w.seq.host);
+  // Resting, it is not called again.
+  w.trigger("/srv/ATCommand/Den/!Generate Playlist Based on Song.m3u");
+  EXPECT_TRUE(w.paths().empty());
+}
+
+// What the player names when the sequence begins (the song it was playing when
+// something else read the trigger, kept after stop and clear) is no choice; a
+// song started after that is, and so is the same song started anew after the
+// placeholder or nothing.
+TEST(SongChoice, OnlyASongStartedAfterTheSequenceBeganIsAChoice) {
+  const std::string before = "\\\\pc\\music\\Before.mp3";
+  const std::string other = "\\\\pc\\music\\Other.mp3";
+  const std::string dummy = "\\\\PC\\ATCommand\\127.0.0.2\\please wait.wav";
+  struct Case {
+    const char* name;
+    std::string atStart;                // what the status names right after the choose message
+    std::vector<std::string> checks;    // what it names at each song check
+    std::size_t runAt;                  // the check that starts a run (0: none)
+  } cases[] = {
+      {"still the song of before", before, {before, before, before}, 0},
+      {"another song", before, {before, other}, 2},
+      {"the same song after the placeholder", before, {before, dummy, before}, 3},
+      {"the same song after nothing", before, {"", before}, 2},
+      {"the trigger itself, then a song", dummy, {dummy, before}, 2},
+      {"stopped with nothing, then a song", "", {"", before}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watcher w;
+    w.generatorAnswers("success");
+    w.network.replyFor[kKitchen] = statusWith(c.atStart);
+    w.startFor(kKitchen);
+    std::size_t check = 0;
+    for (const std::string& playing : c.checks) {
+      ++check;
+      w.network.replyFor[kKitchen] = statusWith(playing);
+      w.tickAfter(check == 1 ? 5001 : 2001);
+      EXPECT_EQ(check >= c.runAt && c.runAt != 0 ? 1u : 0u, w.processes.starts.size()) << "check " << check;
+    }
+  }
+}
+
+// A status without the SourceID field at the start names nothing playing: the
+// first song named afterwards is a choice.
+TEST(SongChoice, AStatusWithoutTheFieldAtTheStartNamesNothing) {
+  Watcher w;
+  w.network.replyFor[kKitchen] = "HTTP/1.0 200 OK\r\n\r\n[Status]\r\nState=Stopped\r\n[End Status]\r\n";
+  w.triggerFor(kKitchen);
+  std::vector<std::string> lines = w.logLines();
+  EXPECT_EQ("[logAccess] Playlist generation: File playing before the choice: ", lines.back());
+  w.generatorAnswers("success");
+  w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Before.mp3");
+  w.tickAfter(5001);
+  EXPECT_EQ(1u, w.processes.starts.size());
 }
 
 TEST(SongChoice, TheUserTimeoutIsLoggedWithTheHost) {
@@ -210,12 +350,12 @@ TEST(SongChoice, TimeoutComesFirstAndOnlyPastTheLimit) {
   w.startFor(kKitchen);
   w.network.replyFor[kKitchen] = statusWith("please wait.wav");
   w.clock.setTicks(w.seq.startTick + 10000);
-  sequence::handlePlaylistUI(w.ctx, w.seq);  // exactly the limit: a check, no timeout
+  w.tick();  // exactly the limit: a check, no timeout
   EXPECT_EQ(1, w.seq.active);
   EXPECT_EQ(std::vector<std::string>{std::string(kKitchen) + " /apigetstatus.asp"}, w.paths());
   w.clock.setTicks(w.seq.startTick + 10001);  // a check would also be due: only the timeout happens
   w.seq.lastSongCheckTick -= 5000;
-  sequence::handlePlaylistUI(w.ctx, w.seq);
+  w.tick();
   EXPECT_EQ(0, w.seq.active);
   EXPECT_EQ(std::vector<std::string>{std::string(kKitchen) +
                                      " /apimsg.asp?line1=It%27s+been+awhile+and+you+haven%27t+chosen&line2=a+song%2E+"
@@ -385,9 +525,11 @@ TEST(GenerationRun, ANewSequenceForgetsTheFailedSong) {
   w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Flat.mp3");
   w.tickAfter(5001);
   w.clock.advance(200000);
-  sequence::handlePlaylistUI(w.ctx, w.seq);  // the user timeout ends it
+  w.tick();  // the user timeout ends it
   ASSERT_EQ(0, w.seq.active);
+  w.network.replyFor[kKitchen] = statusWith("");
   w.startFor(kKitchen);
+  w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Flat.mp3");
   w.tickAfter(5001);
   EXPECT_EQ(2u, w.processes.starts.size());
 }
@@ -552,25 +694,25 @@ TEST(GenerationRun, ThePlayersSongAndTheGeneratorsWordsReachTheLogPrintable) {
   }
 }
 
-TEST(GenerationRun, CutSourceIdIsUsedAsItIs) {
+TEST(GenerationRun, AStatusCutAtItsAreaIsNotActedOn) {
   Watcher w;
   w.startFor(kKitchen);
-  w.generatorAnswers("not mixable");
-  std::string reply = statusWith("");
-  reply.resize(reply.find("SourceID=") + 9);
-  reply += "\\\\pc\\music\\" + std::string(5000, 'x');
-  w.network.replyFor[kKitchen] = reply;
+  w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\" + std::string(5000, 'x'));
+  w.network.hosts[kKitchen].pieceSizes = {4000};
   w.tickAfter(5001);
-  ASSERT_EQ(1u, w.processes.starts.size());
-  const std::string& job = w.files.files["/var/lib/sentrel/pl.txt"];
-  std::string line2 = job.substr(6, job.find("\r\n", 6) - 6);
-  EXPECT_EQ(std::string(4095 - reply.find("SourceID=") - 9 - 11, 'x'), line2);
+  EXPECT_TRUE(w.processes.starts.empty());
+  EXPECT_EQ(0u, w.files.files.count("/var/lib/sentrel/pl.txt"));
+  EXPECT_EQ(1, w.seq.active);
+  std::vector<std::string> lines = w.logLines();
+  EXPECT_EQ(1, std::count(lines.begin(), lines.end(),
+                          "[ATGetStatus] Unable to get status from 127.0.0.2: the reply is longer than 4095 "
+                          "characters and is not used"));
 }
 
 TEST(GenerationRun, UnknownTypeIsRefusedBeforeAnyCall) {
   Watcher w;
   w.startFor(kKitchen);
-  sequence::generatePlaylist(w.ctx, w.seq, "artist", "\\\\pc\\music\\Song.mp3");
+  w.generate("artist", "\\\\pc\\music\\Song.mp3");
   EXPECT_TRUE(w.paths().empty());
   EXPECT_EQ(std::vector<std::string>{"[generatePlaylist] ERROR - unknown playlist type artist"}, w.logLines());
   EXPECT_EQ(1, w.seq.active);

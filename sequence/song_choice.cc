@@ -1,4 +1,4 @@
-#include <vector>
+#include "sequence/song_choice.h"
 
 #include "atlink/at_commands.h"
 #include "core/ascii.h"
@@ -11,7 +11,6 @@
 namespace sequence {
 namespace {
 
-constexpr int kStatusReplySize = 4096;
 const char kSourceIdField[] = "SourceID=";
 
 std::int32_t signedDifference(std::uint32_t later, std::uint32_t earlier) {
@@ -27,26 +26,51 @@ bool songCheckDue(const core::Settings& s, const GenerationSequence& sequence, s
   return sinceCheck < 0 || sinceCheck > s.SongCheckInterval;
 }
 
-void checkSongChoice(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step) {
+void checkSongChoice(core::WatcherContext& ctx, GenerationSequence& sequence, Players& players, PlayerStep& step) {
   core::logMessage(ctx, "[handlePlaylistUI] Playlist generation: Checking to see if user chose a song yet");
-  std::vector<char> reply(kStatusReplySize);
-  if (step.status(sequence.host, reply.data(), kStatusReplySize) != 0) return;
-  std::optional<std::string> sourceId = sourceIdOf(reply.data());
-  if (!sourceId) return;
-  std::string playing(monitor::baseName(*sourceId));
-  core::logMessage(ctx, "[handlePlaylistUI] Playlist generation: File is playing: %s",
-                   core::printableText(playing).c_str());
-  // The song that just failed, still reported, is no new choice: a new run would
-  // stop the player again and hide the failure message before it can be read.
-  if (sequence.failedSourceId == *sourceId) return;
-  sequence.failedSourceId.reset();
-  // Nothing playing (the player was stopped and cleared) is no choice, as the
-  // placeholder is none.
-  if (sourceId->empty() || core::equalsIgnoringAsciiCase(playing, ctx.settings.PlaylistDummyFilename)) return;
-  generatePlaylist(ctx, sequence, "song", *sourceId);
+  std::optional<std::string> chosen = chosenSong(ctx, sequence, step, "handlePlaylistUI");
+  if (chosen) generatePlaylist(ctx, sequence, players, "song", *chosen);
+}
+
+// The timeout message; the sequence has ended already.
+void endUnanswered(core::WatcherContext& ctx, GenerationSequence& sequence, Players& players) {
+  const core::Settings& s = ctx.settings;
+  sequence.active = 0;
+  PlayerStep(ctx, players, sequence.host, "handlePlaylistUI")
+      .message(s.MsgLine1Timeout, s.MsgLine2Timeout, s.MsgDelayTimeout);
+  core::logMessage(ctx, "[handlePlaylistUI] Playlist generation: No song chosen on %s within %d ms, sequence ended",
+                   core::printableText(sequence.host).c_str(), s.UserTimeout);
 }
 
 }  // namespace
+
+std::optional<std::string> chosenSong(core::WatcherContext& ctx, GenerationSequence& sequence, PlayerStep& step,
+                                      const char* tag) {
+  std::string reply;
+  if (!step.status(&reply)) return std::nullopt;
+  std::optional<std::string> sourceId = sourceIdOf(reply);
+  if (!sequence.baselineTaken) {
+    // A status without the field names nothing playing.
+    sequence.baselineTaken = true;
+    sequence.notChosen = sourceId.value_or(std::string());
+    std::string before = core::printableText(std::string(monitor::baseName(*sequence.notChosen)));
+    core::logMessage(ctx, "[%s] Playlist generation: File playing before the choice: %s", tag, before.c_str());
+    return std::nullopt;
+  }
+  if (!sourceId) return std::nullopt;
+  std::string playing = core::printableText(std::string(monitor::baseName(*sourceId)));
+  core::logMessage(ctx, "[%s] Playlist generation: File is playing: %s", tag, playing.c_str());
+  // Still the song of before, or the one that just failed: a new run would stop
+  // the player again and hide the failure message before it can be read.
+  if (sequence.notChosen == *sourceId) return std::nullopt;
+  sequence.notChosen.reset();
+  // Nothing playing is no choice, as the placeholder is none.
+  if (sourceId->empty() || core::equalsIgnoringAsciiCase(monitor::baseName(*sourceId),
+                                                         ctx.settings.PlaylistDummyFilename)) {
+    return std::nullopt;
+  }
+  return sourceId;
+}
 
 std::optional<std::string> sourceIdOf(const std::string& reply) {
   std::size_t at = reply.find(kSourceIdField);
@@ -56,23 +80,20 @@ std::optional<std::string> sourceIdOf(const std::string& reply) {
   return reply.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-void handlePlaylistUI(core::WatcherContext& ctx, GenerationSequence& sequence) {
+void handlePlaylistUI(core::WatcherContext& ctx, GenerationSequence& sequence, Players& players) {
   const core::Settings& s = ctx.settings;
   std::uint32_t now = ctx.clock.ticks();
   if (sequence.active == 0) return;
   std::int32_t elapsed = signedDifference(now, sequence.startTick);
   if (elapsed > s.UserTimeout) {
-    sequence.active = 0;
-    atlink::ATSetMessage(ctx, sequence.host, s.MsgLine1Timeout, s.MsgLine2Timeout, s.MsgDelayTimeout);
-    core::logMessage(ctx, "[handlePlaylistUI] Playlist generation: No song chosen on %s within %d ms, sequence ended",
-                     sequence.host.c_str(), s.UserTimeout);
+    endUnanswered(ctx, sequence, players);
     return;
   }
   if (elapsed <= s.DelayBeforeSongCheck) return;
   if (!songCheckDue(s, sequence, now)) return;
-  PlayerStep step(ctx, "handlePlaylistUI");
-  checkSongChoice(ctx, sequence, step);
-  endIfPlayerHung(ctx, sequence, step, "handlePlaylistUI");
+  PlayerStep step(ctx, players, sequence.host, "handlePlaylistUI");
+  checkSongChoice(ctx, sequence, players, step);
+  endIfPlayerLost(ctx, sequence, step, "handlePlaylistUI");
   // Read anew: the status request and a generation run may have taken long.
   sequence.lastSongCheckTick = ctx.clock.ticks();
   sequence.songChecked = true;

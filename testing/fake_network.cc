@@ -32,6 +32,7 @@ class FakeSocket : public platform::TcpSocket {
   bool connected_ = false;
   bool closed_ = false;
   std::size_t piecesGiven_ = 0;
+  std::size_t pieceOffset_ = 0;  // bytes of the current piece given so far
 };
 
 platform::NetResult FakeSocket::connect(std::uint32_t address, std::uint16_t port, std::uint32_t) {
@@ -71,9 +72,16 @@ platform::NetResult FakeSocket::receive(char* buffer, std::size_t size, std::uin
     return host_.receiveErrorIsTimeout ? timedOut() : failed(host_.receiveError);
   std::vector<std::string> all = pieces();
   if (piecesGiven_ >= all.size()) return {platform::NetStatus::kClosed, 0, 0};
-  const std::string& piece = all[piecesGiven_++];
-  std::size_t length = std::min(size, piece.size());
-  std::memcpy(buffer, piece.data(), length);
+  // A piece longer than the buffer arrives over several receives, as on a
+  // real socket.
+  const std::string& piece = all[piecesGiven_];
+  std::size_t length = std::min(size, piece.size() - pieceOffset_);
+  std::memcpy(buffer, piece.data() + pieceOffset_, length);
+  pieceOffset_ += length;
+  if (pieceOffset_ == piece.size()) {
+    ++piecesGiven_;
+    pieceOffset_ = 0;
+  }
   return ok(length);
 }
 

@@ -11,8 +11,8 @@
 namespace testing_support {
 
 /// How one fake host behaves. A host that is neither in FakeNetwork::hosts nor in
-/// replyFor behaves as a default FakeHost: it resolves, accepts and closes at
-/// once with an empty reply.
+/// replyFor behaves as a default FakeHost: it resolves, accepts, answers
+/// "HTTP/1.0 200 OK" with nothing more and closes.
 struct FakeHost {
   bool resolvable = true;
   int lookupError = 11001;  ///< error code of a failed lookup
@@ -27,7 +27,7 @@ struct FakeHost {
   /// Most bytes one send call takes; 0 takes everything (a short send otherwise).
   std::size_t sendPieceLimit = 0;
   /// The reply, used when replyFor has no entry for the host.
-  std::string reply;
+  std::string reply = "HTTP/1.0 200 OK\r\n\r\n";
   /// Sizes of the pieces the reply arrives in; the rest comes as one last piece.
   std::vector<std::size_t> pieceSizes;
   /// After this many pieces the next receive fails (-1: never).

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <fstream>
 #include <thread>
+#include <vector>
 
+#include "platform/error_lines.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -78,17 +80,20 @@ TEST(SystemProcessRunner, ProgramThatCannotStartGivesTheSystemsReason) {
   }
 }
 
-// The kept error output is bounded, while every line is still handed over.
+// The kept error output is bounded, and so is each line handed over: a line
+// of 200,000 characters arrives cut, saying how much was left out.
 TEST(SystemProcessRunner, KeepsAtMostTheFirstPartOfAFloodOfErrorOutput) {
   testing_support::TempDir dir;
   std::string program = dir.write("flood", "#!/bin/sh\nhead -c 200000 /dev/zero | tr '\\0' 'x' >&2\n");
   chmod(program.c_str(), 0755);
-  std::size_t handedOver = 0;
+  std::vector<std::string> lines;
   platform::ProcessResult result = platform::systemProcessRunner().runAndWait(
-      {program, {}, [&](const std::string& line) { handedOver += line.size(); }});
+      {program, {}, [&](const std::string& line) { lines.push_back(line); }});
   EXPECT_EQ(0, result.exitCode);
   EXPECT_EQ(platform::kMostErrorOutput, result.errorOutput.size());
-  EXPECT_EQ(200000u, handedOver);
+  EXPECT_EQ(std::vector<std::string>{std::string(platform::kMostErrorLineCharacters, 'x') +
+                                     " ... (199000 more characters left out)"},
+            lines);
 }
 
 // The milliseconds fn takes.

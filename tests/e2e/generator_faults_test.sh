@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A generator that never ends is ended at PlaylistGeneratorTimeout and the run
 # fails, while the other players are answered again; a generator that leaves a
-# child holding its standard error does not hold the watcher.
+# child holding its standard error does not hold the watcher; one that floods its
+# standard error does not flood the log.
 set -u
 source "$(dirname "$0")/common.sh"
 P=127.0.19.2
@@ -23,6 +24,9 @@ case $(cat "$dir/mode") in
     echo $! >"$dir/child.pid"
     printf 'not mixable\r\n' >"$(sed -n 4p "$1" | tr -d '\r')"
     echo "left a child behind" >&2 ;;
+  flood)
+    yes 'the generator says this again' | head -n 250000 | awk '{ print NR ": " $0 }' >&2
+    printf 'not mixable\r\n' >"$(sed -n 4p "$1" | tr -d '\r')" ;;
 esac
 EOF
 chmod +x "$WORK/sentrel/scripted-generator"
@@ -75,4 +79,20 @@ echo "the result was read $ms ms after the generator started"
 check "the child still runs" running "$WORK/sentrel/child.pid"
 check "what the generator said is logged" e2e_logged '[generatePlaylist] left a child behind'
 kill "$(cat "$WORK/sentrel/child.pid")" 2>/dev/null
+
+# A generator that writes 250,000 lines: the first 100 and the last 20 reach the
+# log, with one line for the rest.
+echo flood >"$WORK/sentrel/mode"
+check_wait "the request ends unanswered" 8 bash -c "test \$(grep -c 'No song chosen on $P' '$WORK/sentrel/sentrel.log') = 1"
+sleep 1.2
+e2e_control $P play "\\\\PC\\ATCommand\\$P\\$TRIGGER" >/dev/null
+check_wait "a new sequence starts" 5 sequences_are 4
+e2e_control $P play '\\PC\music\Rock\Song.mp3' >/dev/null
+check_wait "the flooding generator's run ends" 20 bash -c \
+  "test \$(grep -c 'line1=Sorry%2C+the+song' <(curl -s http://$P:8080/control/requests)) -ge 2"
+check "its first lines are logged" e2e_logged '[generatePlaylist] 100: the generator says this again'
+check "and its last ones" e2e_logged '[generatePlaylist] 250000: the generator says this again'
+check "one line for the rest" e2e_logged "[generatePlaylist] ... 249880 lines of the generator's output left out ..."
+check "no more of them ($(e2e_log_count 'the generator says this again'))" \
+  test "$(e2e_log_count 'the generator says this again')" = 120
 done_testing

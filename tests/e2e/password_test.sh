@@ -16,11 +16,13 @@ e2e_start_player $A 'open sesame' || exit 1
 e2e_start_player $B 'another word' || exit 1
 e2e_start_watcher || exit 1
 
-# B's request: refused by B, it runs into its time-out.
+# B's request: refused by B, it ends at the first refusal.
 e2e_control $B play "\\\\PC\\ATCommand\\$B\\$TRIGGER" >/dev/null
 check_wait "player B's trigger starts a request" 5 e2e_logged 'Initiating playlist generation sequence'
 check_wait "player B refuses the watcher's password" 5 grep -q ' 401 ' "$WORK/atsim-$B.log"
-check_wait "the request for B ends on its time-out" 10 grep -q 'apimsg.asp?line1=It%27s+been' "$WORK/atsim-$B.log"
+check_wait "the request for B ends at the refusal" 5 e2e_logged \
+  "[logAccess] Warning: Sequence for $B ended, the player refused the request"
+check "B is asked nothing more" test "$(grep -c ' GET ' "$WORK/atsim-$B.log")" = 1
 check "each refusal is logged with the host, naming ATPassword" e2e_logged \
   "[ATCommand] Warning: $B answered HTTP/1.0 401 Unauthorized: ATPassword does not match the player's password"
 check "player B's display is unchanged" bash -c "curl -s http://$B:8080/control/display | grep -qx 'Messages=0'"

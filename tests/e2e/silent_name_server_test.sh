@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A player's folder named by a host name whose name server never answers costs the
-# watcher one call's time limit (5 s), not the resolver's own limits (10 s a
-# lookup), and another player's trigger is served meanwhile. Runs as root in a
+# Player folders named by host names whose name server never answers cost the
+# watcher one call's time limit (5 s) together, not the resolver's own limits
+# (10 s a lookup) nor one limit each, and another player's trigger is served
+# within that limit. Runs as root in a
 # mount namespace of its own, where /etc/resolv.conf names a silent name server.
 set -u
 if [ -z "${SENTREL_OWN_MOUNTS:-}" ]; then
@@ -14,6 +15,7 @@ mount --make-rprivate /
 DNS=127.0.20.53
 P=127.0.20.3
 SLOW=slowplayer
+OTHERS=(slow2 slow3 slow4 slow5 slow6 slow7 slow8 slow9 slow10 slow11 slow12)
 LIMIT_MS=5000
 e2e_require_port80 $P
 
@@ -30,14 +32,17 @@ timeout 2 getent hosts "$SLOW" >/dev/null 2>&1
 mkdir -p "$WORK/music"
 e2e_install
 e2e_player_dir $SLOW
+for name in "${OTHERS[@]}"; do e2e_player_dir "$name"; done
 e2e_player_dir $P
 e2e_settings "${FAST_SETTINGS[@]}"
 e2e_start_player $P || exit 1
 e2e_start_watcher || exit 1
 
-# The player named by its host name opens its trigger; the lookup waits.
+# The player named by its host name opens its trigger; the lookup waits. Then
+# the eleven others open theirs.
 cat "$WORK/ATCommand/$SLOW/$TRIGGER" >/dev/null
 sleep 0.3
+for name in "${OTHERS[@]}"; do cat "$WORK/ATCommand/$name/$TRIGGER" >/dev/null; done
 check_served_within $P $LIMIT_MS
 check_wait "the lookup's end is logged" 5 e2e_logged \
   "Unable to resolve '$SLOW', the name service did not answer within $LIMIT_MS ms"

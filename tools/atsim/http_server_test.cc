@@ -44,10 +44,10 @@ class PlayerPagesTest : public ::testing::Test {
 
   // The raw reply to path, asked with password (empty: without authorization).
   std::string get(const std::string& path, const std::string& password) {
-    char reply[4096];
-    int result = atlink::httpRequest(ctx_, "127.0.0.1", server_.port(), path, "", password, reply, sizeof reply);
-    EXPECT_GT(result, 0);
-    return reply;
+    atlink::HttpReply reply;
+    EXPECT_TRUE(atlink::httpRequest(ctx_, "127.0.0.1", server_.port(), path, "", password, 4095, reply));
+    EXPECT_GT(reply.received, 0);
+    return reply.text;
   }
 
   testing_support::TempDir folders_;
