@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -57,6 +58,44 @@ TEST(LookupWithin, StopsWaitingForANameServiceThatDoesNotAnswer) {
   }
   EXPECT_TRUE(again.found);
   EXPECT_EQ(0, refusedRuns->load());
+}
+
+
+// A name server that does not answer: every lookup of it waits until the test
+// lets it go, and each one is counted.
+std::shared_future<void> silentServerReleased;
+std::atomic<int> silentLookups{0};
+HostLookup silentResolve(const std::string&) {
+  ++silentLookups;
+  silentServerReleased.wait();
+  return foundAt(3);
+}
+
+// Calls to a host whose lookup has not answered wait for that one lookup: they
+// start no other, so that names that never resolve, called again and again,
+// leave room for the lookups of other hosts.
+TEST(LookupHostWithin, WaitsForTheLookupOfAHostThatIsUnderWay) {
+  std::promise<void> release;
+  silentServerReleased = release.get_future().share();
+  silentLookups = 0;
+  for (const char* host : {"silent.example", "SILENT.example", "silent.example"}) {
+    HostLookup answer = lookupHostWithin(host, 20, silentResolve);
+    EXPECT_TRUE(answer.timedOut) << host;
+  }
+  EXPECT_EQ(1, silentLookups.load());
+  // Another host is looked up meanwhile.
+  HostLookup other = lookupHostWithin("other.example", 10000, [](const std::string&) { return foundAt(4); });
+  EXPECT_TRUE(other.found);
+  release.set_value();
+  // Once the lookup has answered, a new call looks the host up again (the first
+  // calls may still be given the answer that just came).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  HostLookup again;
+  while (silentLookups.load() < 2 && std::chrono::steady_clock::now() < deadline) {
+    again = lookupHostWithin("silent.example", 10000, silentResolve);
+    EXPECT_TRUE(again.found);
+  }
+  EXPECT_EQ(2, silentLookups.load());
 }
 
 }  // namespace
