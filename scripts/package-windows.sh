@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Makes the Windows release sentrel-<version>-win32.zip: sentrel.exe, Vorblend.exe
-# and songlib.exe (32-bit, static, each standing alone), a commented sentrel.cfg
-# and README-Windows.txt, in one folder "sentrel" with Windows line ends.
+# Makes the Windows release: sentrel-<version>-win32.zip, with sentrel.exe,
+# Vorblend.exe and songlib.exe (32-bit, static, each standing alone), a commented
+# sentrel.cfg, README-Windows.txt, LICENSE.txt and THIRD-PARTY-NOTICES.txt in one
+# folder "sentrel" with Windows line ends; and beside it the installer
+# sentrel-<version>-setup.exe of the same files (packaging/windows/sentrel.nsi).
 #
 #   scripts/package-windows.sh [--build-dir DIR] [--programs DIR] [--output DIR]
 #
 # Builds the programs for release in --build-dir (default build-win32-release),
 # with the Windows libraries of scripts/build-windows-deps.sh; or, with
 # --programs, packs the programs already built in that folder. The zip goes into
-# --output (default: the build folder); its path is the last line on standard
-# output. The programs must import only Windows' own DLLs, or no zip is made.
+# --output (default: the build folder). The installer's path and then the zip's are
+# the last two lines on standard output. The programs must import only Windows'
+# own DLLs, or nothing is made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -39,10 +42,11 @@ system_dlls='^(kernel32|user32|gdi32|shell32|comctl32|comdlg32|advapi32|ole32|ol
 version=$(sed -n 's/^project(sentrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || die "no version in CMakeLists.txt"
 
-if ! command -v zip >/dev/null || ! command -v unzip >/dev/null; then
+if ! command -v zip >/dev/null || ! command -v unzip >/dev/null || ! command -v makensis >/dev/null; then
   as_root=()
   [ "$(id -u)" = 0 ] || as_root=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq zip unzip >&2
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends zip unzip nsis >&2
 fi
 # The time of the last commit stands for the build's time wherever one is
 # written (the start-up line, the programs' headers, the files' dates), so that
@@ -79,6 +83,8 @@ done
 for text in sentrel.cfg README-Windows.txt; do
   sed 's/\r*$/\r/' "packaging/windows/$text" >"$stage/$text"
 done
+sed 's/\r*$/\r/' LICENSE >"$stage/LICENSE.txt"
+bash packaging/windows/third-party-notices.sh | sed 's/\r*$/\r/' >"$stage/THIRD-PARTY-NOTICES.txt"
 
 # Nothing of this machine in the zip: every file dated by the commit, the same
 # modes whatever the umask, the names in one order whatever the file system.
@@ -88,7 +94,17 @@ find "$staging" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 zip_path=$output/sentrel-$version-win32.zip
 rm -f "$zip_path"
 (cd "$staging" && find sentrel | LC_ALL=C sort | TZ=UTC zip -q -X "$zip_path" -@)
-rm -rf "$staging"
 unzip -tq "$zip_path" >&2 || die "$zip_path does not read back"
 say "made $zip_path"
+
+# The installer of the same files, with the programs' icon.
+setup_path=$output/sentrel-$version-setup.exe
+rm -f "$setup_path"
+perl shell/win32/draw_icon.pl "$staging/sentrel.ico"
+touch -d "@$SOURCE_DATE_EPOCH" "$staging/sentrel.ico"
+makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DSTAGE_ICON="$staging/sentrel.ico" \
+  -DOUTFILE="$setup_path" packaging/windows/sentrel.nsi >&2 || die "makensis could not make $setup_path"
+rm -rf "$staging"
+say "made $setup_path"
+echo "$setup_path"
 echo "$zip_path"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows half of the tests: installs Wine (32-bit), Xvfb, a tray host and
-# xdotool when any is missing, builds the Windows programs
+# The Windows half of the tests: installs Wine (32-bit), Xvfb, a tray host,
+# xdotool and NSIS (for the installer) when any is missing, builds the Windows programs
 # (scripts/build-windows.sh) and runs their tests under Wine: the unit tests, the
 # desktop (tray icon, log view, menus, boxes) and the road of one request, which
 # uses the Linux build's simulated player and library (scripts/build.sh first).
@@ -21,7 +21,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   updated=yes
 fi
 missing=()
-for p in wine wine32:i386 xvfb xdotool trayer x11-utils; do
+for p in wine wine32:i386 xvfb xdotool trayer x11-utils nsis zip unzip; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

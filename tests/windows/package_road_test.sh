@@ -17,6 +17,7 @@ fi
 export LC_ALL=C.UTF-8
 WORK=$(mktemp -d)
 source "$here/../e2e/lib.sh"
+source "$here/one_request.sh"
 prefix=$WORK/prefix
 finish() {
   e2e_cleanup
@@ -48,7 +49,7 @@ e2e_wait 10 xdotool search --class trayer || fail "no tray: $(cat "$WORK/trayer.
 
 folder="$prefix/drive_c/Program Files/sentrel"
 unzip -q "$zip" -d "$prefix/drive_c/Program Files"
-for file in sentrel.exe Vorblend.exe songlib.exe sentrel.cfg README-Windows.txt; do
+for file in sentrel.exe Vorblend.exe songlib.exe sentrel.cfg README-Windows.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
   [ -f "$folder/$file" ] || fail "the zip holds no sentrel/$file"
 done
 
@@ -75,18 +76,6 @@ e2e_wait 60 e2e_logged '[monitorFiles] Entering monitoring loop' ||
   { cat "$folder/sentrel.log" "$WORK/sentrel.out" 2>/dev/null; fail "sentrel.exe did not start"; }
 sleep 1.2  # access times count in whole seconds: a read within the baseline's second is not seen
 
-e2e_control 127.0.0.2 play "\\\\PC\\ATCommand\\127.0.0.2\\$TRIGGER" >/dev/null
-e2e_wait 30 e2e_requests_have 127.0.0.2 'GET /apimsg.asp?line1=Choose+a+song' ||
-  { cat "$folder/sentrel.log"; fail "the watcher did not ask for a song"; }
-e2e_control 127.0.0.2 play '\\PC\music\Ambient\Drift.mp3' >/dev/null
-e2e_wait 60 e2e_requests_have 127.0.0.2 'GET /apicmd.asp?cmd=play' ||
-  { cat "$folder/sentrel.log"; fail "no mix was played"; }
-e2e_requests 127.0.0.2 | grep -qF 'GET /apiqfile.asp?type=list&file=Auto+Generated+Playlist%2Em3u' ||
-  fail "the playlist was not queued: $(e2e_requests 127.0.0.2)"
-playlist=$(tr -d '\r' <"$WORK/ATCommand/Auto Generated Playlist.m3u")
-[ "$(grep -v '^#' <<<"$playlist" | head -n 1)" = '\\PC\music\Ambient\Drift.mp3' ] ||
-  fail "the mix does not begin with the seed: $playlist"
-[ "$(grep -c '^\\\\PC\\music\\' <<<"$playlist")" -ge 5 ] || fail "a short mix: $playlist"
-grep -qF 'Playlist generation was successful' <(e2e_control 127.0.0.2 display) ||
-  fail "the player does not show the success: $(e2e_control 127.0.0.2 display)"
+reason=$(one_request 127.0.0.2 "$WORK/ATCommand/Auto Generated Playlist.m3u") ||
+  { cat "$folder/sentrel.log"; fail "$reason"; }
 echo "one request from trigger to music with the programs of $(basename "$zip") in C:\\Program Files\\sentrel"

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The installer sentrel-<version>-setup.exe of the built programs
+# (scripts/package-windows.sh) in a Wine prefix of its own, silent, as a user or
+# an administrator runs it:
+# - for the current user: the programs in %LOCALAPPDATA%\Programs\sentrel,
+#   sentrel.cfg with the folders given, the music library made, the Start-menu
+#   entries, the Run key, the entry of the uninstaller; the watcher started as
+#   Windows starts it at log-on (the Run key's command) serves one request from
+#   the trigger to the mix playing with the simulated player;
+# - the uninstaller, while that watcher runs: the watcher ends, and nothing is
+#   left but sentrel.cfg and songlib.db; installed again over them, the settings
+#   are those kept; the uninstaller with /PURGE leaves nothing;
+# - for all users: Program Files and the machine's keys, undone the same way;
+# - a music folder that is not there: installed all the same, exit code 2.
+#   installer_test.sh WINDOWS_BIN LINUX_BIN
+# LINUX_BIN holds the simulated player (atsim). Needs makensis, Xvfb, trayer and
+# xdotool. Skipped (77) without them, without the player, or where port 80
+# cannot be bound.
+set -u
+programs=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../e2e/common.sh" "$2"
+source "$here/one_request.sh"
+for tool in makensis wine Xvfb trayer xdotool; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/test-windows.sh installs it)"; exit 77; }
+done
+[ -x "$BIN/atsim" ] || { echo "SKIP: no simulated player in $BIN (scripts/build.sh builds it)"; exit 77; }
+export LC_ALL=C.UTF-8
+ADDRESS=127.0.24.2
+e2e_require_port80 $ADDRESS
+prefix=$WORK/prefix
+trap '[ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null; finish' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+setup=$(bash "$here/../../scripts/package-windows.sh" --programs "$programs" --output "$WORK/release" \
+  2>"$WORK/package.log" | grep -- '-setup\.exe$') || fail "no installer: $(tail -20 "$WORK/package.log")"
+
+# A prefix of its own, so that its Wine server, which makes the program's
+# sockets, runs in this test's network; a display with a tray for the watcher.
+cp -a "$(bash "$here/wine_prefix.sh")" "$prefix"
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x16 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+PIDS+=($!)
+e2e_wait 10 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+export DISPLAY=:$(cat "$WORK/display")
+trayer --edge top --align right --widthtype request --height 24 >"$WORK/trayer.log" 2>&1 &
+PIDS+=($!)
+e2e_wait 10 xdotool search --class trayer || fail "no tray: $(cat "$WORK/trayer.log")"
+
+# windows_folder NAME: the local path of a folder Windows names by %NAME%.
+windows_folder() { winepath -u "$(wine cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r')" 2>/dev/null; }
+# key_value KEY NAME: a registry value's data, empty when there is none.
+key_value() {
+  wine reg query "$1" /v "$2" </dev/null 2>/dev/null | tr -d '\r' |
+    awk -v name="$2" '$1 == name { sub(/^ *[^ ]+ +REG_[A-Z_]+ +/, ""); print; exit }'
+}
+has_key() { wine reg query "$1" </dev/null >/dev/null 2>&1; }
+no_key() { ! has_key "$1"; }
+no_value() { [ -z "$(key_value "$1" "$2")" ]; }
+# install ARGS...: the installer, silent, with the music, its share and the base
+# folder; its exit code in CODE.
+install() {
+  wine "$setup" /S "/MUSIC=$(windows_path "$WORK/music")" '/SHARE=\\PC\music' \
+    "/BASE=$(windows_path "$WORK/ATCommand")" "$@" </dev/null >"$WORK/setup.out" 2>&1
+  CODE=$?
+}
+# uninstall FOLDER ARGS...: the folder's uninstaller, silent; it goes on in a copy
+# of itself, so this waits until its entry is gone.
+uninstall() {
+  local folder=$1 key=$2; shift 2
+  wine "$folder/uninstall.exe" /S "$@" </dev/null >"$WORK/uninstall.out" 2>&1 &&
+    e2e_wait 60 no_key "$key\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\sentrel" &&
+    e2e_wait 10 test ! -e "$folder/uninstall.exe"
+}
+lists() { [ "$(cd "$1" 2>/dev/null && ls -A | LC_ALL=C sort | tr '\n' ' ')" = "$2" ]; }
+cfg_has() { tr -d '\r' <"$1/sentrel.cfg" | grep -qxF -- "$2"; }
+running() { kill -0 "$1" 2>/dev/null; }
+ended() { ! running "$1"; }
+
+e2e_make_music "$WORK/music"
+e2e_player_dir $ADDRESS
+RUN='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+MACHINE_RUN='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+
+# --- For the current user ---------------------------------------------------------
+install
+check "the installer for the current user ends with 0" test $CODE = 0
+folder=$(windows_folder LOCALAPPDATA)/Programs/sentrel
+menu=$(windows_folder APPDATA)/Microsoft/Windows/Start\ Menu/Programs/sentrel
+programs_listed='LICENSE.txt README-Windows.txt THIRD-PARTY-NOTICES.txt Vorblend.exe sentrel.cfg sentrel.exe songlib.db songlib.exe uninstall.exe '
+check "it puts the programs into %LOCALAPPDATA%\\Programs\\sentrel" lists "$folder" "$programs_listed"
+check "sentrel.cfg names the base folder" cfg_has "$folder" "BaseMonitorDir=$(windows_path "$WORK/ATCommand")"
+check "and the playlist below it" cfg_has "$folder" \
+  "PlaylistOutputFilename=$(windows_path "$WORK/ATCommand")\\Auto Generated Playlist.m3u"
+check "the Start menu holds sentrel, its log, its settings and the uninstaller" lists "$menu" \
+  'Uninstall sentrel.lnk sentrel log.lnk sentrel settings.lnk sentrel.lnk '
+autostart=$(key_value "$RUN" sentrel)
+check "sentrel starts with Windows (the Run key)" test "$autostart" = \
+  "\"$(winepath -w "$folder/sentrel.exe" 2>/dev/null)\""
+check "the uninstaller is registered" has_key 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\sentrel'
+(cd "$folder" && wine songlib.exe stats </dev/null >"$WORK/stats.out" 2>&1)
+
+check "the library holds the music, analysed" grep -q "^Analysed: *12 (failed 0" "$WORK/stats.out"
+
+# The watcher as Windows starts it at log-on, with quicker looks at the player.
+printf '%s\r\n' DelayBeforeSongCheck=1000 SongCheckInterval=500 >>"$folder/sentrel.cfg"
+e2e_start_player $ADDRESS
+SENTREL_LOG=$folder/sentrel.log
+wine "$(tr -d '"' <<<"$autostart")" </dev/null >"$WORK/sentrel.out" 2>&1 &
+WATCHER=$!
+check_wait "the watcher of the Run key starts" 60 e2e_logged '[monitorFiles] Entering monitoring loop'
+sleep 1.2  # access times count in whole seconds: a read within the baseline's second is not seen
+reason=$(one_request $ADDRESS "$WORK/ATCommand/Auto Generated Playlist.m3u")
+check "one request from the trigger to the mix playing${reason:+: $reason}" test -z "$reason"
+
+check "the uninstaller ends" uninstall "$folder" HKCU
+check_wait "the running watcher ends with it" 10 ended $WATCHER
+# The catalog with its write-ahead log, when one is left.
+kept() { [ "$(cd "$folder" && ls -A | grep -vxE 'songlib\.db(-wal|-shm)?' | tr '\n' ' ')" = 'sentrel.cfg ' ]; }
+check "nothing is left but the settings and the catalog" kept
+check "and the catalog" test -f "$folder/songlib.db"
+check "no Start-menu entries" test ! -e "$menu"
+check "no Run key" no_value "$RUN" sentrel
+check "of sentrel's keys only the music folder and share of the catalog" test \
+  "$(wine reg query 'HKCU\Software\sentrel' </dev/null 2>/dev/null | tr -d '\r' | awk '/REG_SZ/ { print $1 }' | tr '\n' ' ')" \
+  = 'MusicFolder MusicShare '
+
+install
+check "installed again over what was kept" test $CODE = 0
+check "the kept settings stay" cfg_has "$folder" SongCheckInterval=500
+check "uninstalled with /PURGE" uninstall "$folder" HKCU /PURGE
+check "nothing is left" test ! -e "$folder"
+check "no keys of sentrel" no_key 'HKCU\Software\sentrel'
+
+# --- For all users -----------------------------------------------------------------
+install /AllUsers /NOAUTOSTART
+check "the installer for all users ends with 0" test $CODE = 0
+folder=$(windows_folder ProgramFiles)/sentrel
+check "it puts the programs into Program Files\\sentrel" lists "$folder" "$programs_listed"
+check "the uninstaller is the machine's" has_key 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\sentrel'
+check "/NOAUTOSTART: no Run key" no_value "$MACHINE_RUN" sentrel
+check "uninstalled with /PURGE" uninstall "$folder" HKLM /PURGE
+check "nothing is left" test ! -e "$folder"
+check "no keys of sentrel" no_key 'HKLM\Software\sentrel'
+
+# --- A music folder that is not there ----------------------------------------------
+wine "$setup" /S "/MUSIC=$(windows_path "$WORK/no music")" '/SHARE=\\PC\music' </dev/null >"$WORK/setup.out" 2>&1
+CODE=$?
+check "a music folder that is not there: the installer ends with 2" test $CODE = 2
+folder=$(windows_folder LOCALAPPDATA)/Programs/sentrel
+check "having installed the programs all the same" test -f "$folder/sentrel.exe"
+if [ "$FAILURES" -ne 0 ]; then
+  [ -f "${SENTREL_LOG:-}" ] && { echo "--- sentrel.log"; cat "$SENTREL_LOG"; }
+  echo "--- the last installer's output"; cat "$WORK/setup.out"
+fi
+done_testing
