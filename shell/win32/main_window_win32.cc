@@ -126,7 +126,9 @@ BOOL Main_OnCreate(MainWindowState& state, HWND window, const CREATESTRUCTA*) {
   showTrayIcon(state, window);
   RECT client{};
   GetClientRect(window, &client);
-  state.logListBox = CreateWindowExA(0, "LISTBOX", "listbox", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT,
+  // A window of wide text: the log's lines, UTF-8, are shown whatever the
+  // system's code page.
+  state.logListBox = CreateWindowExW(0, L"LISTBOX", L"listbox", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT,
                                      0, 0, client.right - client.left, client.bottom - client.top, window, nullptr,
                                      state.instance, nullptr);
   setLogFont(state, dpiOf(window));

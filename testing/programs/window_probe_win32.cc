@@ -62,13 +62,14 @@ int state() {
   std::printf("selected=%ld\n", static_cast<long>(SendMessageA(list, LB_GETCURSEL, 0, 0)));
   printRect("client", main, true);
   printRect("list", list, false);
-  // Wide text: Wine hands text between processes in UTF-16 whatever the window.
+  // Wide text, printed as UTF-8: the items as the list box holds them, whatever
+  // the system's code page.
   for (LRESULT i = 0; i < count; ++i) {
     LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
     std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
     SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&wide[0]));
     char text[8192] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text, sizeof text, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, text, sizeof text, nullptr, nullptr);
     std::printf("item=%s\n", text);
   }
   return 0;

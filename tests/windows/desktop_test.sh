@@ -33,6 +33,7 @@ probe() {
 }
 state() { probe state | sed -n "s/^$1=//p"; }
 items() { probe state | sed -n 's/^item=//p'; }
+lists_item() { items | grep -qxF -- "$1"; }
 log_lines() { tr -d '\r' <"$LOG"; }
 running() { kill -0 "$1" 2>/dev/null; }
 # A read of the song moves its access time: an ACCESS line.
@@ -104,6 +105,9 @@ check "the window has its title and its menu" test "$(state title)|$(state menu)
 # A line longer than 511 characters in the log.
 long=$(printf 'L%.0s' $(seq 600))
 printf '[%d] %s\r\n' 0 "$long" >>"$LOG"
+# And a line beyond ASCII, as the log holds it: UTF-8.
+unicode_line='[0] ACCESS: Café Ünïcode.mp3, 日本語の歌.mp3'
+printf '%s\r\n' "$unicode_line" >>"$LOG"
 click_icon 1
 check_wait "a left click shows the window" 5 shown 1
 check "it lists every logged line, the long one as two items" test "$(items)" = "$(expected_items)"
@@ -112,6 +116,7 @@ check "the long line's items are 511 and the rest" \
 count=$(state count)
 check "the last line is in view" test $(($(state top) + $(state rows))) -ge "$count"
 check "no item is selected" test "$(state selected)" = -1
+check "the line beyond ASCII reads as the log holds it" lists_item "$unicode_line"
 [ -n "${SENTREL_SCREENSHOT:-}" ] && desktop_shot "$SENTREL_SCREENSHOT"
 
 check "a line logged while it is shown is listed at once" access_song
