@@ -11,6 +11,7 @@
 #include "core/settings_defaults.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/utf8_program.h"
 
 namespace core {
 
@@ -274,6 +275,11 @@ platform::Result readConfigFile(WatcherContext& ctx) {
                path.c_str(), read.reason.c_str());
     return read;
   }
+  // A file saved as UTF-8 with its byte-order mark (as Notepad saves it) is read
+  // as UTF-8: the mark goes, and the text is taken into the program's own
+  // encoding (on Windows the system's code page, as a file without the mark).
+  const char kUtf8Mark[] = "\xEF\xBB\xBF";
+  if (bytes.compare(0, 3, kUtf8Mark) == 0) bytes = platform::nativeTextFromUtf8(bytes.substr(3));
   std::string text = asText(bytes);
   std::string line;
   for (std::size_t at = 0; nextLine(text, &at, &line);) readSettingLine(ctx, line);

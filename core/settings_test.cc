@@ -55,6 +55,11 @@ TEST(ReadConfigFile, ReadsTextValuesByTheGrammar) {
        "Someone is currently making a playlist"},
       {"MsgLine1Busy=0123456789012345678901234567890123456789ABCDEFGH\n", &core::Settings::MsgLine1Busy,
        "0123456789012345678901234567890123456789ABC"},
+      // Saved as UTF-8 with its byte-order mark (as Notepad does): the first key is read.
+      {"\xEF\xBB\xBFMsgLine1Busy=first\r\n", &core::Settings::MsgLine1Busy, "first"},
+      {"\xEF\xBB\xBF\r\nMsgLine1Busy=second\r\n", &core::Settings::MsgLine1Busy, "second"},
+      // A mark anywhere else is text like any other.
+      {"MsgLine1Busy=x\n\xEF\xBB\xBFMsgLine1Busy=y\n", &core::Settings::MsgLine1Busy, "x"},
   };
   for (const TextCase& c : cases) {
     Watcher w;

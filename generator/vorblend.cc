@@ -7,6 +7,7 @@
 #include "generator/job_file.h"
 #include "generator/result_file.h"
 #include "platform/file_system.h"
+#include "platform/utf8_program.h"
 #include "songlib/music_library.h"
 
 namespace generator {
@@ -65,9 +66,10 @@ bool GeneratorRun::openLibrary() {
 }
 
 // Finds the job's song and, when it can be mixed, mixes around it with the
-// library's own settings.
+// library's own settings. The player names the song in the system's own text
+// (on Windows its code page); the library's text is UTF-8.
 Status GeneratorRun::findAndMix(songlib::FoundSong* song, std::vector<songlib::MixEntry>* entries) {
-  Status status = services_.library.findSong(job_.matchName, song);
+  Status status = services_.library.findSong(platform::utf8FromNativeText(job_.matchName), song);
   if (status.ok && song->finding == songlib::SongFinding::kFound) {
     status = services_.library.mixAround(*song, songlib::MixSettings(), entries);
   }
@@ -76,12 +78,18 @@ Status GeneratorRun::findAndMix(songlib::FoundSong* song, std::vector<songlib::M
 
 // The playlist of the mix; *kept counts its entries. One entry a line: a path
 // with a line break in it would become two broken entries, so it is left out.
+// The player reads the entries in the system's own text (on Windows its code
+// page): a path with a character the code page lacks could not be opened, and
+// is left out too.
 std::string playlistText(const std::vector<songlib::MixEntry>& entries, std::size_t* kept) {
   std::string text = std::string(kPlaylistHeader) + "\r\n";
   *kept = 0;
   for (const songlib::MixEntry& entry : entries) {
     if (entry.path.find_first_of("\r\n") != std::string::npos) continue;
-    text += entry.path + "\r\n";
+    bool exact = true;
+    std::string path = platform::nativeTextFromUtf8(entry.path, &exact);
+    if (!exact) continue;
+    text += path + "\r\n";
     ++*kept;
   }
   return text;

@@ -5,6 +5,7 @@
 
 #include "generator/job_file.h"
 #include "generator/result_file.h"
+#include "platform/utf8_program.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_message_box.h"
 #include "testing/fake_music_library.h"
@@ -152,6 +153,25 @@ TEST_F(VorblendTest, EntriesWithALineBreakAreLeftOutOfThePlaylist) {
   run();
   EXPECT_EQ("not mixable\r\n", result());
   EXPECT_EQ(0u, files_.files.count(kPlaylist));
+}
+
+// The player's text is the system's own (on Windows its code page), the
+// library's UTF-8: the song's name is asked in UTF-8, the entries are written in
+// the player's text, and one that text cannot hold is left out.
+TEST_F(VorblendTest, TheSongIsAskedInUtf8AndTheEntriesWrittenInThePlayersText) {
+  const std::string cafe = "\\\\pc\\music\\Caf\xc3\xa9 \xc3\x9cn\xc3\xaf" "code.mp3";
+  const std::string song = "\\\\pc\\music\\\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\xad\x8c.mp3";
+  bool cafeFits = false;
+  bool songFits = false;
+  std::string cafeText = platform::nativeTextFromUtf8(cafe, &cafeFits);
+  std::string songText = platform::nativeTextFromUtf8(song, &songFits);
+  ASSERT_TRUE(cafeFits);
+  answer(SongFinding::kFound, cafe, {cafe, song});
+  writeJob("song", platform::nativeTextFromUtf8("Caf\xc3\xa9 \xc3\x9cn\xc3\xaf" "code.mp3"));
+  run();
+  EXPECT_EQ("findSong(Caf\xc3\xa9 \xc3\x9cn\xc3\xaf" "code.mp3)", library_.calls.at(1));
+  EXPECT_EQ("#M3U\r\n" + cafeText + "\r\n" + (songFits ? songText + "\r\n" : ""), files_.files[kPlaylist]);
+  EXPECT_EQ("success\r\n", result());
 }
 
 TEST_F(VorblendTest, RefusesABasisOtherThanSong) {

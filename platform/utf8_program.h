@@ -23,4 +23,12 @@ bool utf8Environment(const char* name, std::string* value);
 /// otherwise read it in their own code page). Nothing elsewhere.
 void useUtf8Console();
 
+/// UTF-8 text in the encoding the program's narrow file and window calls take:
+/// the same bytes on POSIX; on Windows the ANSI code page, a character it lacks
+/// becoming '?'. *exact, when given, is false when one did.
+std::string nativeTextFromUtf8(const std::string& utf8, bool* exact = nullptr);
+/// The other way: text in that encoding (a player's name of a song, a narrow
+/// file name) as UTF-8.
+std::string utf8FromNativeText(const std::string& native);
+
 }  // namespace platform

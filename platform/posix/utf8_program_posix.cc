@@ -23,4 +23,11 @@ bool utf8Environment(const char* name, std::string* value) {
 
 void useUtf8Console() {}
 
+std::string nativeTextFromUtf8(const std::string& utf8, bool* exact) {
+  if (exact != nullptr) *exact = true;
+  return utf8;
+}
+
+std::string utf8FromNativeText(const std::string& native) { return native; }
+
 }  // namespace platform

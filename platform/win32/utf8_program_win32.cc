@@ -1,4 +1,4 @@
-#include <windows.h>   // GetCommandLineW(), GetModuleFileNameW(), SetConsoleOutputCP()
+#include <windows.h>   // GetCommandLineW(), GetModuleFileNameW(), SetConsoleOutputCP(), WideCharToMultiByte()
 #include <shellapi.h>  // CommandLineToArgvW()
 
 #include <cwchar>
@@ -63,5 +63,27 @@ bool utf8Environment(const char* name, std::string* value) {
 }
 
 void useUtf8Console() { SetConsoleOutputCP(CP_UTF8); }
+
+std::string nativeTextFromUtf8(const std::string& utf8, bool* exact) {
+  if (exact != nullptr) *exact = true;
+  std::wstring wide = wideOf(utf8.c_str());
+  if (wide.empty()) return std::string();
+  int length = static_cast<int>(wide.size());
+  BOOL lacked = FALSE;
+  int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), length, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.c_str(), length, &text[0], size, nullptr, &lacked);
+  if (exact != nullptr) *exact = !lacked;
+  return text;
+}
+
+std::string utf8FromNativeText(const std::string& native) {
+  int length = static_cast<int>(native.size());
+  int size = MultiByteToWideChar(CP_ACP, 0, native.data(), length, nullptr, 0);
+  if (size <= 0) return std::string();
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, native.data(), length, &wide[0], size);
+  return utf8Of(wide.c_str(), size);
+}
 
 }  // namespace platform

@@ -32,4 +32,23 @@ TEST(Win32Utf8Program, ExecutablePathIsThisTestProgram) {
   EXPECT_EQ(platform::executablePath(), path);  // an ASCII path reads the same either way
 }
 
+TEST(Win32Utf8Program, Utf8TextComesInTheCodePageAsTheSystemConvertsIt) {
+  const wchar_t* cases[] = {L"BaseMonitorDir=D:\\Caf\u00e9 \u00dcn\u00efcode", L"plain", L"\u65e5\u672c", L""};
+  for (const wchar_t* wide : cases) {
+    char native[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, native, sizeof native, nullptr, nullptr);
+    char utf8[256] = {};
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr);
+    bool exact = false;
+    EXPECT_EQ(std::string(native), platform::nativeTextFromUtf8(utf8, &exact)) << utf8;
+    BOOL lacked = FALSE;
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, native, sizeof native, nullptr, &lacked);
+    EXPECT_EQ(!lacked, exact) << utf8;
+    // And back, where nothing was lost.
+    if (exact) {
+      EXPECT_EQ(std::string(utf8), platform::utf8FromNativeText(native));
+    }
+  }
+}
+
 }  // namespace

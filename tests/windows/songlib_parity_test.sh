@@ -100,7 +100,8 @@ done
 job() {  # job FILE SONG PLAYLIST RESULT
   printf 'song\r\n%s\r\n%s\r\n%s\r\n' "$2" "$3" "$4" >"$1"
 }
-seed='Electronic\Pulse.mp3'
+# The seed's name beyond ASCII: the Windows player names it in the PC's code page.
+seed='Rock\Café Ünïcode.mp3'
 for run in linux-own linux-other windows-own windows-other; do
   dir=$WORK/$run
   mkdir -p "$dir"
@@ -113,15 +114,22 @@ for run in linux-own linux-other windows-own windows-other; do
       job "$dir/pl.txt" "$seed" "$dir/mix.m3u" "$dir/plresult.txt"
       SONGLIB_DB=$dir/songlib.db "$WORK/linux/Vorblend" "$dir/pl.txt" </dev/null >"$dir/out" 2>&1 || true ;;
     windows-*)
-      job "$dir/pl.txt" "$seed" "$(windows_path "$dir/mix.m3u")" "$(windows_path "$dir/plresult.txt")"
+      job "$dir/pl.txt" "$(iconv -f UTF-8 -t WINDOWS-1252 <<<"$seed")" "$(windows_path "$dir/mix.m3u")" \
+        "$(windows_path "$dir/plresult.txt")"
       SONGLIB_DB=$(windows_path "$dir/songlib.db") wine_run "$WORK/windows/Vorblend.exe" \
         "$(windows_path "$dir/pl.txt")" >"$dir/out" 2>&1 || true ;;
   esac
   [ "$(tr -d '\r' <"$dir/plresult.txt" 2>/dev/null)" = success ] ||
     fail "$run: the generator did not succeed: $(cat "$dir/out")"
 done
+# The Windows generator writes the entries in the PC's code page, which the
+# players read (Wine's here: Windows-1252), the Linux one in UTF-8.
+iconv -f UTF-8 -t WINDOWS-1252 "$WORK/linux-own/mix.m3u" >"$WORK/linux-own/mix-1252.m3u" ||
+  fail "the Linux playlist has a name that Windows-1252 cannot hold"
 for run in linux-other windows-own windows-other; do
-  cmp -s "$WORK/linux-own/mix.m3u" "$WORK/$run/mix.m3u" ||
-    fail "$run: another playlist: $(diff <(tr -d '\r' <"$WORK/linux-own/mix.m3u") <(tr -d '\r' <"$WORK/$run/mix.m3u"))"
+  expected=$WORK/linux-own/mix.m3u
+  [[ $run == windows-* ]] && expected=$WORK/linux-own/mix-1252.m3u
+  cmp -s "$expected" "$WORK/$run/mix.m3u" ||
+    fail "$run: another playlist: $(diff <(tr -d '\r' <"$expected") <(tr -d '\r' <"$WORK/$run/mix.m3u") | iconv -f WINDOWS-1252 -t UTF-8)"
 done
 echo "the same songs, analysis, mixes and playlists on Linux and Windows"
