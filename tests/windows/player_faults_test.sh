@@ -3,8 +3,9 @@
 # password ends its request at the first call, one whose replies have no status
 # line is not acted on, and a trigger read by something else while a player
 # plays music makes no mix of that music; the song started afterwards is the
-# choice.
-#   player_faults_test.sh LINUX_BIN WINDOWS_BIN
+# choice, and the generator that floods its standard error with 25,000 lines
+# does not flood the log.
+#   player_faults_test.sh LINUX_BIN WINDOWS_BIN CHATTY_GENERATOR
 set -u
 if [ ! -x "$1/atsim" ] || [ ! -x "$1/scripted_player" ]; then
   echo "SKIP: no Linux build in $1 (scripts/build.sh makes it)"
@@ -27,11 +28,12 @@ for p in $PLAYING $REFUSING $NOSTATUS; do
 done
 PROGRAM_DIR="$WORK/sentrel"
 mkdir -p "$PROGRAM_DIR"
-cp "$WIN_BIN/sentrel.exe" "$PROGRAM_DIR/"
+cp "$WIN_BIN/sentrel.exe" "$3" "$PROGRAM_DIR/"
 desktop_start
 {
   printf 'BaseMonitorDir=%s\r\n' "$(windows_path "$WORK/ATCommand")"
-  printf '%s\r\n' "${FAST_SETTINGS[@]}" UserTimeout=6000 'ATPassword=pw'
+  printf '%s\r\n' "${FAST_SETTINGS[@]}" UserTimeout=6000 'ATPassword=pw' \
+    "PlaylistGeneratorFilename=$(basename "$3")"
 } >"$PROGRAM_DIR/sentrel.cfg"
 log="$PROGRAM_DIR/sentrel.log"
 e2e_start_player $PLAYING pw || exit 1
@@ -69,6 +71,13 @@ check "and make no mix of it" bash -c "! grep -qF 'Filename from AT' '$log'"
 e2e_control $PLAYING play '\\PC\music\Ambient\Drift.mp3' >/dev/null
 check_wait "the song started afterwards is the choice" 10 grep -qF \
   'Playlist generation: Filename from AT is \\PC\music\Ambient\Drift.mp3' "$log"
+check_wait "the generator's run ends" 60 e2e_requests_have $PLAYING 'GET /apimsg.asp?line1=Sorry%2C+the+song'
+check "its first lines are logged" grep -qF '[generatePlaylist] 100: the generator says this again' "$log"
+check "and its last ones" grep -qF '[generatePlaylist] 25000: the generator says this again' "$log"
+check "one line for the rest" grep -qF "[generatePlaylist] ... 24880 lines of the generator's output left out ..." \
+  "$log"
+check "no more of them ($(grep -cF 'the generator says this again' "$log"))" \
+  test "$(grep -cF 'the generator says this again' "$log")" = 120
 if [ "$FAILURES" -ne 0 ]; then
   echo "--- sentrel.exe's log"; cat "$log"
   echo "--- its output"; cat "$WORK/sentrel-exe.out"
