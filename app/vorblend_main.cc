@@ -39,10 +39,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   // What the library tells of a mix (shorter than asked, not kept in the
-  // history) goes to standard error, which the watcher logs.
+  // history, why each song is there) goes to standard error, which the watcher logs.
   songlib::CatalogLibrary library(songlib::catalogPathFor(options.catalogPath), true, [](const std::string& text) {
     std::cerr << generator::kVorblendCaption << ": " << text << "\n" << std::flush;
   });
+  // And each song of the mix with why it is there, one line a song.
+  library.tellReasons();
   // A song copied in moments ago, before the library followed, is taken in now.
   songlib::ProgramIntake intake(songlibBesideThis(), platform::systemProcessRunner());
   library.takeInNewSongs(intake);

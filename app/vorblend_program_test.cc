@@ -66,8 +66,12 @@ TEST_F(VorblendProgramTest, WritesThePlaylistAndSuccess) {
   platform::ProcessResult done = run(vorblend_, {writeJob("rock\\SONG.mp3")});
   ASSERT_TRUE(done.started()) << done.reason;
   EXPECT_EQ(0, done.exitCode);
-  // A mix shorter than asked says why, for the watcher's log.
-  EXPECT_EQ("Vorblend: the mix has 3 of the 20 songs asked for: the library has only 3 songs to mix by their tags\n",
+  // Each song of the mix with why it is there, and a mix shorter than asked says
+  // why, for the watcher's log.
+  EXPECT_EQ("Vorblend: 1. Song.mp3: the song the mix is made around\n"
+            "Vorblend: 2. Loud.ogg: chosen by its tags; same genre as the seed\n"
+            "Vorblend: 3. Song.mp3: chosen by its tags\n"
+            "Vorblend: the mix has 3 of the 20 songs asked for: the library has only 3 songs to mix by their tags\n",
             errors_);
   EXPECT_EQ("success\r\n", read(result_));
   EXPECT_EQ("#M3U\r\n\\\\PC\\music\\Rock\\Song.mp3\r\n\\\\PC\\music\\Rock\\Loud.ogg\r\n\\\\PC\\music\\Pop\\Song.mp3\r\n",
@@ -81,7 +85,7 @@ TEST_F(VorblendProgramTest, WritesThePlaylistAndSuccess) {
   // A job typed by hand, with LF line ends, reads the same.
   ASSERT_TRUE(files_.writeFile(programDir_ + "/typed.txt", "song\nRock\\Song.mp3\n" + playlist_ + "\n" + result_ + "\n"));
   run(vorblend_, {programDir_ + "/typed.txt"});
-  EXPECT_EQ(0u, errors_.find("Vorblend: the mix has 3 of the 20 songs")) << errors_;
+  EXPECT_NE(std::string::npos, errors_.find("\nVorblend: the mix has 3 of the 20 songs")) << errors_;
   EXPECT_EQ("success\r\n", read(result_));
   // A job path with a blank, split by a caller that did not quote it.
   run(vorblend_, {programDir_.substr(0, programDir_.rfind(' ')), "dir/pl.txt"});

@@ -280,6 +280,8 @@ class Catalog {
   Status loadSoundVectors(std::vector<FeatureSong>* songs);
   /// Fills in the tag keys, folder and duration of each song from the catalog, in one query.
   Status fillMixTags(const std::vector<FeatureSong*>& songs);
+  /// The features of song id from its current analysis; found false when it has none.
+  Status songFeatures(std::int32_t id, analysis::FeatureVector* features, bool* found);
   /// Whether song id has features of the current analysis.
   Status hasFeatures(std::int32_t id, bool* analysed);
 

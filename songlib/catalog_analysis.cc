@@ -262,6 +262,18 @@ Status Catalog::fillMixTags(const std::vector<FeatureSong*>& songs) {
   return status;
 }
 
+Status Catalog::songFeatures(std::int32_t id, analysis::FeatureVector* features, bool* found) {
+  *found = false;
+  Statement read;
+  Status status = db_->prepare("SELECT vector FROM features WHERE song_id = ? AND version = ? AND status = 0", &read);
+  if (status.ok && read.bind(1, std::int64_t{id}).bind(2, std::int64_t{kAnalysisVersion}).step(&status)) {
+    int size = 0;
+    const void* bytes = read.blobView(0, &size);
+    *found = bytes && analysis::decodeFeatures(bytes, static_cast<std::size_t>(size), features);
+  }
+  return status;
+}
+
 Status Catalog::hasFeatures(std::int32_t id, bool* analysed) {
   *analysed = false;
   Statement read;

@@ -133,21 +133,52 @@ Status CatalogLibrary::askedFor(const FoundSong& seed, const MixSettings& settin
   return status;
 }
 
+namespace {
+
+// The part of a player's path after its last separator.
+std::string fileNameOf(const std::string& entryPath) {
+  const std::size_t slash = entryPath.find_last_of("\\/");
+  return slash == std::string::npos ? entryPath : entryPath.substr(slash + 1);
+}
+
+}  // namespace
+
 // The entry path and reason of every chosen song; a song that a scan removed
 // since the mixer read it is left out of the mix.
 Status CatalogLibrary::keepPlayable(std::vector<MixEntry>* entries) {
   std::vector<MixChoice> kept;
+  analysis::LibraryStatistics statistics;
+  bool found = false;
+  Status status = catalog_->featureStatistics(&statistics, &found);
+  SongTraits seed, previous;
+  if (status.ok) status = traitsOf(lastRequest_.seedId, &seed);
+  previous = seed;
   for (const MixChoice& choice : lastMix_.choices) {
     WalkEntry entry;
-    bool found = false;
-    Status status = catalog_->walkEntry(choice.id, &entry, &found);
+    if (status.ok) status = catalog_->walkEntry(choice.id, &entry, &found);
     if (!status.ok) return status;
     if (!found) continue;
-    entries->push_back({entry.entryPath, describeChoice(choice)});
+    SongTraits song;
+    status = traitsOf(choice.id, &song);
+    if (!status.ok) return status;
+    entries->push_back({entry.entryPath, reasonInWords(choice, seed, song, previous, statistics)});
+    if (tellReasons_) tell(std::to_string(entries->size()) + ". " + fileNameOf(entry.entryPath) + ": " + entries->back().reason);
     kept.push_back(choice);
+    previous = song;
   }
   lastMix_.choices.swap(kept);
-  return Status::success();
+  return status;
+}
+
+// What the reason of a song compares: its features (when analysed) and tag keys.
+Status CatalogLibrary::traitsOf(std::int32_t id, SongTraits* traits) {
+  *traits = SongTraits();
+  traits->tags.id = id;
+  bool found = false;
+  Status status = catalog_->songFeatures(id, &traits->features, &traits->analysed);
+  if (status.ok) status = catalog_->tagProfile(id, &traits->tags, &found);
+  traits->tags.id = id;
+  return status;
 }
 
 // The history only steers later mixes: a catalog too busy to take it now, or one

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "songlib/catalog.h"
+#include "songlib/mix_reason.h"
 #include "songlib/mix_strategy.h"
 #include "songlib/music_library.h"
 #include "songlib/song_intake.h"
@@ -43,6 +44,11 @@ class CatalogLibrary : public MusicLibrary {
   /// generator's); intake outlives this object.
   void takeInNewSongs(SongIntake& intake) { intake_ = &intake; }
 
+  /// From now on, onNotice is also told each song of a mix and why it is there, one
+  /// line a song ("2. FILE: close in sound to the seed: ..."), as the generator
+  /// reports them.
+  void tellReasons() { tellReasons_ = true; }
+
   /// The last mix made, why each song was chosen and what stopped it early.
   const Mix& lastMix() const { return lastMix_; }
   /// What the last mix was asked for.
@@ -52,6 +58,7 @@ class CatalogLibrary : public MusicLibrary {
   Status openToRecord();
   Status askedFor(const FoundSong& seed, const MixSettings& settings, MixRequest* request);
   Status keepPlayable(std::vector<MixEntry>* entries);
+  Status traitsOf(std::int32_t id, SongTraits* traits);
   void record();
   void tellNotKept(const Status& why);
   Status findInCatalog(const std::string& matchName, FoundSong* song);
@@ -64,6 +71,7 @@ class CatalogLibrary : public MusicLibrary {
   bool recordHistory_;
   Notice onNotice_;
   SongIntake* intake_ = nullptr;
+  bool tellReasons_ = false;
   std::unique_ptr<Catalog> catalog_;
   Mix lastMix_;
   MixRequest lastRequest_;

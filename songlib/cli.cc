@@ -623,7 +623,13 @@ int Cli::show(const std::vector<std::string>& args) {
     env_.err << "songlib: " << found.size() - 1 << " more song" << (found.size() > 2 ? "s end" : " ends")
              << " with " << matchName << "; this is the first, the one the generator takes\n";
   }
-  env_.out << (line_.has("json") ? songJson(found.front()) : songFields(found.front()));
+  analysis::FeatureVector features;
+  bool analysed = false;
+  if (failed(catalog_->songFeatures(static_cast<std::int32_t>(found.front().id), &features, &analysed))) {
+    return kExitFailed;
+  }
+  const std::string sound = analysed ? soundInWords(features) : std::string();
+  env_.out << (line_.has("json") ? songJson(found.front(), sound) : songFields(found.front(), sound));
   return kExitOk;
 }
 

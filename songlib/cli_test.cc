@@ -88,12 +88,12 @@ TEST_F(SonglibCliTest, BuildsALibraryAndPrintsAMix) {
   ASSERT_EQ(0, run({"mix", "rock/song.mp3"})) << err_.str();
   EXPECT_EQ("#M3U\n\\\\PC\\music\\Rock\\Song.mp3\n\\\\PC\\music\\Rock\\Other.mp3\n\\\\PC\\music\\Jazz\\Blue.flac\n",
             playlist());
-  EXPECT_NE(std::string::npos, out_.str().find("# 1. the seed\n\\\\PC\\music\\Rock\\Song.mp3\n"));
+  EXPECT_NE(std::string::npos, out_.str().find("# 1. the song the mix is made around\n\\\\PC\\music\\Rock\\Song.mp3\n"));
   EXPECT_NE(std::string::npos, out_.str().find("#M3U\n# artists at most once in any 3 songs, albums at most once in any 4 "
                                                "songs\n# the mix has 3 of the 20 songs asked for: the library has only 3 "
                                                "songs to mix by their tags\n"))
       << out_.str();
-  EXPECT_NE(std::string::npos, out_.str().find("# 2. tags: score 8.9; shares genre\n\\\\PC\\music\\Rock\\Other.mp3\n"))
+  EXPECT_NE(std::string::npos, out_.str().find("# 2. chosen by its tags; same genre as the seed\n\\\\PC\\music\\Rock\\Other.mp3\n"))
       << out_.str();
   ASSERT_EQ(0, run({"mix", music("Jazz/Blue.flac")})) << err_.str();
   EXPECT_EQ(0u, playlist().find("#M3U\n\\\\PC\\music\\Jazz\\Blue.flac\n"));
@@ -136,8 +136,12 @@ TEST_F(SonglibCliTest, AnalysesTheLibraryAndMixesBySound) {
   // The untagged c.wav sounds like a.flac: mixable now, and a.flac comes next.
   ASSERT_EQ(0, run({"mix", "c.wav"})) << err_.str();
   EXPECT_EQ(0u, playlist().find("#M3U\n\\\\PC\\music\\c.wav\n\\\\PC\\music\\a.flac\n")) << out_.str();
-  EXPECT_NE(std::string::npos, out_.str().find("# 2. sound: distance ")) << out_.str();
-  EXPECT_NE(std::string::npos, out_.str().find("to the song before; shares no tags")) << out_.str();
+  // Its reason in words: two steady tones have no beat.
+  EXPECT_NE(std::string::npos, out_.str().find("# 2. close in sound to the seed: no steady beat, as the seed"))
+      << out_.str();
+  ASSERT_EQ(0, run({"show", "c.wav"}));
+  EXPECT_NE(std::string::npos, out_.str().find("\nsound\tno steady beat, ")) << out_.str();
+  EXPECT_NE(std::string::npos, out_.str().find(" LUFS\n")) << out_.str();
 
   // Only a recorded mix counts as played.
   std::unique_ptr<Catalog> catalog;

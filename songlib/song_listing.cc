@@ -168,7 +168,7 @@ std::string songLines(const std::vector<SongListing>& songs) {
   return text;
 }
 
-std::string songFields(const SongListing& s) {
+std::string songFields(const SongListing& s, const std::string& sound) {
   const SongTags& t = s.tags;
   const std::pair<const char*, std::string> fields[] = {
       {"path", s.entryPath},
@@ -182,6 +182,7 @@ std::string songFields(const SongListing& s) {
       {"duration", durationText(t.durationMs)},
       {"analysis", analysisWord(s.analysis)},
       {"mixable", mixableText(s)},
+      {"sound", sound},
   };
   std::string text;
   for (const auto& f : fields) text += std::string(f.first) + "\t" + field(f.second) + "\n";
@@ -194,8 +195,9 @@ std::string songsJson(const std::vector<SongListing>& songs) {
   return dumped(array, -1);
 }
 
-std::string songJson(const SongListing& song) {
+std::string songJson(const SongListing& song, const std::string& sound) {
   nlohmann::ordered_json object = jsonOf(song);
+  object["sound"] = sound.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(sound);
   object["why_not_mixable"] = song.mixable() ? nlohmann::ordered_json() : nlohmann::ordered_json(whyNotMixable(song));
   return dumped(object, 2);
 }

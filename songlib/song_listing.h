@@ -60,11 +60,13 @@ std::string mixableText(const SongListing& song);
 /// genre, year, duration (m:ss), analysis, mixable (yes or no). Tabs and line
 /// breaks inside a field become blanks.
 std::string songLines(const std::vector<SongListing>& songs);
-/// One line per field of the song: its name, a tab, its value.
-std::string songFields(const SongListing& song);
+/// One line per field of the song: its name, a tab, its value; the last, sound, is
+/// its sound in words (soundInWords()), empty when it is not analysed.
+std::string songFields(const SongListing& song, const std::string& sound);
 /// The songs as a JSON array of objects, one line and a line feed.
 std::string songsJson(const std::vector<SongListing>& songs);
-/// The song as a JSON object, indented, and a line feed.
-std::string songJson(const SongListing& song);
+/// The song as a JSON object, indented, and a line feed; sound as songFields() has
+/// it (null when empty).
+std::string songJson(const SongListing& song, const std::string& sound);
 
 }  // namespace songlib

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "songlib/analysis/musical_key.h"
+
 namespace songlib::analysis {
 namespace {
 
@@ -10,40 +12,9 @@ constexpr double kLowestHz = 100;
 constexpr double kHighestHz = 5000;
 constexpr double kTinyPower = 1e-10;
 
-// Listener ratings of how well each scale degree fits a major and a minor key.
-constexpr std::array<double, kChromaCount> kMajorProfile = {6.35, 2.23, 3.48, 2.33, 4.38, 4.09,
-                                                            2.52, 5.19, 2.39, 3.66, 2.29, 2.88};
-constexpr std::array<double, kChromaCount> kMinorProfile = {6.33, 2.68, 3.52, 5.38, 2.60, 3.53,
-                                                            2.54, 4.75, 3.98, 2.69, 3.34, 3.17};
-
-/// Pearson correlation of the profile read from `tonic` on with the key profile.
-double correlation(const std::array<double, kChromaCount>& profile,
-                   const std::array<double, kChromaCount>& key, std::size_t tonic) {
-  double meanA = 0, meanB = 0;
-  for (std::size_t i = 0; i < kChromaCount; ++i) {
-    meanA += profile[i] / kChromaCount;
-    meanB += key[i] / kChromaCount;
-  }
-  double ab = 0, aa = 0, bb = 0;
-  for (std::size_t i = 0; i < kChromaCount; ++i) {
-    const double x = profile[(i + tonic) % kChromaCount] - meanA;
-    const double y = key[i] - meanB;
-    ab += x * y;
-    aa += x * x;
-    bb += y * y;
-  }
-  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
-}
-
 }  // namespace
 
-double keyStrength(const std::array<double, kChromaCount>& profile) {
-  double strength = -1;
-  for (std::size_t tonic = 0; tonic < kChromaCount; ++tonic) {
-    strength = std::max({strength, correlation(profile, kMajorProfile, tonic), correlation(profile, kMinorProfile, tonic)});
-  }
-  return strength;
-}
+double keyStrength(const std::array<double, kChromaCount>& profile) { return bestKey(profile).strength; }
 
 TonalFeatures::TonalFeatures(int sampleRate) {
   for (std::size_t k = 1; k < kBinCount; ++k) {
