@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# sentrel.exe under Wine sees a trigger read twice a few seconds apart: the host's
-# relatime rule, like NTFS's hour, leaves an access time alone at the second read
-# unless the watcher set it back after the first. Two reads, two sequences.
+# sentrel.exe under Wine takes only a read as a trigger (not a write, a touch or
+# an editor's save), and sees a trigger read twice a few seconds apart: the
+# host's relatime rule, like NTFS's hour, leaves an access time alone at the
+# second read unless the watcher set it back after the first. Two reads, two
+# sequences.
 #   second_read_test.sh LINUX_BIN WINDOWS_BIN
 set -u
 if [ ! -x "$1/atsim" ]; then
@@ -32,6 +34,17 @@ e2e_start_player $P || exit 1
 wine "$PROGRAM_DIR/sentrel.exe" </dev/null >"$WORK/sentrel-exe.out" 2>&1 &
 check_wait "sentrel.exe starts and polls" 20 grep -qF '[monitorFiles] Entering monitoring loop' "$log"
 sleep 1.2
+
+# Only a read is a trigger: written in place, touched, saved over by an editor.
+printf 'please wait.wav\r\n' >"$trigger"
+sleep 0.5
+touch "$trigger"
+sleep 0.5
+printf 'please wait.wav\r\n' >"$trigger.swp" && mv "$trigger.swp" "$trigger"
+sleep 1.5
+check "a write, a touch and an editor's save start nothing" \
+  bash -c "! grep -qF 'Initiating playlist generation sequence' '$log'"
+check "and leave the player alone" test -z "$(e2e_requests $P)"
 
 e2e_control $P play "\\\\PC\\ATCommand\\$P\\$TRIGGER" >/dev/null
 check_wait "the first read starts a sequence" 10 bash -c "[ \$(grep -cF 'Initiating playlist generation sequence' '$log') = 1 ]"
