@@ -28,9 +28,16 @@ std::atomic<int> waitingLookups{0};
 
 // The lookup under way for each host name (its letters A-Z lowered), so that
 // calls to a host whose name service has not answered yet wait for that one
-// lookup instead of starting another.
-std::mutex pendingMutex;
-std::map<std::string, std::shared_ptr<Answer>> pendingByHost;
+// lookup instead of starting another. Never destroyed: a lookup thread may end
+// while the process ends.
+struct Pending {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<Answer>> byHost;
+};
+Pending& pending() {
+  static Pending* const all = new Pending;
+  return *all;
+}
 
 HostLookup timedOut() {
   HostLookup late;
@@ -90,17 +97,19 @@ std::shared_ptr<Answer> lookupOf(const std::string& host, HostLookup (*resolve)(
                                  bool* full) {
   *full = false;
   const std::string key = hostKey(host);
-  std::lock_guard<std::mutex> lock(pendingMutex);
-  auto pending = pendingByHost.find(key);
-  if (pending != pendingByHost.end()) return pending->second;
+  Pending& all = pending();
+  std::lock_guard<std::mutex> lock(all.mutex);
+  auto under = all.byHost.find(key);
+  if (under != all.byHost.end()) return under->second;
   auto forget = [key] {
-    std::lock_guard<std::mutex> ended(pendingMutex);
-    pendingByHost.erase(key);
+    Pending& all = pending();
+    std::lock_guard<std::mutex> ended(all.mutex);
+    all.byHost.erase(key);
   };
   std::shared_ptr<Answer> started = startLookup([host, resolve] { return resolve(host); }, forget, full);
-  // The thread erases the entry only after taking pendingMutex, which is held
+  // The thread erases the entry only after taking the mutex, which is held
   // here until the entry is in place.
-  if (started) pendingByHost[key] = started;
+  if (started) all.byHost[key] = started;
   return started;
 }
 
