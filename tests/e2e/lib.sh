@@ -110,13 +110,16 @@ e2e_settings() {
 }
 
 # e2e_start_player ADDRESS [PASSWORD]: a simulated player on ADDRESS:80 with its
-# control page on ADDRESS:8080, seeing the base folder and the music as shares.
+# control page on ADDRESS:8080, seeing the base folder and the music as shares
+# (named in the character set E2E_CODE_PAGE when it is set).
 e2e_start_player() {
   local address=$1 password=${2:-}
   local args=(--address "$address" --port 80 --control-port 8080 --name "$address"
               --share '\\PC\ATCommand='"$WORK/ATCommand" --share '\\PC\music='"$WORK/music"
               --ready-file "$WORK/ready-$address")
   [ -n "$password" ] && args+=(--password "$password")
+  # The PC's character set, in which the player names the shares' files.
+  [ -n "${E2E_CODE_PAGE:-}" ] && args+=(--code-page "$E2E_CODE_PAGE")
   "$BIN/atsim" "${args[@]}" </dev/null 2>"$WORK/atsim-$address.log" &
   PIDS+=($!)
   e2e_wait 5 test -s "$WORK/ready-$address" || { echo "FAIL: player $address did not start"; return 1; }

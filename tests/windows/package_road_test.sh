@@ -2,8 +2,9 @@
 # The release zip of the built programs (scripts/package-windows.sh), unpacked
 # into C:\Program Files\sentrel\ (a folder with blanks) of a Wine prefix of its
 # own: songlib.exe makes the catalog beside itself, sentrel.exe reads the sample
-# settings with a few lines added, and one request goes its road with the
-# simulated player, from the trigger to the mix playing.
+# settings with a few lines added, and two requests go their road with the
+# simulated player, from the trigger to the mix playing: one with a seed beyond
+# ASCII, which the player names in the PC's code page.
 #   package_road_test.sh WINDOWS_BIN LINUX_BIN
 # LINUX_BIN holds the simulated player (atsim). Needs Xvfb, trayer and xdotool.
 # Skipped (77) without the player, or where port 80 cannot be bound.
@@ -55,6 +56,10 @@ done
 
 # The library, made as README-Windows.txt says, in the program's folder.
 e2e_make_music "$WORK/music"
+# And a song whose name goes beyond ASCII, which the PC's players name in its code
+# page (Wine's here: Windows-1252).
+e2e_song "$WORK/music/Rock/Café Ünïcode.mp3" 12 rock "Café" "Ünïcode Band" "Äccents" Rock 2003
+export E2E_CODE_PAGE=WINDOWS-1252
 songlib() { (cd "$folder" && wine songlib.exe "$@" </dev/null >"$WORK/songlib.out" 2>&1) || { cat "$WORK/songlib.out"; fail "songlib $*"; }; }
 songlib root add "$(windows_path "$WORK/music")" '\\PC\music'
 songlib scan
@@ -78,4 +83,8 @@ sleep 1.2  # access times count in whole seconds: a read within the baseline's s
 
 reason=$(one_request 127.0.0.2 "$WORK/ATCommand/Auto Generated Playlist.m3u") ||
   { cat "$folder/sentrel.log"; fail "$reason"; }
-echo "one request from trigger to music with the programs of $(basename "$zip") in C:\\Program Files\\sentrel"
+# A seed beyond ASCII: the player names it in the code page, the watcher hands
+# that name to the generator, and the mix's entries open the right files.
+reason=$(one_request 127.0.0.2 "$WORK/ATCommand/Auto Generated Playlist.m3u" '\\PC\music\Rock\Café Ünïcode.mp3') ||
+  { cat "$folder/sentrel.log"; fail "$reason"; }
+echo "two requests (one with a seed beyond ASCII) from trigger to music with the programs of $(basename "$zip") in C:\\Program Files\\sentrel"

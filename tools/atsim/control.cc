@@ -20,7 +20,8 @@ const char kHelp[] =
 
 std::string Control::run(const std::string& command, const std::string& argument, bool* known) {
   *known = true;
-  if (command == "play") return player_.play(argument) + "\n";
+  // Typed here in UTF-8, played as the PC names it.
+  if (command == "play") return player_.play(shares_.pcText(argument)) + "\n";
   if (command == "display") return player_.display();
   if (command == "queue") return player_.queue();
   if (command == "state") return player_.status();

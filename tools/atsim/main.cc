@@ -92,6 +92,12 @@ int run(const atsim::Options& options, platform::EventLoop& loop) {
     logLine(options.name, "bad --share " + share + " (expected \\\\HOST\\SHARE=/folder)");
     return 2;
   }
+  atsim::CodePage codePage;
+  if (!codePage.set(options.codePage)) {
+    logLine(options.name, "unknown --code-page " + options.codePage + " (iconv --list names the known ones)");
+    return 2;
+  }
+  shares.setCodePage(codePage);
   atsim::Player player(shares, files, platform::systemClock());
   atsim::ApiPages api(player, options.password, [&](const std::string& line) { logLine(options.name, line); });
   atsim::HttpServer apiServer(network, [&](const atsim::HttpRequest& r) { return api.handle(r); });

@@ -15,6 +15,7 @@ struct Options {
   std::string controlAddress;       ///< empty: the player's address
   std::string name = "AudioTron";
   std::string readyFile;  ///< written with the bound ports once both listen
+  std::string codePage = "UTF-8";  ///< the PC's character set (an iconv name)
   bool help = false;
   bool version = false;
 };

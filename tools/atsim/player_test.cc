@@ -102,6 +102,29 @@ TEST_F(PlayerTest, StopAndClearKeepTheLastSongAndTheQueueFileListIsFoundByName) 
   EXPECT_EQ(field("State"), "Stopped");
 }
 
+// A PC of Windows-1252: the player names a file "Café.mp3" (UTF-8 on this
+// machine) in those bytes, in its status and in the playlists it reads.
+TEST_F(PlayerTest, ThePcsCharacterSetNamesTheFilesOfItsShares) {
+  CodePage windows1252;
+  ASSERT_TRUE(windows1252.set("WINDOWS-1252"));
+  shares_.setCodePage(windows1252);
+  base_.write("music/Caf\xc3\xa9/\xc3\x9cn\xc3\xaf" "code.mp3", "12345");
+  base_.write("music/lists/Mix.m3u", "\\\\PC\\music\\Caf\xe9\\\xdcn\xef" "code.mp3\r\n");
+  const std::string pcName = "\\\\PC\\music\\Caf\xe9\\\xdcn\xef" "code.mp3";
+  EXPECT_EQ(shares_.pcText("\\\\PC\\music\\Caf\xc3\xa9\\\xc3\x9cn\xc3\xaf" "code.mp3"), pcName);
+  EXPECT_EQ(player_.play(pcName), "Error 0 - Success");
+  EXPECT_EQ(field("SourceID"), pcName);
+  EXPECT_EQ(field("BytesRead"), "5");
+  EXPECT_EQ(field("Error"), "");
+  EXPECT_EQ(player_.queueFile("list", "mix.m3u"), "Error 0 - Success");
+  EXPECT_EQ(shares_.findFile("\xdcn\xef" "code.mp3"), pcName);
+  // Named in UTF-8, the file is not found: the PC would not have it.
+  player_.play("\\\\PC\\music\\Caf\xc3\xa9\\\xc3\x9cn\xc3\xaf" "code.mp3");
+  EXPECT_NE(field("Error"), "");
+  CodePage unknown;
+  EXPECT_FALSE(unknown.set("NO-SUCH-CHARSET"));
+}
+
 TEST_F(PlayerTest, QueueFileRefusesWhatItCannotFindOrDoes) {
   EXPECT_EQ(player_.queueFile("list", "nowhere.m3u"), "Error 2 - File not found");
   EXPECT_EQ(player_.queueFile("folder", "x"), "Error 4 - Unknown type");

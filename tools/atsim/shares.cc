@@ -54,7 +54,7 @@ std::string ShareMap::localPath(const std::string& unc) const {
     if (!core::equalsIgnoringAsciiCase(root[0], parts[0]) || !core::equalsIgnoringAsciiCase(root[1], parts[1]))
       continue;
     std::string local = share.folder;
-    for (std::size_t i = 2; i < parts.size(); ++i) local = joinLocal(local, onDisk(local, parts[i]));
+    for (std::size_t i = 2; i < parts.size(); ++i) local = joinLocal(local, onDisk(local, codePage_.toUtf8(parts[i])));
     return local;
   }
   return std::string();
@@ -65,11 +65,14 @@ std::string ShareMap::findBelow(const std::string& folder, const std::string& un
   std::vector<platform::DirEntry> entries;
   if (depth > kMostSearchDepth || !files_.listDirectory(folder, &entries)) return std::string();
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-  for (const platform::DirEntry& entry : entries)
-    if (!entry.isDirectory && core::equalsIgnoringAsciiCase(entry.name, name)) return unc + "\\" + entry.name;
+  for (const platform::DirEntry& entry : entries) {
+    std::string pcName = codePage_.fromUtf8(entry.name);
+    if (!entry.isDirectory && core::equalsIgnoringAsciiCase(pcName, name)) return unc + "\\" + pcName;
+  }
   for (const platform::DirEntry& entry : entries) {
     if (!entry.isDirectory || entry.name == "." || entry.name == "..") continue;
-    std::string found = findBelow(joinLocal(folder, entry.name), unc + "\\" + entry.name, name, depth + 1);
+    std::string found =
+        findBelow(joinLocal(folder, entry.name), unc + "\\" + codePage_.fromUtf8(entry.name), name, depth + 1);
     if (!found.empty()) return found;
   }
   return std::string();

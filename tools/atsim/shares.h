@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/atsim/code_page.h"
+
 namespace platform {
 class FileSystem;
 }
@@ -18,14 +20,19 @@ class ShareMap {
   /// Adds "\\HOST\SHARE=/local/folder"; false when the text has no such form.
   bool addOption(const std::string& option);
   void add(const std::string& unc, const std::string& folder);
+  /// The PC's character set, in which the player names the shares' files.
+  void setCodePage(const CodePage& codePage) { codePage_ = codePage; }
+  /// UTF-8 text (a name typed at the control page) as the player names it.
+  std::string pcText(const std::string& utf8) const { return codePage_.fromUtf8(utf8); }
 
-  /// The local path of unc: the share's folder with the rest of the path, each
-  /// component taken as it is spelt on disk where only its case differs. Empty when
-  /// no share maps unc.
+  /// The local path of unc (in the PC's character set): the share's folder with
+  /// the rest of the path in UTF-8, each component taken as it is spelt on disk
+  /// where only its case differs. Empty when no share maps unc.
   std::string localPath(const std::string& unc) const;
 
-  /// The UNC path of the first file named name (ASCII case ignored) below the
-  /// shares' folders, shares in the order added, names in sorted order; empty if none.
+  /// The UNC path (in the PC's character set, as name is) of the first file named
+  /// name (ASCII case ignored) below the shares' folders, shares in the order
+  /// added, names in sorted order; empty if none.
   std::string findFile(const std::string& name) const;
 
   /// "\\HOST\SHARE=folder" lines, one per share.
@@ -41,6 +48,7 @@ class ShareMap {
 
   platform::FileSystem& files_;
   std::vector<Share> shares_;
+  CodePage codePage_;
 };
 
 }  // namespace atsim
