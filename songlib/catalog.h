@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -278,6 +279,13 @@ class Catalog {
   Status loadFeatureSongs(std::vector<FeatureSong>* songs);
   /// The same songs with id and features only (tags left empty), in id order.
   Status loadSoundVectors(std::vector<FeatureSong>* songs);
+  /// The limit songs analysed without failure whose features lie nearest by
+  /// distanceOf (ties to the lower id), and song mustHave, with id and features only,
+  /// in id order; *every tells whether these are all the analysed songs. Reads the
+  /// rows one at a time, so memory holds limit songs whatever the library's size.
+  Status loadNearestSoundVectors(const std::function<double(const analysis::FeatureVector&)>& distanceOf,
+                                 std::size_t limit, std::int32_t mustHave, std::vector<FeatureSong>* songs,
+                                 bool* every);
   /// Fills in the tag keys, folder and duration of each song from the catalog, in one query.
   Status fillMixTags(const std::vector<FeatureSong*>& songs);
   /// The features of song id from its current analysis; found false when it has none.

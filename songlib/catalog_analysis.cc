@@ -1,5 +1,6 @@
 // The catalog's audio features, library statistics and mix history.
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -258,6 +259,62 @@ Status Catalog::fillMixTags(const std::vector<FeatureSong*>& songs) {
     tags.titleKey = tagKey(read.text(4));
     song->durationMs = static_cast<int>(read.integer(5));
     tags.folder = folderOf(read.integer(6), read.text(7));
+  }
+  return status;
+}
+
+Status Catalog::loadNearestSoundVectors(const std::function<double(const analysis::FeatureVector&)>& distanceOf,
+                                        std::size_t limit, std::int32_t mustHave, std::vector<FeatureSong>* songs,
+                                        bool* every) {
+  songs->clear();
+  *every = true;
+  struct Near {
+    double distance;
+    std::int32_t id;
+    analysis::FeatureVector features;
+  };
+  // The farthest of those kept on top, to be dropped for a nearer one.
+  auto farther = [](const Near& a, const Near& b) { return a.distance != b.distance ? a.distance < b.distance : a.id < b.id; };
+  std::vector<Near> kept;
+  kept.reserve(limit + 1);
+  Near wanted{0, 0, {}};
+  bool haveWanted = false;
+  Statement read;
+  Status status = db_->prepare(
+      "SELECT song_id, vector FROM features NOT INDEXED WHERE version = ? AND status = 0 ORDER BY song_id", &read);
+  if (status.ok) read.bind(1, std::int64_t{kAnalysisVersion});
+  Near row{0, 0, {}};
+  while (status.ok && read.step(&status)) {
+    int size = 0;
+    const void* bytes = read.blobView(1, &size);
+    if (!bytes || !analysis::decodeFeatures(bytes, static_cast<std::size_t>(size), &row.features)) continue;
+    row.id = static_cast<std::int32_t>(read.integer(0));
+    row.distance = distanceOf(row.features);
+    if (row.id == mustHave) {
+      wanted = row;
+      haveWanted = true;
+      continue;
+    }
+    if (kept.size() == limit && !farther(row, kept.front())) {
+      *every = false;
+      continue;
+    }
+    kept.push_back(row);
+    std::push_heap(kept.begin(), kept.end(), farther);
+    if (kept.size() > limit) {
+      std::pop_heap(kept.begin(), kept.end(), farther);
+      kept.pop_back();
+      *every = false;
+    }
+  }
+  if (!status.ok) return status;
+  if (haveWanted) kept.push_back(wanted);
+  std::sort(kept.begin(), kept.end(), [](const Near& a, const Near& b) { return a.id < b.id; });
+  songs->reserve(kept.size());
+  for (Near& near : kept) {
+    songs->emplace_back();
+    songs->back().id = near.id;
+    songs->back().features = near.features;
   }
   return status;
 }

@@ -148,6 +148,7 @@ void MixBuilder::rankAll(std::size_t seed) {
 // Draws the next nearest songs by sound into the pool; only then are their tags
 // read, so a large library costs one query for the few songs that can be mixed.
 Status MixBuilder::growPool(std::size_t size) {
+  if (size >= ranked_.size()) mix_.drewEverySong = true;
   size = std::min(size, ranked_.size());
   if (size <= pool_) return Status::success();
   auto from = ranked_.begin() + static_cast<std::ptrdiff_t>(pool_);
@@ -307,6 +308,7 @@ Status MixBuilder::build(Mix* mix) {
     if (best < pool_) {
       take(best, previous);
     } else if (pool_ == ranked_.size()) {
+      mix_.drewEverySong = true;
       if (!loosenOrStop()) break;
     } else {
       status = growPool(pool_ * 2);
@@ -386,28 +388,53 @@ Mix featureMix(const std::vector<FeatureSong>& songs, const analysis::LibrarySta
   return mix;
 }
 
+// The songs a mix first reads: this many of those nearest the seed, which a mix
+// of kMaxMixSize songs at most draws from unless its rules leave it none of them.
+std::size_t firstReading(const MixRequest& request) {
+  const std::size_t target =
+      static_cast<std::size_t>(request.minutes > 0 ? request.minutes / 2 + 1 : std::max(request.size, 1));
+  return std::max<std::size_t>(4096, 64 * std::min<std::size_t>(target, kMaxMixSize));
+}
+
 Status FeatureMixer::makeMix(Catalog& catalog, const MixRequest& request, Mix* mix) {
   *mix = Mix();
   bool analysed = false;
   Status status = catalog.hasFeatures(request.seedId, &analysed);
   if (status.ok && !analysed) return TagMixer().makeMix(catalog, request, mix);
-  std::vector<FeatureSong> songs;
-  if (status.ok) status = catalog.loadSoundVectors(&songs);
   analysis::LibraryStatistics statistics;
   bool found = false;
   if (status.ok) status = catalog.featureStatistics(&statistics, &found);
-  if (status.ok && !found) {
-    // Not yet computed (an analysis run was interrupted): the songs at hand tell.
+  analysis::FeatureVector seed;
+  bool seedFound = false;
+  if (status.ok) status = catalog.songFeatures(request.seedId, &seed, &seedFound);
+  std::vector<std::int32_t> recent;
+  if (status.ok) status = catalog.mixHistory(&recent);
+  if (!status.ok) return status;
+  const FeatureValues weights = analysis::defaultFeatureWeights();
+  TagFiller fill = [&catalog](const std::vector<FeatureSong*>& pool) { return catalog.fillMixTags(pool); };
+  std::vector<FeatureSong> songs;
+  if (!found || !seedFound) {
+    // No statistics yet (an analysis run was interrupted): the songs at hand tell.
+    status = catalog.loadSoundVectors(&songs);
     std::vector<analysis::FeatureVector> vectors;
     vectors.reserve(songs.size());
     for (const FeatureSong& song : songs) vectors.push_back(song.features);
     statistics = analysis::computeStatistics(vectors);
+    return status.ok ? featureMix(songs, statistics, weights, recent, request, fill, mix) : status;
   }
-  std::vector<std::int32_t> recent;
-  if (status.ok) status = catalog.mixHistory(&recent);
-  if (!status.ok) return status;
-  TagFiller fill = [&catalog](const std::vector<FeatureSong*>& pool) { return catalog.fillMixTags(pool); };
-  return featureMix(songs, statistics, analysis::defaultFeatureWeights(), recent, request, fill, mix);
+  // Only the songs nearest the seed are read into memory, as many as the mix may
+  // draw from; the rare mix that wants more reads again, eight times as many, so
+  // that the mix is the one of the whole library.
+  const FeatureValues seedZ = analysis::zScore(seed, statistics);
+  auto distanceOf = [&](const analysis::FeatureVector& features) {
+    return analysis::distance(seedZ, analysis::zScore(features, statistics), weights);
+  };
+  for (std::size_t limit = firstReading(request);; limit *= 8) {
+    bool every = false;
+    status = catalog.loadNearestSoundVectors(distanceOf, limit, request.seedId, &songs, &every);
+    if (status.ok) status = featureMix(songs, statistics, weights, recent, request, fill, mix);
+    if (!status.ok || every || !mix->drewEverySong) return status;
+  }
 }
 
 }  // namespace songlib

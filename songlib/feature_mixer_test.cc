@@ -300,6 +300,34 @@ TEST_F(FeatureMixerTest, TheSameLibraryAndSettingsGiveTheSameMix) {
   EXPECT_EQ(idsOf(first), idsOf(reopened.choices));
 }
 
+TEST_F(FeatureMixerTest, AMixOfTheSongsNearestTheSeedIsTheMixOfTheWholeLibrary) {
+  // More songs than a mix first reads: near the seed a crowd by one artist, which the
+  // spacing keeps apart, so that the mix draws past the first reading; farther out,
+  // songs by others.
+  std::vector<TestSong> songs;
+  for (int i = 0; i < 5000; ++i) songs.push_back({"Crowd", "C" + std::to_string(i % 50), "c" + std::to_string(i), 100.0 + i % 97 * 0.01});
+  for (int i = 0; i < 300; ++i) {
+    songs.push_back({"Artist " + std::to_string(i), "A" + std::to_string(i), "a" + std::to_string(i), 103.0 + i % 41});
+  }
+  build(songs);
+  std::vector<FeatureSong> all;
+  ASSERT_TRUE(catalog_->loadSoundVectors(&all).ok);
+  std::vector<analysis::FeatureVector> vectors;
+  for (const FeatureSong& song : all) vectors.push_back(song.features);
+  const analysis::LibraryStatistics statistics = analysis::computeStatistics(vectors);
+  ASSERT_TRUE(catalog_->saveFeatureStatistics(statistics).ok);
+  const analysis::FeatureValues weights = analysis::defaultFeatureWeights();
+  TagFiller fill = [this](const std::vector<FeatureSong*>& pool) { return catalog_->fillMixTags(pool); };
+  for (const MixRequest& request : {MixRequest{1, 20, 0}, MixRequest{2500, 40, 0}, MixRequest{5100, 20, 0}}) {
+    Mix whole;
+    std::vector<FeatureSong> copy = all;
+    ASSERT_TRUE(featureMix(copy, statistics, weights, {}, request, fill, &whole).ok);
+    const Mix nearest = fullMix(request);
+    EXPECT_EQ(idsOf(whole.choices), idsOf(nearest.choices)) << request.seedId;
+    EXPECT_EQ(whole.stoppedBy, nearest.stoppedBy) << request.seedId;
+  }
+}
+
 TEST_F(FeatureMixerTest, AnUnanalysedSeedIsMixedByItsTags) {
   build({{"A", "", "", 100, -10, 4, "Rock"}, {"B", "", "", 101, -10, 4, "Jazz"}, {"C", "", "", 150, -10, 4, "Rock"}});
   // Song 4: tags only, never analysed.

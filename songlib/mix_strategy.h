@@ -48,6 +48,9 @@ struct Mix {
   /// When it ends before the length asked for: what ended it ("the library has no
   /// other analysed songs", a summary of the rules that kept the other songs out).
   std::string stoppedBy;
+  /// Whether the mixer drew in every song it was given (the rules left it none
+  /// other): a mixer given only the songs nearest the seed may have wanted more.
+  bool drewEverySong = false;
 };
 
 /// "the mix has 7 of the 20 songs asked for: " (or "lasts 34 of the 60 minutes")
