@@ -257,6 +257,18 @@ Function SettingsPageLeave
   ${EndIf}
 FunctionEnd
 
+; FILE readable and runnable by the Users group, written only by the
+; administrators and the system (its inherited rights replaced).
+!define ADMINISTRATORS_SID "*S-1-5-32-544"
+!define SYSTEM_SID "*S-1-5-18"
+!macro PROTECT_FILE FILE
+  nsExec::ExecToLog 'icacls "${FILE}" /inheritance:r /grant:r ${ADMINISTRATORS_SID}:F ${SYSTEM_SID}:F ${USERS_SID}:RX'
+  Pop $R0
+  ${If} $R0 != 0
+    DetailPrint "${FILE} could not be kept from the Users group's changes (icacls: $R0)"
+  ${EndIf}
+!macroend
+
 ; --- What is installed -------------------------------------------------------------
 Section "sentrel" SecProgram
   SectionIn RO
@@ -284,9 +296,19 @@ Section "sentrel" SecProgram
     ${If} $R0 != 0
       DetailPrint "The Users group could not be given write access to $INSTDIR (icacls: $R0): give it by hand in the folder's properties, Security"
     ${EndIf}
+    ; But what runs, and the settings that say what runs, stay the
+    ; administrators': a user who could replace them would run a program in the
+    ; session of everyone who logs on.
+    !insertmacro PROTECT_FILE "$INSTDIR\sentrel.exe"
+    !insertmacro PROTECT_FILE "$INSTDIR\Vorblend.exe"
+    !insertmacro PROTECT_FILE "$INSTDIR\songlib.exe"
+    !insertmacro PROTECT_FILE "$INSTDIR\sentrel.cfg"
   ${EndIf}
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    !insertmacro PROTECT_FILE "$INSTDIR\uninstall.exe"
+  ${EndIf}
   WriteRegStr SHCTX "${SETTINGS_KEY}" "InstallFolder" "$INSTDIR"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "sentrel"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
