@@ -22,12 +22,13 @@ int main(int argc, char** argv) {
   env.progressBar = shell::standardErrorIsTerminal();
   env.terminalColumns = shell::standardErrorColumns;
   env.clock = &platform::systemClock();
-  // The watch runs until the system asks it to end, and then stops in order.
-  std::unique_ptr<platform::StopEvent> stop;
+  // The watch runs until the system asks it to end, and then stops in order. The
+  // stop event is never destroyed: the thread that takes the signals may set it
+  // until the process is gone.
   if (songlib::isWatchCommand(args)) {
-    stop = platform::systemClock().createStopEvent();
+    static platform::StopEvent* stop = platform::systemClock().createStopEvent().release();
     if (stop) platform::setOnTermination(*stop);
-    env.stop = stop.get();
+    env.stop = stop;
   }
   return songlib::runSonglibCommand(args, env);
 }
