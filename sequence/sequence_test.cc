@@ -709,6 +709,37 @@ TEST(GenerationRun, AStatusCutAtItsAreaIsNotActedOn) {
                           "characters and is not used"));
 }
 
+// However much the generator writes, the log gets its first 100 and last 20
+// lines and one line for those between; a generator that says little is logged
+// whole.
+TEST(GenerationRun, TheGeneratorsLinesAreBoundedInTheLog) {
+  for (int written : {3, 120, 121, 130}) {
+    SCOPED_TRACE(written);
+    Watcher w;
+    w.generatorAnswers("not mixable");
+    for (int i = 1; i <= written; ++i) w.processes.errorLines.push_back("line " + std::to_string(i));
+    w.startFor(kKitchen);
+    w.network.replyFor[kKitchen] = statusWith("\\\\pc\\music\\Song.mp3");
+    w.tickAfter(5001);
+    std::vector<std::string> logged;
+    for (const std::string& line : w.logLines()) {
+      if (line.rfind("[generatePlaylist] line ", 0) == 0 || line.find("left out") != std::string::npos) {
+        logged.push_back(line);
+      }
+    }
+    std::vector<std::string> expected;
+    int leftOut = written > 120 ? written - 120 : 0;
+    for (int i = 1; i <= written; ++i) {
+      if (leftOut > 0 && i == 101) {
+        expected.push_back("[generatePlaylist] ... " + std::to_string(leftOut) +
+                           " lines of the generator's output left out ...");
+      }
+      if (leftOut == 0 || i <= 100 || i > written - 20) expected.push_back("[generatePlaylist] line " + std::to_string(i));
+    }
+    EXPECT_EQ(expected, logged);
+  }
+}
+
 TEST(GenerationRun, UnknownTypeIsRefusedBeforeAnyCall) {
   Watcher w;
   w.startFor(kKitchen);
