@@ -424,6 +424,7 @@ Section "un.sentrel" SecUnProgram
   Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   ; What the watcher and the generator write beside themselves.
   Delete "$INSTDIR\sentrel.log"
+  Delete "$INSTDIR\sentrel.log.1"
   Delete "$INSTDIR\pl.txt"
   Delete "$INSTDIR\plresult.txt"
   Delete "$INSTDIR\uninstall.exe"

@@ -6,7 +6,8 @@
 #   sentrel.cfg with the folders given, the music library made, the Start-menu
 #   entries, the Run key, the entry of the uninstaller; the watcher started as
 #   Windows starts it at log-on (the Run key's command) serves one request from
-#   the trigger to the mix playing with the simulated player;
+#   the trigger to the mix playing with the simulated player; installed again
+#   over it (an update), it is ended first and the settings stay;
 # - the uninstaller, while that watcher runs: the watcher ends, and nothing is
 #   left but sentrel.cfg and songlib.db; installed again over them, the settings
 #   are those kept; the uninstaller with /PURGE leaves nothing;
@@ -113,6 +114,15 @@ check_wait "the watcher of the Run key starts" 60 e2e_logged '[monitorFiles] Ent
 sleep 1.2  # access times count in whole seconds: a read within the baseline's second is not seen
 reason=$(one_request $ADDRESS "$WORK/ATCommand/Auto Generated Playlist.m3u")
 check "one request from the trigger to the mix playing${reason:+: $reason}" test -z "$reason"
+
+# Installed again over the running watcher, as an update is: it ends first.
+install
+check "installed again while the watcher runs" test $CODE = 0
+check_wait "the running watcher ends for it" 10 ended $WATCHER
+check "the settings stay as they were" cfg_has "$folder" SongCheckInterval=500
+wine "$(tr -d '"' <<<"$autostart")" </dev/null >"$WORK/sentrel.out" 2>&1 &
+WATCHER=$!
+check_wait "the watcher starts again" 60 e2e_logged '[monitorFiles] Entering monitoring loop'
 
 check "the uninstaller ends" uninstall "$folder" HKCU
 check_wait "the running watcher ends with it" 10 ended $WATCHER
