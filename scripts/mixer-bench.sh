@@ -4,9 +4,9 @@
 # music corpus into its cache (scripts/fetch-music-corpus.sh, about 1 GB of Debian
 # packages the first time), builds the bench into build/ and runs it. Needs the
 # network the first time only. The analysed catalog is kept beside the corpus, one
-# per version of the analysis code, so that a second run skips the analysis (the
-# fit of the weights in each fold takes about 20 minutes on 4 cores).
-#   scripts/mixer-bench.sh [--weights-in-code] [--jobs N]
+# per version of the analysis code, so that a second run takes under a minute.
+#   scripts/mixer-bench.sh [--space-in-code] [--fit-weights] [--jobs N]
+#   (the options of bench/mixer/mix_purity_bench.cc)
 # Exit code 0 when the goals the bench prints hold.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -15,9 +15,6 @@ using analysis::FeatureValues;
 // A shared genre makes a distance this much shorter, a shared artist this much.
 constexpr double kGenreBonus = 0.10;
 constexpr double kArtistBonus = 0.05;
-// Each next song weighs its distance to the song before it this much against its
-// distance to the seed: the mix stays near the seed and moves in small steps.
-constexpr double kFlowWeight = 0.3;
 // The nearest songs considered at first; more are drawn in when the rules leave
 // none of them.
 constexpr std::size_t kFirstPool = 256;
@@ -26,10 +23,6 @@ constexpr std::size_t kPoolPerSong = 16;
 // song's distance to its kScaleNeighbour-th nearest song. A song that lies near
 // everything otherwise comes in most mixes, one far from all in none.
 constexpr std::size_t kScaleNeighbour = 5;
-// And a distance from a song to a candidate counts the farther, the more songs of
-// the seed's neighbourhood lie nearer to the candidate than that song does
-// (neighbourRelative()).
-constexpr double kNeighbourRank = 4;
 // A song of the latest mix counts as lying just beyond the reach: as far out as the
 // farthest of twice as many songs as the mix will take, but never more than
 // kReachPastEdge times as far as the farthest of the songs it would take without
@@ -37,10 +30,9 @@ constexpr double kNeighbourRank = 4;
 // do not.
 constexpr double kReachPastEdge = 1.5;
 constexpr double kBeyondReach = 1.05;
-// The variety rules keep their spacing only as far as no song comes into a place of
-// the mix from more than this many times as far from the seed as the song that
-// would stand there without them (chooseSpacing()).
-constexpr double kSpacingStretch = 1.1;
+// How much farther from the seed by sound a song may be to come into a place of the
+// mix earlier than its turn, so that the artists and albums keep their spacing.
+constexpr double kSpacingStretch = 1.05;
 // Costs closer than this (relative) are equal: the song nearer to the seed wins.
 constexpr double kCostTolerance = 1e-9;
 
@@ -73,11 +65,11 @@ bool nearer(const Ranked& a, const Ranked& b) {
 class MixBuilder {
  public:
   MixBuilder(std::vector<FeatureSong>& songs, const analysis::LibraryStatistics& statistics,
-             const FeatureValues& weights, const std::vector<std::int32_t>& recent, const MixRequest& request,
-             std::size_t seed, const TagFiller& fillTags)
-      : songs_(songs), statistics_(statistics), weights_(weights), recent_(historyWeights(recent)),
-        request_(request), fillTags_(fillTags), seed_(songs[seed]),
-        seedZ_(analysis::zScore(seed_.features, statistics)) {
+             const MixSpace& space, const std::vector<std::int32_t>& recent, const MixRequest& request,
+             std::size_t seed, const TagFiller& fillTags, const FeatureMixTuning& tuning)
+      : songs_(songs), placer_(space, statistics), recent_(historyWeights(recent)),
+        request_(request), fillTags_(fillTags), tuning_(tuning), seed_(songs[seed]),
+        seedPlace_(placeOf(seed_.features)) {
     rankAll(seed);
   }
 
@@ -96,23 +88,25 @@ class MixBuilder {
     return found == recent_.end() ? 0 : found->second;
   }
   std::size_t choose(double* previousDistance) const;
+  FeatureValues placeOf(const analysis::FeatureVector& features) const { return placer_.place(features); }
+  double bonus(const FeatureSong& a, const FeatureSong& b) const { return tuning_.tagBonus ? tagBonusFactor(a, b) : 1; }
   bool loosenOrStop();
   void take(std::size_t poolIndex, double previousDistance);
 
   std::vector<FeatureSong>& songs_;
-  const analysis::LibraryStatistics& statistics_;
-  const FeatureValues& weights_;
+  const Placer placer_;
   std::unordered_map<std::int32_t, double> recent_;
   const MixRequest& request_;
   const TagFiller& fillTags_;
+  const FeatureMixTuning& tuning_;
   FeatureSong& seed_;
-  FeatureValues seedZ_;
+  FeatureValues seedPlace_;
 
   // Every other song; the first pool_ sorted nearest first, with their tags read
   // and their scores (distance with the tag bonus) set.
   std::vector<Ranked> ranked_;
   std::size_t pool_ = 0;
-  std::vector<FeatureValues> poolZ_;
+  std::vector<FeatureValues> poolPlaces_;
   std::vector<RuleKeys> poolKeys_;
   // Each pool entry's crowding (scaleFrom()).
   std::vector<double> poolScale_;
@@ -131,7 +125,7 @@ class MixBuilder {
 
   Mix mix_;
   MixRules rules_{MixSpacing()};
-  FeatureValues previousZ_;
+  FeatureValues previousPlace_;
   const FeatureSong* previous_ = nullptr;
 };
 
@@ -140,7 +134,7 @@ void MixBuilder::rankAll(std::size_t seed) {
   for (std::size_t i = 0; i < songs_.size(); ++i) {
     if (i == seed) continue;
     const FeatureSong& song = songs_[i];
-    double d = analysis::distance(seedZ_, analysis::zScore(song.features, statistics_), weights_);
+    double d = placeDistance(seedPlace_, placeOf(song.features));
     ranked_.push_back({d, d, i});
   }
 }
@@ -160,8 +154,8 @@ Status MixBuilder::growPool(std::size_t size) {
   Status status = fillTags_(fresh);
   for (std::size_t i = pool_; i < size; ++i) {
     const FeatureSong& song = songs_[ranked_[i].index];
-    ranked_[i].score = ranked_[i].distance * tagBonusFactor(seed_, song);
-    poolZ_.push_back(analysis::zScore(song.features, statistics_));
+    ranked_[i].score = ranked_[i].distance * bonus(seed_, song);
+    poolPlaces_.push_back(placeOf(song.features));
     poolKeys_.push_back(keysOf(song));
   }
   taken_.resize(size, false);
@@ -194,7 +188,7 @@ void MixBuilder::scaleFrom(std::size_t first) {
     for (std::size_t j = 0; j < scaleReference_; ++j) {
       if (j == i) continue;
       const bool measured = j >= first && j < i && i < scaleReference_;
-      d[j + 1] = measured ? near[(j - first) * width + i + 1] : analysis::distance(poolZ_[i], poolZ_[j], weights_);
+      d[j + 1] = measured ? near[(j - first) * width + i + 1] : placeDistance(poolPlaces_[i], poolPlaces_[j]);
       others.push_back(d[j + 1]);
     }
     poolScale_.push_back(kthSmallest(others, kScaleNeighbour));
@@ -208,15 +202,15 @@ void MixBuilder::scaleFrom(std::size_t first) {
       if (j != i) relative.push_back(static_cast<float>(d[j + 1] / std::sqrt(poolScale_[i] * poolScale_[j])));
     }
     poolNeighbours_.push_back(std::move(relative));
-    poolScore_.push_back(relativeDistance(i, ranked_[i].distance, seedScale_) *
-                         tagBonusFactor(seed_, songs_[ranked_[i].index]));
+    poolScore_.push_back(relativeDistance(i, ranked_[i].distance, seedScale_) * bonus(seed_, songs_[ranked_[i].index]));
   }
 }
 
 // The distance from a song whose crowding is scale to pool entry i, relative to the
 // crowding of both and to how many of i's neighbours lie nearer to it.
 double MixBuilder::relativeDistance(std::size_t i, double distance, double scale) const {
-  return neighbourRelative(distance / std::sqrt(scale * poolScale_[i]), poolNeighbours_[i]);
+  const double relative = tuning_.crowding ? distance / std::sqrt(scale * poolScale_[i]) : distance;
+  return neighbourRelative(relative, poolNeighbours_[i], tuning_.neighbourRank);
 }
 
 // How many songs the mix will hold, the seed included: its size, or for a length in
@@ -238,9 +232,16 @@ void MixBuilder::settleRules(std::size_t expected) {
   std::vector<const RuleKeys*> candidates;
   for (std::size_t i = 0; i < pool_; ++i) candidates.push_back(&poolKeys_[i]);
   RuleKeys seedKeys = keysOf(seed_);
-  rules_ = MixRules(chooseSpacing(seedKeys, candidates, expected - 1, [&](std::size_t taken, std::size_t displaced) {
-    return ranked_[taken].score <= kSpacingStretch * ranked_[displaced].score;
-  }));
+  // The spacing only moves a song to an earlier place where it sounds hardly farther
+  // from the seed than the song that would stand there (kSpacingStretch), and never
+  // brings in one from beyond the songs that the mix would hold without it; else it
+  // closes. So the rules cost the mix none of the songs nearest the seed. (Called
+  // only with places to fill and candidates for them.)
+  auto withinTheMix = [&](std::size_t taken, std::size_t displaced) {
+    return ranked_[taken].score <= ranked_[std::min(expected - 2, pool_ - 1)].score &&
+           ranked_[taken].distance <= kSpacingStretch * ranked_[displaced].distance;
+  };
+  rules_ = MixRules(tuning_.spacing ? chooseSpacing(seedKeys, candidates, expected - 1, withinTheMix) : MixSpacing{1, 1});
   rules_.add(seedKeys);
   if (pool_ > 0 && expected > 1) {
     double edge = kthSmallest(poolScore_, expected - 1);
@@ -262,9 +263,10 @@ std::size_t MixBuilder::choose(double* previousDistance) const {
   for (std::size_t i = 0; i < pool_; ++i) {
     if (taken_[i] || rules_.refusal(poolKeys_[i]) != MixRule::none) continue;
     const FeatureSong& song = songs_[ranked_[i].index];
-    double previous = analysis::distance(previousZ_, poolZ_[i], weights_);
-    double cost = (1 - kFlowWeight) * poolScore_[i] +
-                  kFlowWeight * relativeDistance(i, previous, previousScale_) * tagBonusFactor(*previous_, song);
+    double previous = placeDistance(previousPlace_, poolPlaces_[i]);
+    const double flow = tuning_.flowWeight;
+    double cost = (1 - flow) * poolScore_[i];
+    if (flow > 0) cost += flow * relativeDistance(i, previous, previousScale_) * bonus(*previous_, song);
     // A song of a recent mix counts as lying farther out, by its weight, up to the reach.
     cost += recentWeight(song.id) * std::max(0.0, reach_ - cost);
     if (best == pool_ || cost < bestCost - kCostTolerance * (1 + bestCost)) {
@@ -295,7 +297,7 @@ Status MixBuilder::build(Mix* mix) {
   first.id = seed_.id;
   mix_.choices.push_back(first);
   mix_.lengthMs = mixLengthMs(seed_.durationMs);
-  previousZ_ = seedZ_;
+  previousPlace_ = seedPlace_;
   previous_ = &seed_;
   // Songs expected in the mix (for a length in minutes, songs of two minutes).
   std::size_t target = static_cast<std::size_t>(request_.minutes > 0 ? request_.minutes / 2 + 1 : request_.size);
@@ -336,7 +338,7 @@ void MixBuilder::take(std::size_t i, double previousDistance) {
   choice.recent = recentWeight(song.id) > 0;
   mix_.choices.push_back(choice);
   rules_.add(poolKeys_[i]);
-  previousZ_ = poolZ_[i];
+  previousPlace_ = poolPlaces_[i];
   previousScale_ = poolScale_[i];
   previous_ = &song;
   mix_.lengthMs += mixLengthMs(song.durationMs);
@@ -351,12 +353,12 @@ double tagBonusFactor(const FeatureSong& a, const FeatureSong& b) {
   return factor;
 }
 
-double neighbourRelative(double relative, const std::vector<float>& neighbours) {
-  if (neighbours.empty()) return relative;
+double neighbourRelative(double relative, const std::vector<float>& neighbours, double rank) {
+  if (neighbours.empty() || rank == 0) return relative;
   const float bound = static_cast<float>(relative);
   std::size_t nearer = 0;
   for (float neighbour : neighbours) nearer += neighbour < bound;
-  return relative * (1 + kNeighbourRank * static_cast<double>(nearer) / static_cast<double>(neighbours.size()));
+  return relative * (1 + rank * static_cast<double>(nearer) / static_cast<double>(neighbours.size()));
 }
 
 std::unordered_map<std::int32_t, double> historyWeights(const std::vector<std::int32_t>& recent) {
@@ -368,23 +370,24 @@ std::unordered_map<std::int32_t, double> historyWeights(const std::vector<std::i
 }
 
 Status featureMix(std::vector<FeatureSong>& songs, const analysis::LibraryStatistics& statistics,
-                  const FeatureValues& weights, const std::vector<std::int32_t>& recent, const MixRequest& request,
-                  const TagFiller& fillTags, Mix* mix) {
+                  const MixSpace& space, const std::vector<std::int32_t>& recent, const MixRequest& request,
+                  const TagFiller& fillTags, Mix* mix, const FeatureMixTuning& tuning) {
   *mix = Mix();
   auto seed = std::lower_bound(songs.begin(), songs.end(), request.seedId,
                                [](const FeatureSong& song, std::int32_t id) { return song.id < id; });
   if (seed == songs.end() || seed->id != request.seedId || request.size <= 0) return Status::success();
-  return MixBuilder(songs, statistics, weights, recent, request, static_cast<std::size_t>(seed - songs.begin()),
-                    fillTags)
+  return MixBuilder(songs, statistics, space, recent, request, static_cast<std::size_t>(seed - songs.begin()),
+                    fillTags, tuning)
       .build(mix);
 }
 
 Mix featureMix(const std::vector<FeatureSong>& songs, const analysis::LibraryStatistics& statistics,
-               const FeatureValues& weights, const std::vector<std::int32_t>& recent, const MixRequest& request) {
+               const MixSpace& space, const std::vector<std::int32_t>& recent, const MixRequest& request,
+               const FeatureMixTuning& tuning) {
   std::vector<FeatureSong> copy = songs;
   Mix mix;
-  featureMix(copy, statistics, weights, recent, request,
-             [](const std::vector<FeatureSong*>&) { return Status::success(); }, &mix);
+  featureMix(copy, statistics, space, recent, request,
+             [](const std::vector<FeatureSong*>&) { return Status::success(); }, &mix, tuning);
   return mix;
 }
 
@@ -410,7 +413,6 @@ Status FeatureMixer::makeMix(Catalog& catalog, const MixRequest& request, Mix* m
   std::vector<std::int32_t> recent;
   if (status.ok) status = catalog.mixHistory(&recent);
   if (!status.ok) return status;
-  const FeatureValues weights = analysis::defaultFeatureWeights();
   TagFiller fill = [&catalog](const std::vector<FeatureSong*>& pool) { return catalog.fillMixTags(pool); };
   std::vector<FeatureSong> songs;
   if (!found || !seedFound) {
@@ -420,19 +422,20 @@ Status FeatureMixer::makeMix(Catalog& catalog, const MixRequest& request, Mix* m
     vectors.reserve(songs.size());
     for (const FeatureSong& song : songs) vectors.push_back(song.features);
     statistics = analysis::computeStatistics(vectors);
-    return status.ok ? featureMix(songs, statistics, weights, recent, request, fill, mix) : status;
+    return status.ok ? featureMix(songs, statistics, space_, recent, request, fill, mix) : status;
   }
   // Only the songs nearest the seed are read into memory, as many as the mix may
   // draw from; the rare mix that wants more reads again, eight times as many, so
   // that the mix is the one of the whole library.
-  const FeatureValues seedZ = analysis::zScore(seed, statistics);
+  const Placer placer(space_, statistics);
+  const FeatureValues seedPlace = placer.place(seed);
   auto distanceOf = [&](const analysis::FeatureVector& features) {
-    return analysis::distance(seedZ, analysis::zScore(features, statistics), weights);
+    return placeDistance(seedPlace, placer.place(features));
   };
   for (std::size_t limit = firstReading(request);; limit *= 8) {
     bool every = false;
     status = catalog.loadNearestSoundVectors(distanceOf, limit, request.seedId, &songs, &every);
-    if (status.ok) status = featureMix(songs, statistics, weights, recent, request, fill, mix);
+    if (status.ok) status = featureMix(songs, statistics, space_, recent, request, fill, mix);
     if (!status.ok || every || !mix->drewEverySong) return status;
   }
 }

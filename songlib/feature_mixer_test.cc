@@ -58,9 +58,16 @@ class FeatureMixerTest : public ::testing::Test {
     ASSERT_TRUE(catalog_->storeAnalysis({record.id, "", record.stamp}, analysis::AnalysisStatus::ok, features, &stored).ok);
     ASSERT_TRUE(stored);
   }
+  // In the plain space of z-scores, where the nearness of these songs is plain to
+  // see; the mixer's own space is tested with its whitening (mix_space_test.cc).
+  static MixSpace plainSpace() {
+    analysis::FeatureValues even;
+    even.fill(1.0);
+    return weightedSpace(even);
+  }
   Mix fullMix(const MixRequest& request) {
     Mix made;
-    Status status = FeatureMixer().makeMix(*catalog_, request, &made);
+    Status status = FeatureMixer(plainSpace()).makeMix(*catalog_, request, &made);
     EXPECT_TRUE(status.ok) << status.description;
     return made;
   }
@@ -84,7 +91,7 @@ class FeatureMixerTest : public ::testing::Test {
 // another pace than the usual 120 keep it.
 std::vector<TestSong> line(std::vector<TestSong> songs) {
   for (std::size_t i = 0; i < songs.size(); ++i) {
-    if (songs[i].pace == 120) songs[i].pace = i == 0 ? 100 : 200 + static_cast<double>(i);
+    if (songs[i].pace == 120) songs[i].pace = i == 0 ? 100 : 200 + 0.1 * static_cast<double>(i);
   }
   return songs;
 }
@@ -104,7 +111,7 @@ TEST_F(FeatureMixerTest, RanksByDistanceOfZScoredFeatures) {
   ASSERT_EQ(2u, choices.size());
   EXPECT_EQ(MixBasis::seed, choices[0].basis);
   EXPECT_EQ(MixBasis::features, choices[1].basis);
-  // The weighted distance of z-scores: the onset rate's weight is 1, its deviation 42.1.
+  // The distance of z-scores: the onset rate's deviation is 42.1.
   EXPECT_NEAR(15 / 42.1, choices[1].seedDistance, 0.005);
 
   // Stored statistics are the ones used: where loudness is the wide feature, the
@@ -131,8 +138,9 @@ TEST(NeighbourRelativeTest, ADistanceCountsFartherTheMoreNeighboursLieNearerToTh
       {1.1, 1.1 * (1 + 4 * 0.6)},
       {3.0, 3.0 * (1 + 4 * 1.0)},  // farther than all: five times
   };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.expected, neighbourRelative(c.relative, neighbours)) << c.relative;
-  EXPECT_DOUBLE_EQ(1.5, neighbourRelative(1.5, {}));
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.expected, neighbourRelative(c.relative, neighbours, 4)) << c.relative;
+  EXPECT_DOUBLE_EQ(1.5, neighbourRelative(1.5, {}, 4));
+  EXPECT_DOUBLE_EQ(3.0, neighbourRelative(3.0, neighbours, 0));  // the spreading left out
 }
 
 TEST_F(FeatureMixerTest, SharedGenreOrArtistBringsASongALittleNearer) {
@@ -179,6 +187,8 @@ TEST_F(FeatureMixerTest, FollowsTheMixRules) {
       {"no artist spacing where the others are far",
        {{"A"}, {"A"}, {"A"}, {"A"}, {"B", "", "", 400}, {"C", "", "", 401}}, {1, 6, 0}, &TestSong::artist,
        {"A", "A", "A", "A", "*", "*"}, {1, 4}},
+      {"no artist spacing where it would bring in a song the mix would not hold",
+       {{"A"}, {"A"}, {"A"}, {"A"}, {"B"}, {"C"}}, {1, 4, 0}, &TestSong::artist, {"A", "A", "A", "A"}, {1, 4}},
       {"an album at most once in any four songs",
        {{"A", "X"}, {"B", "X"}, {"C", "Y"}, {"D", "Z"}, {"E", "W"}, {"F", "X"}, {"G", "V"}, {"H", "U"}, {"I", "T"}},
        {1, 9, 0}, &TestSong::album, {"X", "*", "*", "*", "X", "*", "*", "*", "X"}, {3, 4}},
@@ -296,7 +306,7 @@ TEST_F(FeatureMixerTest, TheSameLibraryAndSettingsGiveTheSameMix) {
   std::unique_ptr<Catalog> again;
   ASSERT_TRUE(Catalog::open(path_, false, &again).ok);
   Mix reopened;
-  ASSERT_TRUE(FeatureMixer().makeMix(*again, {17, 40, 0}, &reopened).ok);
+  ASSERT_TRUE(FeatureMixer(plainSpace()).makeMix(*again, {17, 40, 0}, &reopened).ok);
   EXPECT_EQ(idsOf(first), idsOf(reopened.choices));
 }
 
@@ -316,15 +326,18 @@ TEST_F(FeatureMixerTest, AMixOfTheSongsNearestTheSeedIsTheMixOfTheWholeLibrary) 
   for (const FeatureSong& song : all) vectors.push_back(song.features);
   const analysis::LibraryStatistics statistics = analysis::computeStatistics(vectors);
   ASSERT_TRUE(catalog_->saveFeatureStatistics(statistics).ok);
-  const analysis::FeatureValues weights = analysis::defaultFeatureWeights();
   TagFiller fill = [this](const std::vector<FeatureSong*>& pool) { return catalog_->fillMixTags(pool); };
-  for (const MixRequest& request : {MixRequest{1, 20, 0}, MixRequest{2500, 40, 0}, MixRequest{5100, 20, 0}}) {
-    Mix whole;
-    std::vector<FeatureSong> copy = all;
-    ASSERT_TRUE(featureMix(copy, statistics, weights, {}, request, fill, &whole).ok);
-    const Mix nearest = fullMix(request);
-    EXPECT_EQ(idsOf(whole.choices), idsOf(nearest.choices)) << request.seedId;
-    EXPECT_EQ(whole.stoppedBy, nearest.stoppedBy) << request.seedId;
+  // In the plain space and in the mixer's own.
+  for (const MixSpace& space : {plainSpace(), defaultMixSpace()}) {
+    for (const MixRequest& request : {MixRequest{1, 20, 0}, MixRequest{2500, 40, 0}, MixRequest{5100, 20, 0}}) {
+      Mix whole;
+      std::vector<FeatureSong> copy = all;
+      ASSERT_TRUE(featureMix(copy, statistics, space, {}, request, fill, &whole).ok);
+      Mix nearest;
+      ASSERT_TRUE(FeatureMixer(space).makeMix(*catalog_, request, &nearest).ok);
+      EXPECT_EQ(idsOf(whole.choices), idsOf(nearest.choices)) << request.seedId;
+      EXPECT_EQ(whole.stoppedBy, nearest.stoppedBy) << request.seedId;
+    }
   }
 }
 
@@ -357,21 +370,24 @@ TEST_F(FeatureMixerTest, TheTagMixerKeepsToALengthInMinutesToo) {
 
 TEST_F(FeatureMixerTest, TheGeneratorsMixesGoToTheHistoryShownMixesDoNot) {
   build(line({{"A"}, {"B"}, {"C"}, {"D"}}));
-  std::string path = path_;
   for (bool record : {false, true}) {
-    CatalogLibrary library(path, record);
+    CatalogLibrary library(path_, record);
     std::vector<MixEntry> entries;
     ASSERT_TRUE(library.open().ok);
     ASSERT_TRUE(library.mixAround({SongFinding::kFound, 1, ""}, {3}, &entries).ok);
     EXPECT_EQ(3u, entries.size());
     std::vector<std::int32_t> history;
     ASSERT_TRUE(catalog_->mixHistory(&history).ok);
-    std::vector<std::int32_t> expected;
-    if (record) expected = {3, 2, 1};
-    EXPECT_EQ(expected, history);
+    EXPECT_EQ(record ? 3u : 0u, history.size());
   }
-  // The next mix pushes the songs just mixed back.
-  EXPECT_EQ((std::vector<std::int32_t>{1, 4, 2}), idsOf(mix({1, 3, 0})));
+  // The history holds the generator's mix, the latest song first; the next mix
+  // pushes those songs back, so the one it left out comes first.
+  std::vector<std::int32_t> history;
+  ASSERT_TRUE(catalog_->mixHistory(&history).ok);
+  ASSERT_EQ(3u, history.size());
+  EXPECT_EQ(1, history.back());
+  const std::int32_t leftOut = 2 + 3 + 4 - history[0] - history[1];
+  EXPECT_EQ(leftOut, mix({1, 3, 0})[1].id);
 }
 
 TEST_F(FeatureMixerTest, TheHistoryKeepsTheLatestSongs) {

@@ -2,9 +2,10 @@
 // on, beside a plain nearest-neighbour peer (bench/mixer/peer_mixer.h) on the same
 // seeds. The corpus: the music of Debian's game and game-music packages, labelled
 // by package (scripts/fetch-music-corpus.sh). Every figure is measured leaving one
-// package out: the weights of our sound features are fitted on all packages but
-// one, and the mixes around that one's songs, in the whole library, are measured
-// with them; so for each package in turn. Per package and as the mean over the
+// package out: the space our mixer measures in (songlib/mix_space.h: the whitening
+// by the spread within a package) is fitted on all packages but one, and the mixes
+// around that one's songs, in the whole library, are measured in it; so for each
+// package in turn. Per package and as the mean over the
 // packages and the worst one:
 //  - the same-style share of the songs after the seed in mixes of 5 and of 10;
 //  - the share a random mix would have;
@@ -17,12 +18,17 @@
 // and our mixes of 10 made one after another into the history, as the generator
 // makes them. Prints the tables in Markdown. Exit code 0 when the goals hold.
 //
-//   mix_purity_bench [--real DIR] [--catalog FILE] [--weights-in-code] [--jobs N]
+//   mix_purity_bench [--real DIR] [--catalog FILE] [--space-in-code] [--fit-weights] [--keep-weights FILE]
+//                    [--jobs N]
 //
 // Without --real the corpus is fetched into its cache when missing. --catalog keeps
 // the analysed catalog in FILE and uses it again (analyse it anew after changing
-// the analysis). --weights-in-code measures the weights in the code in every fold
-// instead of fitting them (they were fitted on every package: no evidence).
+// the analysis). --space-in-code measures the mixer's own space in every fold
+// instead of fitting it (it was fitted on every package: no evidence).
+// --fit-weights fits the weights of the features in each fold instead of the
+// whitening (a coordinate search: minutes a fold); --keep-weights keeps those fold
+// weights in FILE and takes them from there on the next run (fit them anew after
+// changing the mixer or the features).
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -60,7 +67,9 @@ constexpr double kGoalNeverChosen = 0.05;
 struct Settings {
   std::string real;
   std::string catalog;
-  bool weightsInCode = false;
+  bool spaceInCode = false;   // the mixer's own space in every fold
+  bool fitWeights = false;    // per fold, the weights of the features fitted instead of the whitening
+  std::string keptWeights;
   unsigned jobs = 0;
 };
 
@@ -69,9 +78,11 @@ Settings parse(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string flag = argv[i];
     bool value = i + 1 < argc;
-    if (flag == "--weights-in-code") settings.weightsInCode = true;
+    if (flag == "--space-in-code") settings.spaceInCode = true;
+    if (flag == "--fit-weights") settings.fitWeights = true;
     if (flag == "--real" && value) settings.real = argv[++i];
     if (flag == "--catalog" && value) settings.catalog = argv[++i];
+    if (flag == "--keep-weights" && value) settings.keptWeights = argv[++i];
     if (flag == "--jobs" && value) settings.jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
   }
   if (settings.jobs == 0) settings.jobs = std::max(1u, std::thread::hardware_concurrency() / 2);
@@ -135,13 +146,83 @@ FeatureValues evenWeights() {
   return weights;
 }
 
-// The weights of each package's fold: fitted on every other package, on threads.
+// The fold weights kept in path by writeWeights(), one line a package: its name, then
+// the weights; false when the file is missing or is not of these packages and
+// features.
+bool readWeights(const std::string& path, const Corpus& corpus, std::map<std::string, FeatureValues>* weights) {
+  std::ifstream in(path);
+  std::string package;
+  while (in >> package) {
+    FeatureValues& w = (*weights)[package];
+    for (double& value : w) in >> value;
+  }
+  if (in.bad() || weights->size() != corpus.packages.size()) return false;
+  for (const std::string& p : corpus.packages) {
+    if (!weights->count(p)) return false;
+  }
+  return true;
+}
+
+void writeWeights(const std::string& path, const std::map<std::string, FeatureValues>& weights) {
+  std::ofstream out(path);
+  out.precision(17);
+  for (const auto& [package, w] : weights) {
+    out << package;
+    for (double value : w) out << ' ' << value;
+    out << '\n';
+  }
+}
+
+std::map<std::string, FeatureValues> fitFolds(const Corpus& corpus, const Settings& settings);
+
+// The weights of each package's fold: fitted on every other package, on threads;
+// with --keep-weights taken from that file when it holds them, else kept in it.
 std::map<std::string, FeatureValues> foldWeights(const Corpus& corpus, const Settings& settings) {
   std::map<std::string, FeatureValues> weights;
-  for (const std::string& package : corpus.packages) {
-    weights[package] = settings.weightsInCode ? analysis::defaultFeatureWeights() : evenWeights();
+  if (!settings.keptWeights.empty()) {
+    if (readWeights(settings.keptWeights, corpus, &weights)) {
+      std::printf("the fold weights kept in %s\n", settings.keptWeights.c_str());
+      return weights;
+    }
+    weights = fitFolds(corpus, settings);
+    writeWeights(settings.keptWeights, weights);
+    return weights;
   }
-  if (settings.weightsInCode) return weights;
+  return fitFolds(corpus, settings);
+}
+
+// The whitening of each package's fold: fitted on the z-scores of every other
+// package's songs (by their own statistics), the packages as the works.
+std::map<std::string, songlib::MixSpace> foldWhitening(const Corpus& corpus) {
+  std::map<std::string, songlib::MixSpace> spaces;
+  for (const std::string& held : corpus.packages) {
+    const bench::LabelledLibrary part = bench::partOf(corpus.library, held, false);
+    std::vector<analysis::FeatureVector> vectors;
+    for (const songlib::FeatureSong& song : part.songs) vectors.push_back(song.features);
+    const analysis::LibraryStatistics statistics = analysis::computeStatistics(vectors);
+    std::vector<FeatureValues> z;
+    for (const analysis::FeatureVector& v : vectors) z.push_back(analysis::zScore(v, statistics));
+    songlib::MixSpace space = songlib::defaultMixSpace();
+    space.whitening = songlib::fitWhitening(z, part.styles, songlib::kWhiteningShrink);
+    spaces[held] = space;
+  }
+  return spaces;
+}
+
+// The space each package's songs are mixed in: fitted without that package.
+std::map<std::string, songlib::MixSpace> foldSpaces(const Corpus& corpus, const Settings& settings) {
+  std::map<std::string, songlib::MixSpace> spaces;
+  if (settings.spaceInCode) {
+    for (const std::string& package : corpus.packages) spaces[package] = songlib::defaultMixSpace();
+    return spaces;
+  }
+  if (!settings.fitWeights) return foldWhitening(corpus);
+  for (const auto& [package, weights] : foldWeights(corpus, settings)) spaces[package] = songlib::weightedSpace(weights);
+  return spaces;
+}
+
+std::map<std::string, FeatureValues> fitFolds(const Corpus& corpus, const Settings& settings) {
+  std::map<std::string, FeatureValues> weights;
   const std::vector<bench::FeatureGroup> groups = bench::featureGroups();
   std::atomic<std::size_t> next{0};
   std::vector<FeatureValues> fitted(corpus.packages.size());
@@ -230,11 +311,58 @@ songlib::Mix asMix(const Corpus& corpus, const std::vector<std::size_t>& songs) 
   return mix;
 }
 
-struct Measured {
-  Figures ours, peer, history;
+// A way of mixing measured beside ours: the mixer with some of its shaping left out.
+struct Variant {
+  const char* name;
+  songlib::FeatureMixTuning tuning;
+  bool unwhitened = false;  // the space's whitening left out
 };
 
-Measured measure(const Corpus& corpus, const std::map<std::string, FeatureValues>& weights) {
+std::vector<Variant> variants() {
+  std::vector<Variant> all;
+  auto add = [&](const char* name, auto change, bool unwhitened = false) {
+    songlib::FeatureMixTuning tuning;
+    change(tuning);
+    all.push_back({name, tuning, unwhitened});
+  };
+  using Tuning = songlib::FeatureMixTuning;
+  add("ours with distances relative to crowding", [](Tuning& t) { t.crowding = true; });
+  add("ours with crowding and the hub spreading", [](Tuning& t) {
+    t.crowding = true;
+    t.neighbourRank = 4;
+  });
+  add("ours without the spacing of artists and albums", [](Tuning& t) { t.spacing = false; });
+  add("ours without the flow to the song before", [](Tuning& t) { t.flowWeight = 0; });
+  add("ours without the tag bonus", [](Tuning& t) { t.tagBonus = false; });
+  add("ours without the whitening (cosine of z-scores)", [](Tuning&) {}, true);
+  add("ours, nearest by our features alone", [](Tuning& t) { t = Tuning{0, 0, false, false, false}; });
+  return all;
+}
+
+struct Measured {
+  Figures ours, peer, history;
+  std::vector<Figures> variants;  // in the order of variants()
+};
+
+// Our mixes of 5 and of 10 around every song, each in its fold's space.
+Figures oursAround(const Corpus& corpus, const analysis::LibraryStatistics& statistics,
+                   const std::map<std::string, songlib::MixSpace>& spaces,
+                   const std::map<std::int32_t, std::size_t>& index,
+                   const songlib::FeatureMixTuning& tuning) {
+  Figures figures;
+  const bench::LabelledLibrary& library = corpus.library;
+  for (std::size_t seed = 0; seed < library.songs.size(); ++seed) {
+    for (int size : {5, 10}) {
+      songlib::Mix mix = songlib::featureMix(library.songs, statistics, spaces.at(library.styles[seed]), {},
+                                             {library.songs[seed].id, size, 0}, tuning);
+      figures.addMix(corpus, indicesOf(mix, index), size);
+      figures.broken += static_cast<int>(testing_support::brokenRules(mix, mix.choices[0].id, corpus.audit).size());
+    }
+  }
+  return figures;
+}
+
+Measured measure(const Corpus& corpus, const std::map<std::string, songlib::MixSpace>& spaces) {
   Measured measured;
   const bench::LabelledLibrary& library = corpus.library;
   std::vector<analysis::FeatureVector> vectors;
@@ -242,13 +370,17 @@ Measured measure(const Corpus& corpus, const std::map<std::string, FeatureValues
   const analysis::LibraryStatistics statistics = analysis::computeStatistics(vectors);
   std::map<std::int32_t, std::size_t> index;
   for (std::size_t i = 0; i < library.songs.size(); ++i) index[library.songs[i].id] = i;
+  measured.ours = oursAround(corpus, statistics, spaces, index, songlib::FeatureMixTuning());
+  for (const Variant& variant : variants()) {
+    std::map<std::string, songlib::MixSpace> used = spaces;
+    for (auto& [package, space] : used) {
+      if (variant.unwhitened) space.whitening.clear();
+    }
+    measured.variants.push_back(oursAround(corpus, statistics, used, index, variant.tuning));
+  }
   const bench::PeerMixer peer(corpus.peerFeatures);
   for (std::size_t seed = 0; seed < library.songs.size(); ++seed) {
-    const FeatureValues& w = weights.at(library.styles[seed]);
     for (int size : {5, 10}) {
-      songlib::Mix mix = songlib::featureMix(library.songs, statistics, w, {}, {library.songs[seed].id, size, 0});
-      measured.ours.addMix(corpus, indicesOf(mix, index), size);
-      measured.ours.broken += static_cast<int>(testing_support::brokenRules(mix, mix.choices[0].id, corpus.audit).size());
       std::vector<std::size_t> peerMix = peer.mix(seed, static_cast<std::size_t>(size));
       measured.peer.addMix(corpus, peerMix, size);
       songlib::Mix asOurs = asMix(corpus, peerMix);
@@ -262,7 +394,7 @@ Measured measure(const Corpus& corpus, const std::map<std::string, FeatureValues
   std::shuffle(order.begin(), order.end(), std::mt19937(11));
   std::vector<std::int32_t> recent;
   for (std::size_t seed : order) {
-    songlib::Mix mix = songlib::featureMix(library.songs, statistics, weights.at(library.styles[seed]), recent,
+    songlib::Mix mix = songlib::featureMix(library.songs, statistics, spaces.at(library.styles[seed]), recent,
                                            {library.songs[seed].id, 10, 0});
     measured.history.addMix(corpus, indicesOf(mix, index), 10);
     measured.history.broken += static_cast<int>(testing_support::brokenRules(mix, mix.choices[0].id, corpus.audit).size());
@@ -334,6 +466,36 @@ void printMixers(const Corpus& corpus, const Measured& m) {
   std::printf("(ours, recorded one after another: same style of 10 %.2f over all seeds)\n", all.value());
 }
 
+// The mean share over the packages.
+double meanShare(const Corpus& corpus, const std::map<std::string, Share>& shares) {
+  double sum = 0;
+  for (const std::string& package : corpus.packages) sum += shares.at(package).value();
+  return sum / static_cast<double>(corpus.packages.size());
+}
+
+// What each part of our mixer's shaping costs or gains: ours with it left out, on
+// the same seeds and in the same fold spaces.
+void printVariants(const Corpus& corpus, const Measured& m) {
+  std::printf("\n| mixer | same style of 5 | of 10 | worst package, ours - peer | most mixes of one song | never "
+              "chosen | rules broken | tempo step, BPM | loudness step, LU |\n|---|---|---|---|---|---|---|---|---|\n");
+  const std::size_t n = corpus.library.songs.size();
+  auto row = [&](const char* name, const Figures& f) {
+    double worst = 1e9;
+    for (const std::string& package : corpus.packages) {
+      worst = std::min({worst, f.of5.at(package).value() - m.peer.of5.at(package).value(),
+                        f.of10.at(package).value() - m.peer.of10.at(package).value()});
+    }
+    std::printf("| %s | %.3f | %.3f | %+.2f | %.3f | %.3f | %d | %.1f | %.2f |\n", name, meanShare(corpus, f.of5),
+                meanShare(corpus, f.of10), worst, f.hub(), f.never(n), f.broken,
+                f.tempoPairs ? f.tempoSteps / f.tempoPairs : 0.0,
+                f.loudnessPairs ? f.loudnessSteps / f.loudnessPairs : 0.0);
+  };
+  row("ours", m.ours);
+  const std::vector<Variant> all = variants();
+  for (std::size_t i = 0; i < all.size(); ++i) row(all[i].name, m.variants[i]);
+  row("peer", m.peer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -353,13 +515,15 @@ int main(int argc, char** argv) {
   }
   std::printf("%zu songs of %zu packages analysed by both mixers (ours only: %zu, the peer only: %zu)\n",
               corpus.library.songs.size(), corpus.packages.size(), corpus.oursOnly, corpus.peerOnly);
-  const std::map<std::string, FeatureValues> weights = foldWeights(corpus, settings);
-  const Measured measured = measure(corpus, weights);
-  std::printf("\n%s\n", settings.weightsInCode ? "The weights in the code in every fold (fitted on every package: "
-                                                 "not evidence)."
-                                               : "Each package measured with the weights fitted without it.");
+  const std::map<std::string, songlib::MixSpace> spaces = foldSpaces(corpus, settings);
+  const Measured measured = measure(corpus, spaces);
+  std::printf("\n%s\n", settings.spaceInCode  ? "The mixer's own space in every fold (fitted on every package: not "
+                                                 "evidence)."
+                        : settings.fitWeights ? "Each package measured with the weights of the features fitted without it."
+                                              : "Each package measured in the space whitened without it.");
   const Summary s = printPackages(corpus, measured);
   printMixers(corpus, measured);
+  printVariants(corpus, measured);
   const std::size_t n = corpus.library.songs.size();
   const bool goals = s.of5Ours >= s.of5Peer + kGoalGainOf5 && s.of10Ours >= s.of10Peer + kGoalGainOf10 &&
                      s.worstGap >= -kGoalWorstShortfall && measured.ours.hub() <= kGoalHubShare &&

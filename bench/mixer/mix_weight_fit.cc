@@ -12,10 +12,15 @@
 // group that gains less than kLeastGain is dropped. Prints the table for
 // songlib/analysis/feature_space.cc.
 //
-//   mix_weight_fit [--real DIR] [--catalog FILE]
+// With --whitening, fits instead the whitening of the mixer's space
+// (songlib/mix_space.h) on every package, the packages as the works, and writes its
+// table to TABLE (songlib/mix_whitening_table.inc), which takes seconds.
+//
+//   mix_weight_fit [--real DIR] [--catalog FILE] [--whitening TABLE]
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -26,6 +31,7 @@
 #include "bench/mixer/corpus_catalog.h"
 #include "bench/mixer/weight_fit.h"
 #include "songlib/catalog.h"
+#include "songlib/mix_space.h"
 
 namespace {
 
@@ -83,13 +89,38 @@ std::vector<double> heldOutGains(const bench::LabelledLibrary& library, const st
   return mean;
 }
 
+// Writes the whitening fitted on library, the packages as the works, as a table for
+// songlib/mix_space.cc.
+bool writeWhitening(const bench::LabelledLibrary& library, const std::string& path) {
+  std::vector<analysis::FeatureVector> vectors;
+  for (const songlib::FeatureSong& song : library.songs) vectors.push_back(song.features);
+  const analysis::LibraryStatistics statistics = analysis::computeStatistics(vectors);
+  std::vector<FeatureValues> z;
+  for (const analysis::FeatureVector& v : vectors) z.push_back(analysis::zScore(v, statistics));
+  const std::vector<double> whitening = songlib::fitWhitening(z, library.styles, songlib::kWhiteningShrink);
+  if (whitening.size() != songlib::kWhiteningSize) return false;
+  std::ofstream out(path);
+  out << "// Written by build/bin/mix_weight_fit --whitening on " << library.songs.size()
+      << " songs: row i of the whitening, its i + 1 values up to the diagonal.\n";
+  char value[32];
+  for (std::size_t i = 0, at = 0; i < analysis::kFeatureCount; ++i) {
+    for (std::size_t k = 0; k <= i; ++k, ++at) {
+      std::snprintf(value, sizeof value, "%.9g,", whitening[at]);
+      out << (k ? " " : "") << value;
+    }
+    out << '\n';
+  }
+  return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string real, catalog;
+  std::string real, catalog, whitening;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--real") real = argv[i + 1];
     if (std::string(argv[i]) == "--catalog") catalog = argv[i + 1];
+    if (std::string(argv[i]) == "--whitening") whitening = argv[i + 1];
   }
   if (real.empty()) real = bench::realCorpus();
   fs::path dir = fs::temp_directory_path() / ("mix-fit-" + std::to_string(std::random_device()()));
@@ -100,6 +131,14 @@ int main(int argc, char** argv) {
   fs::remove_all(dir, ignored);
   if (!ok) {
     std::fprintf(stderr, "mix_weight_fit: could not fetch, analyse or read the corpus\n");
+    return 1;
+  }
+  if (!whitening.empty()) {
+    if (writeWhitening(library, whitening)) {
+      std::printf("the whitening of %zu songs written to %s\n", library.songs.size(), whitening.c_str());
+      return 0;
+    }
+    std::fprintf(stderr, "mix_weight_fit: could not fit the whitening or write %s\n", whitening.c_str());
     return 1;
   }
   const std::vector<bench::FeatureGroup> groups = bench::featureGroups();

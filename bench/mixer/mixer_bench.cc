@@ -138,7 +138,8 @@ bool measurePurity(const std::string& catalogPath, const std::map<std::string, s
     for (std::size_t n = 0; n < k; ++n) featureNearest.add(own, style[others[n].second]);
 
     songlib::MixRequest request{songs[i].id, static_cast<int>(kNeighbours) + 1, 0};
-    std::vector<songlib::MixChoice> mix = songlib::featureMix(songs, statistics, weights, {}, request).choices;
+    std::vector<songlib::MixChoice> mix =
+        songlib::featureMix(songs, statistics, songlib::defaultMixSpace(), {}, request).choices;
     for (std::size_t n = 1; n < mix.size(); ++n) featureMixes.add(own, style[mix[n].id]);
 
     // The tag mixer's ranking around the same seed, over the songs it can mix.

@@ -117,7 +117,8 @@ StyleShares styleShares(const LabelledLibrary& library, const FeatureValues& wei
     std::partial_sort(others.begin(), others.begin() + static_cast<std::ptrdiff_t>(k), others.end());
     for (std::size_t m = 0; m < k; ++m) nearest.add(own, library.styles[others[m].second] == own);
     for (int size : {5, 10}) {
-      songlib::Mix mix = songlib::featureMix(library.songs, statistics, weights, {}, {library.songs[i].id, size, 0});
+      songlib::Mix mix = songlib::featureMix(library.songs, statistics, songlib::weightedSpace(weights), {},
+                                                 {library.songs[i].id, size, 0});
       for (std::size_t m = 1; m < mix.choices.size(); ++m) {
         (size == 5 ? of5 : of10).add(own, library.styles[index[mix.choices[m].id]] == own);
       }
