@@ -80,14 +80,20 @@ std::string soundWords(const SongTraits& seed, const SongTraits& song, const ana
 bool same(const std::string& a, const std::string& b) { return !a.empty() && a == b; }
 
 std::string tagWords(const MixChoice& choice, const SongTraits& song, const SongTraits& previous, bool previousIsSeed) {
+  const bool albumBefore = !previousIsSeed && same(song.tags.albumKey, previous.tags.albumKey);
+  const bool artistBefore = !previousIsSeed && !albumBefore && same(song.tags.artistKey, previous.tags.artistKey);
+  // The album (or else the artist) it shares with the seed, said once with the song
+  // before when that shares it too; then the genre.
   std::vector<std::string> parts;
-  if (choice.sharedAlbum) parts.push_back("same album as the seed");
-  else if (choice.sharedArtist) parts.push_back("same artist as the seed");
-  if (choice.sharedGenre) parts.push_back("same genre as the seed");
-  if (!previousIsSeed) {
-    if (same(song.tags.albumKey, previous.tags.albumKey)) parts.push_back("same album as the song before");
-    else if (same(song.tags.artistKey, previous.tags.artistKey)) parts.push_back("same artist as the song before");
-  }
+  const char* shared = choice.sharedAlbum ? "album" : choice.sharedArtist ? "artist" : nullptr;
+  const bool alsoBefore = (choice.sharedAlbum && albumBefore) || (!choice.sharedAlbum && choice.sharedArtist && artistBefore);
+  std::string withSeed;
+  if (shared) withSeed = std::string(shared) + (choice.sharedGenre && !alsoBefore ? " and genre" : "");
+  else if (choice.sharedGenre) withSeed = "genre";
+  if (!withSeed.empty()) parts.push_back("same " + withSeed + " as the seed" + (alsoBefore ? " and the song before" : ""));
+  if (alsoBefore && choice.sharedGenre) parts.push_back("same genre as the seed");
+  if (!alsoBefore && albumBefore) parts.push_back("same album as the song before");
+  if (!alsoBefore && artistBefore) parts.push_back("same artist as the song before");
   return joined(parts, ", ");
 }
 

@@ -63,13 +63,19 @@ TEST(MixReasonTest, NamesWhatItSharesWithTheSeedAndTheSongBefore) {
   EXPECT_EQ(reasonInWords(byTags, seed, next, before, statistics),
             "chosen by its tags; same genre as the seed, same album as the song before; in a recent mix, so it comes "
             "later");
-  // After the seed, what it shares with the seed is said once.
+  // What it shares with the seed and the song before is said once.
   MixChoice byArtist;
   byArtist.basis = MixBasis::features;
   byArtist.sharedArtist = true;
+  byArtist.sharedGenre = true;
   next.tags.artistKey = "a";
   EXPECT_EQ(reasonInWords(byArtist, seed, next, seed, statistics),
-            "close in sound to the seed: same tempo (120 BPM); same artist as the seed");
+            "close in sound to the seed: same tempo (120 BPM); same artist and genre as the seed");
+  MixChoice byAlbum = byArtist;
+  byAlbum.sharedAlbum = true;
+  EXPECT_EQ(reasonInWords(byAlbum, seed, next, before, statistics),
+            "close in sound to the seed: same tempo (120 BPM); same album as the seed and the song before, same genre "
+            "as the seed");
   EXPECT_EQ(reasonInWords(MixChoice(), seed, seed, seed, statistics), "the song the mix is made around");
 }
 
