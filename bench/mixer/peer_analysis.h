@@ -10,9 +10,10 @@
 
 namespace bench {
 
-/// Raised whenever a value of PeerSong changes for the same file, so that cached
+/// Raised whenever a value of PeerSong changes for the same file (2: songlib's decoder
+/// reads with a second decoder the Ogg files that FFmpeg refuses), so that cached
 /// analyses are made again.
-constexpr int kPeerVersion = 1;
+constexpr int kPeerVersion = 2;
 
 /// The reference analysis of one song.
 struct PeerSong {
