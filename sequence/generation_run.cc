@@ -184,7 +184,7 @@ void generatePlaylist(core::WatcherContext& ctx, GenerationSequence& sequence, P
     core::logMessage(ctx, "[generatePlaylist] ERROR - unknown playlist type %s", type.c_str());
     return;
   }
-  PlayerStep step(ctx, players, sequence.host, "generatePlaylist");
+  PlayerStep step(ctx, players, sequence.host);
   runGeneration(ctx, sequence, step, type, sourceId);
   endIfPlayerLost(ctx, sequence, step, "generatePlaylist");
 }

@@ -21,9 +21,8 @@ class Players;
 /// Monitoring thread.
 class PlayerStep {
  public:
-  /// tag names the function that runs the step, for the log.
-  PlayerStep(core::WatcherContext& ctx, Players& players, const std::string& host, const char* tag)
-      : ctx_(ctx), players_(players), host_(host), tag_(tag) {}
+  PlayerStep(core::WatcherContext& ctx, Players& players, const std::string& host)
+      : ctx_(ctx), players_(players), host_(host) {}
 
   // The player calls of atlink; once the player is lost they answer that
   // failure without a call.
@@ -43,7 +42,6 @@ class PlayerStep {
   core::WatcherContext& ctx_;
   Players& players_;
   const std::string host_;
-  const char* tag_;
   std::optional<atlink::CallResult> lost_;
 };
 

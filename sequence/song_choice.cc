@@ -36,7 +36,7 @@ void checkSongChoice(core::WatcherContext& ctx, GenerationSequence& sequence, Pl
 void endUnanswered(core::WatcherContext& ctx, GenerationSequence& sequence, Players& players) {
   const core::Settings& s = ctx.settings;
   sequence.active = 0;
-  PlayerStep(ctx, players, sequence.host, "handlePlaylistUI")
+  PlayerStep(ctx, players, sequence.host)
       .message(s.MsgLine1Timeout, s.MsgLine2Timeout, s.MsgDelayTimeout);
   core::logMessage(ctx, "[handlePlaylistUI] Playlist generation: No song chosen on %s within %d ms, sequence ended",
                    core::printableText(sequence.host).c_str(), s.UserTimeout);
@@ -91,7 +91,7 @@ void handlePlaylistUI(core::WatcherContext& ctx, GenerationSequence& sequence, P
   }
   if (elapsed <= s.DelayBeforeSongCheck) return;
   if (!songCheckDue(s, sequence, now)) return;
-  PlayerStep step(ctx, players, sequence.host, "handlePlaylistUI");
+  PlayerStep step(ctx, players, sequence.host);
   checkSongChoice(ctx, sequence, players, step);
   endIfPlayerLost(ctx, sequence, step, "handlePlaylistUI");
   // Read anew: the status request and a generation run may have taken long.

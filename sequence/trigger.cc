@@ -38,7 +38,7 @@ void startSequence(core::WatcherContext& ctx, GenerationSequence& sequence, Play
   sequence.startTick = ctx.clock.ticks();
   sequence.baselineTaken = false;
   sequence.notChosen.reset();
-  PlayerStep step(ctx, players, sequence.host, "logAccess");
+  PlayerStep step(ctx, players, sequence.host);
   core::logMessage(ctx, "[logAccess] Playlist generation: Issuing stop command");
   step.command("stop");
   if (step.going()) {
