@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/folder_watch.h"
+#include "platform/memory.h"
 #include "songlib/catalog.h"
 #include "songlib/scanner.h"
 #include "songlib/watch_analysis.h"
@@ -103,7 +104,7 @@ class LibraryWatch {
     platform::Result followed = services_.folders.watchTree(root.localPath);
     if (followed) return;
     services_.log(root.localPath + ": its changes cannot be followed: " + followed.reason + "; it is scanned every " +
-                  std::to_string(settings_.rescanMs / 60000) + " minutes instead (watch.rescan)");
+                  std::to_string(settings_.rescanMs / 60000) + " min instead (watch.rescan)");
     polled_.push_back({root, services_.clock.ticks()});
     report_.update([&](WatchState& state) {
       state.polled += (state.polled.empty() ? "" : "; ") + root.localPath + ": " + followed.reason;
@@ -185,6 +186,10 @@ class LibraryWatch {
     }
     report_.setScanning(false);
     reportQueue(true);
+    // A scan of a whole root holds all its songs at once; at rest the watch
+    // keeps only what it follows.
+    catalog_.database().exec("PRAGMA shrink_memory");
+    platform::returnFreeMemory();
     if (summary.added + summary.updated > 0) analysis_.poke();
   }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/memory.h"
 #include "songlib/catalog.h"
 #include "songlib/library_analysis.h"
 
@@ -60,8 +61,10 @@ bool WatchAnalysis::waitForWork() {
 }
 
 void WatchAnalysis::analyseRound() {
-  std::unique_ptr<Catalog> catalog;
-  Status status = Catalog::open(catalogPath_, false, &catalog);
+  // The watch checked the catalog when it opened it; this connection only adds results.
+  Status status;
+  if (!catalog_) status = Catalog::open(catalogPath_, false, &catalog_, CatalogCheck::kNone);
+  Catalog* catalog = catalog_.get();
   LibraryAnalysisSummary summary;
   const std::uint32_t start = clock_.ticks();
   if (status.ok) {
@@ -90,6 +93,11 @@ void WatchAnalysis::analyseRound() {
     state.analysed += static_cast<std::int64_t>(summary.analysed);
     state.failed += static_cast<std::int64_t>(summary.failed);
   }, true);
+  // A connection that failed is opened again for the next round; one at rest
+  // gives back its cache.
+  if (!status.ok) catalog_.reset();
+  if (catalog_) catalog_->database().exec("PRAGMA shrink_memory");
+  platform::returnFreeMemory();
   if (summary.pending > 0) {
     log_("analysed " + std::to_string(summary.analysed) + " of " + std::to_string(summary.pending) + " songs in " +
          std::to_string((clock_.ticks() - start) / 1000) + " s on " + std::to_string(summary.workers) + " workers (" +

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,6 +53,7 @@ class WatchAnalysis {
   std::size_t statisticsSongs_ = 0;  // analysed songs when the statistics were last computed
   std::size_t analysedSince_ = 0;    // songs analysed since
   std::atomic<bool> stopping_{false};
+  std::unique_ptr<Catalog> catalog_;  // the thread's connection
   std::thread thread_;
 };
 

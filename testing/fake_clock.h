@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -8,7 +9,8 @@
 namespace testing_support {
 
 /// A clock that moves only when told to: by advance(), by sleep() and by waits
-/// that time out. Records every sleep and every wait.
+/// that time out. Records every sleep and every wait. Its ticks may be read on
+/// any thread; the rest belongs to one.
 class FakeClock : public platform::Clock {
  public:
   explicit FakeClock(std::uint32_t start = 1000) : ticks_(start) {}
@@ -31,7 +33,7 @@ class FakeClock : public platform::Clock {
   std::vector<std::uint32_t>& waits() { return waits_; }
 
  private:
-  std::uint32_t ticks_;
+  std::atomic<std::uint32_t> ticks_;
   std::time_t wallTime_ = 1058436498;  // Thu Jul 17 10:08:18 2003 UTC
   std::vector<std::uint32_t> sleeps_;
   std::vector<std::uint32_t> waits_;

@@ -15,15 +15,20 @@ cache=$(bash "$(dirname "$0")/../../scripts/cache-dir.sh")
 music="$cache/watch-bench-$files/music"
 if [ ! -f "$music/.complete" ]; then
   rm -rf "$music" && mkdir -p "$music"
-  sox -q -n -r 22050 -c 1 "$music/.song.wav" synth 1 sine 440 vol 0.3
-  lame --quiet --ta "Watch Bench" --tt Song --tg Rock "$music/.song.wav" "$music/.song.mp3"
-  for ((i = 0; i < files; i++)); do
-    folder=$(printf "%s/%04d" "$music" $((i / 20)))
-    [[ -d $folder ]] || mkdir -p "$folder"
-    cp "$music/.song.mp3" "$(printf "%s/song_%06d.mp3" "$folder" "$i")"
-  done
-  rm "$music/.song.wav"
-  touch -d '1 hour ago' "$music"/*/*.mp3
+  sox -q -n -r 22050 -c 1 "$music/../song.wav" synth 1 sine 440 vol 0.3
+  lame --quiet --ta "Watch Bench" --tt Song --tg Rock "$music/../song.wav" "$music/../song.mp3"
+  python3 - "$music" "$files" <<'COPY'
+import os, shutil, sys, time
+music, files = sys.argv[1], int(sys.argv[2])
+old = time.time() - 3600  # settled long ago
+for i in range(files):
+    folder = "%s/%04d" % (music, i // 20)
+    os.makedirs(folder, exist_ok=True)
+    path = "%s/song_%06d.mp3" % (folder, i)
+    shutil.copyfile(music + "/../song.mp3", path)
+    os.utime(path, (old, old))
+COPY
+  rm "$music/../song.wav"
   touch "$music/.complete"
 fi
 work=$(mktemp -d)
@@ -35,7 +40,7 @@ db="$work/songlib.db"
 pid=$!
 start=$SECONDS
 # At rest once the start-up scan is done and nothing waits for analysis.
-until grep -q "the scan at start" "$work/watch.log" &&
+until grep -qs "the scan at start" "$work/watch.log" &&
   "$songlib" --db "$db" status --json | grep -q '"phase": "waiting"' &&
   "$songlib" --db "$db" stats | grep -q 'pending 0)'; do
   kill -0 "$pid" || { cat "$work/watch.log"; exit 1; }
@@ -50,6 +55,8 @@ after=$(ticks)
 hz=$(getconf CLK_TCK)
 rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
 peak=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
-awk -v t=$((after - before)) -v hz="$hz" -v rss="$rss" -v peak="$peak" 'BEGIN {
+anon=$(awk '/^RssAnon/ {print $2}' "/proc/$pid/status")
+awk -v t=$((after - before)) -v hz="$hz" -v rss="$rss" -v peak="$peak" -v anon="$anon" 'BEGIN {
   printf "at rest: %.3f %% of a core over 60 s (goal <= 0.1 %%)\n", 100 * t / hz / 60
-  printf "memory at rest: %.1f MB (goal <= 30 MB); peak while working %.1f MB\n", rss / 1024, peak / 1024 }'
+  printf "memory at rest: %.1f MB (goal <= 30 MB), of which its own %.1f MB and %.1f MB pages of the\n", rss / 1024, anon / 1024, (rss - anon) / 1024
+  printf "shared libraries (FFmpeg, loaded for the analysis); peak while working %.1f MB\n", peak / 1024 }'
