@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "songlib/catalog.h"
-#include "songlib/scanner.h"
+#include "songlib/scan_summary.h"
 
 namespace songlib {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "songlib/catalog.h"
+#include "songlib/scan_summary.h"
 #include "songlib/tag_reader.h"
 
 namespace songlib {
@@ -19,21 +20,6 @@ constexpr unsigned kMostScanReaders = 8;
 struct ScanProgress {
   std::size_t done = 0;
   std::size_t total = 0;
-};
-
-/// What a scan did.
-struct ScanSummary {
-  std::size_t files = 0;      ///< music files found at the places scanned
-  std::size_t added = 0;
-  std::size_t updated = 0;    ///< files whose size or modification time changed
-  std::size_t unchanged = 0;
-  std::size_t moved = 0;      ///< songs found again under another name, their analysis kept
-  std::size_t removed = 0;    ///< songs whose file is gone
-  std::vector<std::string> problems;  ///< files and folders skipped, with the reason
-  /// Files left alone because they were written to less than settleMs ago (a
-  /// copy in progress); their songs, if any, are kept as they were.
-  std::vector<std::string> unsettled;
-  bool stopped = false;  ///< ended early on stopRequested; what was written stays
 };
 
 /// How a scan runs.

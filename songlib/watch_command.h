@@ -1,6 +1,8 @@
 #pragma once
 
-#include "songlib/cli.h"
+#include <string>
+
+#include "songlib/cli_environment.h"
 
 namespace songlib {
 
