@@ -74,3 +74,29 @@ click_icon() { xdotool mousemove --window "$(tray_icon)" 10 15 click "$1"; }
 
 # desktop_shot FILE: a picture of the whole display.
 desktop_shot() { import -window root "$1"; }
+
+# desktop_watcher_folder: the watcher and the generator copied into a program
+# folder ($PROGRAM_DIR, its log $LOG) with settings that watch one player's
+# folder, which holds one song ($SONG).
+desktop_watcher_folder() {
+  PROGRAM_DIR="$WORK/Program Files/sentrel"
+  LOG="$PROGRAM_DIR/sentrel.log"
+  mkdir -p "$PROGRAM_DIR" "$WORK/ATCommand/127.0.0.2"
+  cp "$BIN/sentrel.exe" "$BIN/Vorblend.exe" "$PROGRAM_DIR/"
+  SONG="$WORK/ATCommand/127.0.0.2/song.mp3"
+  echo x >"$SONG"
+  printf 'BaseMonitorDir=%s\r\nAccessTimePollInterval=50\r\n' "$(windows_path "$WORK/ATCommand")" \
+    >"$PROGRAM_DIR/sentrel.cfg"
+}
+
+# access_song: a read of the song that the watcher's log shows as an ACCESS. Its
+# access time is set back before its last write first (a pass takes that as the
+# song's baseline), so that the read moves it.
+access_song() {
+  local before
+  before=$(grep -c ' - ACCESS: song.mp3' "$LOG")
+  touch -a -d "@$((RANDOM * 1000))" "$SONG"
+  sleep 0.3
+  cat "$SONG" >/dev/null
+  e2e_wait 10 bash -c "[ \$(grep -c ' - ACCESS: song.mp3' '$LOG') -gt $before ]"
+}

@@ -14,14 +14,7 @@ PROBE=$2
 trap 'desktop_stop; finish' EXIT
 desktop_start
 
-PROGRAM_DIR="$WORK/Program Files/sentrel"
-LOG="$PROGRAM_DIR/sentrel.log"
-mkdir -p "$PROGRAM_DIR" "$WORK/ATCommand/127.0.0.2"
-cp "$BIN/sentrel.exe" "$BIN/Vorblend.exe" "$PROGRAM_DIR/"
-SONG="$WORK/ATCommand/127.0.0.2/song.mp3"
-echo x >"$SONG"
-printf 'BaseMonitorDir=%s\r\nAccessTimePollInterval=50\r\n' "$(windows_path "$WORK/ATCommand")" \
-  >"$PROGRAM_DIR/sentrel.cfg"
+desktop_watcher_folder
 
 # probe ARGS...: the window probe's answer, with its exit code.
 probe() {
@@ -36,17 +29,6 @@ items() { probe state | sed -n 's/^item=//p'; }
 lists_item() { items | grep -qxF -- "$1"; }
 log_lines() { tr -d '\r' <"$LOG"; }
 running() { kill -0 "$1" 2>/dev/null; }
-# A read of the song moves its access time: an ACCESS line.
-access_song() {
-  local before
-  before=$(grep -c ' - ACCESS: song.mp3' "$LOG")
-  # A read: the access time set back before the last write (a pass takes that
-  # as the song's baseline) moves with the next read.
-  touch -a -d "@$((RANDOM * 1000))" "$SONG"
-  sleep 0.3
-  cat "$SONG" >/dev/null
-  e2e_wait 10 bash -c "[ \$(grep -c ' - ACCESS: song.mp3' '$LOG') -gt $before ]"
-}
 # The items a reload of the log file gives: each line, cut into reads of at most
 # 511 characters.
 expected_items() { log_lines | fold -w 511; }

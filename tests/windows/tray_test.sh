@@ -18,30 +18,13 @@ PROBE=$2
 trap 'desktop_stop; finish' EXIT
 desktop_start
 
-PROGRAM_DIR="$WORK/Program Files/sentrel"
-LOG="$PROGRAM_DIR/sentrel.log"
-mkdir -p "$PROGRAM_DIR" "$WORK/ATCommand/127.0.0.2"
-cp "$BIN/sentrel.exe" "$BIN/Vorblend.exe" "$PROGRAM_DIR/"
-SONG="$WORK/ATCommand/127.0.0.2/song.mp3"
-echo x >"$SONG"
-printf 'BaseMonitorDir=%s\r\nAccessTimePollInterval=50\r\n' "$(windows_path "$WORK/ATCommand")" \
-  >"$PROGRAM_DIR/sentrel.cfg"
+desktop_watcher_folder
 
 probe() { wine "$PROBE" "$@" 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 shown() { [ "$(probe state | sed -n 's/^visible=//p')" = "$1" ]; }
 logged() { grep -qF -- "$1" "$LOG"; }
 running() { kill -0 "$1" 2>/dev/null; }
 ended() { ! running "$1"; }
-# A read of the song: the watcher logs an ACCESS line. Its access time is set
-# back before its last write first, so that the read moves it.
-access_song() {
-  local before
-  before=$(grep -c ' - ACCESS: song.mp3' "$LOG")
-  touch -a -d "@$((RANDOM * 1000))" "$SONG"
-  sleep 0.3
-  cat "$SONG" >/dev/null
-  e2e_wait 10 bash -c "[ \$(grep -c ' - ACCESS: song.mp3' '$LOG') -gt $before ]"
-}
 # click_shows: hidden first, then a left click on the icon shows the window.
 click_shows() {
   probe minimize
