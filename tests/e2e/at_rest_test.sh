@@ -19,7 +19,13 @@ before=$(wakeups)
 sleep 3
 after=$(wakeups)
 echo "wake-ups of the watcher's threads in 3 s at rest: $((after - before))"
-check "its threads do not wake at rest" test $((after - before)) -le 2
+# ThreadSanitizer runs a thread of its own in the program that wakes ten times a
+# second; the watcher's own threads are counted in the other builds.
+if [ -n "${TSAN_OPTIONS:-}" ]; then
+  echo "skip its threads do not wake at rest: not counted under ThreadSanitizer"
+else
+  check "its threads do not wake at rest" test $((after - before)) -le 2
+fi
 cat "$WORK/ATCommand/Kitchen/$TRIGGER" >/dev/null
 check_wait "a trigger read is seen at once" 2 e2e_logged " - ACCESS: $TRIGGER"
 done_testing
