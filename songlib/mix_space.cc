@@ -66,9 +66,16 @@ MixSpace weightedSpace(const FeatureValues& weights) {
   return space;
 }
 
+FeatureValues mixWeights() {
+  FeatureValues weights;
+  weights.fill(1.0);
+  weights[analysis::kTempo] = 0;
+  return weights;
+}
+
 MixSpace defaultMixSpace() {
   MixSpace space;
-  space.weights.fill(1.0);
+  space.weights = mixWeights();
   space.whitening.assign(std::begin(kFittedWhitening), std::end(kFittedWhitening));
   space.unitLength = true;
   return space;
@@ -146,12 +153,14 @@ double placeDistance(const FeatureValues& a, const FeatureValues& b) {
 }
 
 std::vector<double> fitWhitening(const std::vector<FeatureValues>& z, const std::vector<std::string>& work,
-                                 double shrink) {
+                                 const FeatureValues& weights, double shrink) {
   const std::size_t n = kFeatureCount;
+  FeatureValues scale;
+  for (std::size_t i = 0; i < n; ++i) scale[i] = std::sqrt(weights[i]);
   std::map<std::string, std::pair<FeatureValues, int>> centres;
   for (std::size_t s = 0; s < z.size(); ++s) {
     auto& [sum, count] = centres[work[s]];
-    for (std::size_t i = 0; i < n; ++i) sum[i] += known(z[s][i]);
+    for (std::size_t i = 0; i < n; ++i) sum[i] += known(z[s][i]) * scale[i];
     ++count;
   }
   std::vector<double> covariance(n * n, 0.0);
@@ -161,7 +170,7 @@ std::vector<double> fitWhitening(const std::vector<FeatureValues>& z, const std:
     if (count < 2) continue;
     ++songs;
     FeatureValues d;
-    for (std::size_t i = 0; i < n; ++i) d[i] = known(z[s][i]) - sum[i] / count;
+    for (std::size_t i = 0; i < n; ++i) d[i] = known(z[s][i]) * scale[i] - sum[i] / count;
     for (std::size_t i = 0; i < n; ++i) {
       for (std::size_t j = 0; j < n; ++j) covariance[i * n + j] += d[i] * d[j];
     }

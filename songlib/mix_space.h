@@ -29,9 +29,15 @@ constexpr std::size_t kWhiteningSize = analysis::kFeatureCount * (analysis::kFea
 /// The space of the given weights alone: weighted Euclidean distances of z-scores.
 MixSpace weightedSpace(const analysis::FeatureValues& weights);
 
+/// The weights of the mixer's space: 1, but 0 for the tempo, which left out
+/// brings the songs of one soundtrack nearer on music the space was not fitted on
+/// (bench/mixer/mix_purity_bench.cc, one package left out) and leaves the tempo
+/// steps within a mix as they were.
+analysis::FeatureValues mixWeights();
+
 /// The space the mixer uses: whitened as fitted on labelled music (game and
 /// game-music soundtracks, labelled by package) by bench/mixer/mix_weight_fit.cc
-/// --whitening, every weight 1, unit length.
+/// --whitening, the weights of mixWeights(), unit length.
 MixSpace defaultMixSpace();
 
 /// The place of a song of z-scores z in space. A z-score the song lacks (NaN, see
@@ -57,12 +63,13 @@ class Placer {
 double placeDistance(const analysis::FeatureValues& a, const analysis::FeatureValues& b);
 
 /// The whitening of songs of z-scores z and works (albums, soundtracks) work, one a
-/// song: the within-work covariance of the z-scores, its diagonal mixed with
+/// song, for a space of these weights: the within-work covariance of the weighted
+/// z-scores (a feature of weight 0 left out), its diagonal mixed with
 /// shrink of the mean variance (0 to 1; more for fewer songs), then inverted as
 /// MixSpace::whitening says. Works of one song tell nothing and are left out. Empty
 /// when no work has two songs.
 std::vector<double> fitWhitening(const std::vector<analysis::FeatureValues>& z, const std::vector<std::string>& work,
-                                 double shrink);
+                                 const analysis::FeatureValues& weights, double shrink);
 
 /// The shrink that defaultMixSpace() was fitted with and the bench fits with.
 constexpr double kWhiteningShrink = 0.1;

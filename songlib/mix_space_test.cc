@@ -40,7 +40,7 @@ TEST(MixSpaceTest, TheWhiteningMakesTheSpreadWithinWorksEven) {
   threeWorks(&z, &work);
   MixSpace space = weightedSpace(zeros());
   space.weights.fill(1.0);
-  space.whitening = fitWhitening(z, work, 0.0);
+  space.whitening = fitWhitening(z, work, space.weights, 0.0);
   ASSERT_EQ(kWhiteningSize, space.whitening.size());
   // Whitened, the songs' spread about the centres of their works is the same in
   // every direction and without correlation: the identity.
@@ -65,7 +65,7 @@ TEST(MixSpaceTest, WhatSetsWorksApartCountsMoreThanWhatVariesWithinThem) {
   threeWorks(&z, &work);
   MixSpace space = defaultMixSpace();
   space.unitLength = false;
-  space.whitening = fitWhitening(z, work, kWhiteningShrink);
+  space.whitening = fitWhitening(z, work, space.weights, kWhiteningShrink);
   FeatureValues seed = zeros(), withinStep = zeros(), betweenStep = zeros();
   seed[0] = 1, seed[1] = 1;
   withinStep = seed, withinStep[0] += 1;
@@ -74,7 +74,24 @@ TEST(MixSpaceTest, WhatSetsWorksApartCountsMoreThanWhatVariesWithinThem) {
   EXPECT_GT(placeDistance(placeOf(seed, space), placeOf(betweenStep, space)),
             2 * placeDistance(placeOf(seed, space), placeOf(withinStep, space)));
   // Fewer than two songs a work: nothing to fit.
-  EXPECT_TRUE(fitWhitening({seed, withinStep}, {"a", "b"}, kWhiteningShrink).empty());
+  EXPECT_TRUE(fitWhitening({seed, withinStep}, {"a", "b"}, space.weights, kWhiteningShrink).empty());
+}
+
+TEST(MixSpaceTest, TheTempoHasNoSayInTheMixersSpace) {
+  // Two songs alike but in tempo lie at one place, in the fitted space and in one
+  // whitened anew where the works differ in tempo most.
+  std::vector<FeatureValues> z;
+  std::vector<std::string> work;
+  threeWorks(&z, &work);
+  for (std::size_t s = 0; s < z.size(); ++s) z[s][analysis::kTempo] = 3.0 * (s / 40) + 0.1 * (s % 7);
+  MixSpace refitted = defaultMixSpace();
+  refitted.whitening = fitWhitening(z, work, refitted.weights, kWhiteningShrink);
+  FeatureValues slow = zeros(), fast = zeros();
+  slow[0] = fast[0] = 1, slow[5] = fast[5] = -0.5;
+  slow[analysis::kTempo] = -2, fast[analysis::kTempo] = 2;
+  for (const MixSpace& space : {defaultMixSpace(), refitted}) {
+    EXPECT_NEAR(0.0, placeDistance(placeOf(slow, space), placeOf(fast, space)), 1e-12);
+  }
 }
 
 TEST(MixSpaceTest, SongsThatLeanTheSameWayLieTogether) {

@@ -203,7 +203,7 @@ std::map<std::string, songlib::MixSpace> foldWhitening(const Corpus& corpus) {
     std::vector<FeatureValues> z;
     for (const analysis::FeatureVector& v : vectors) z.push_back(analysis::zScore(v, statistics));
     songlib::MixSpace space = songlib::defaultMixSpace();
-    space.whitening = songlib::fitWhitening(z, part.styles, songlib::kWhiteningShrink);
+    space.whitening = songlib::fitWhitening(z, part.styles, space.weights, songlib::kWhiteningShrink);
     spaces[held] = space;
   }
   return spaces;

@@ -97,7 +97,7 @@ bool writeWhitening(const bench::LabelledLibrary& library, const std::string& pa
   const analysis::LibraryStatistics statistics = analysis::computeStatistics(vectors);
   std::vector<FeatureValues> z;
   for (const analysis::FeatureVector& v : vectors) z.push_back(analysis::zScore(v, statistics));
-  const std::vector<double> whitening = songlib::fitWhitening(z, library.styles, songlib::kWhiteningShrink);
+  const std::vector<double> whitening = songlib::fitWhitening(z, library.styles, songlib::mixWeights(), songlib::kWhiteningShrink);
   if (whitening.size() != songlib::kWhiteningSize) return false;
   std::ofstream out(path);
   out << "// Written by build/bin/mix_weight_fit --whitening on " << library.songs.size()
