@@ -19,6 +19,9 @@ struct VorbisApi {
   long (*ov_read_float)(OggVorbis_File* file, float*** pcm, int samples, int* link) = nullptr;
   double (*ov_time_total)(OggVorbis_File* file, int link) = nullptr;
   std::string error;  // empty when every function was found
+  // Kept loaded to the end, as the FFmpeg libraries are, and reachable from here
+  // so that a leak check does not take it for lost.
+  const platform::SharedLibrary* library = nullptr;
 };
 
 template <typename Function>
@@ -36,7 +39,7 @@ VorbisApi load() {
       bind(*library, "ov_info", &api.ov_info, &api.error) &&
       bind(*library, "ov_read_float", &api.ov_read_float, &api.error) &&
       bind(*library, "ov_time_total", &api.ov_time_total, &api.error)) {
-    library.release();  // kept loaded to the end, as the FFmpeg libraries are
+    api.library = library.release();
   }
   return api;
 }
