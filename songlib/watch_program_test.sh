@@ -106,7 +106,8 @@ wait "$watch_pid" 2>/dev/null
 watch_pid=
 check "status says no watch runs after a kill" 5 bash -c "'$songlib' --db '$db' status | grep -q '^Watch: *not running'"
 start_watch --priority=normal
-check "the next start finishes the analysis" 60 nothing_pending
+# Eleven 4-minute songs on one worker: a minute here, several in a sanitizer build.
+check "the next start finishes the analysis" 240 nothing_pending
 for i in $(seq 1 12); do analysed "Many\\many$i.mp3" || fail "many$i.mp3 is analysed"; done
 check "the analysis after the restart was only the rest" 1 bash -c \
   "grep 'analysed .* of ' '$dir/watch.log' | tail -1 | grep -qE 'analysed ([1-9]|1[01]) of ([1-9]|1[01]) songs'"
