@@ -104,7 +104,7 @@ songlib list --|--db --format --help --json
 songlib search ar|artist:
 sentrel --|--config= --foreground --help --log-file= --state-dir= --version
 Vorblend --|--db= --help --version
-atsim --|--address= --control-address= --control-port= --help --name= --password= --port= --ready-file= --share= --version
+atsim --|--address= --code-page= --control-address= --control-port= --help --name= --password= --port= --ready-file= --share= --version
 TABLE
 
 # systemd-analyze wants a unit's program where the unit says; the copy names
