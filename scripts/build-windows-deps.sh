@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libraries of the 32-bit Windows programs as static i686 libraries with
 # the mingw-w64 "-posix" compilers, from the source packages of the versions this
-# Debian release ships: SQLite, TagLib, FFmpeg, nlohmann-json (headers only), and
-# GoogleTest (from /usr/src/googletest) for the tests.
+# Debian release ships: SQLite, TagLib, FFmpeg, libogg and libvorbis (the second
+# decoder of Ogg Vorbis files), nlohmann-json (headers only), and GoogleTest (from
+# /usr/src/googletest) for the tests.
 #
 #   scripts/build-windows-deps.sh [--jobs N]   builds what is missing (a warm cache
 #                                              costs nothing) and prints the prefix
@@ -31,7 +32,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-kRecipe=5
+kRecipe=6
 jobs=$(nproc)
 print_only=no
 while [ $# -gt 0 ]; do
@@ -49,9 +50,9 @@ say() { echo "build-windows-deps: $*" >&2; }
 die() { say "$*"; exit 1; }
 
 # The source packages, each with the Linux library package built from it.
-sources=(sqlite3 taglib ffmpeg nlohmann-json3)
+sources=(sqlite3 taglib ffmpeg libogg libvorbis nlohmann-json3)
 declare -A version_of=([sqlite3]=libsqlite3-dev [taglib]=libtag1-dev [ffmpeg]=libavcodec-dev
-  [nlohmann-json3]=nlohmann-json3-dev)
+  [libogg]=libogg-dev [libvorbis]=libvorbis-dev [nlohmann-json3]=nlohmann-json3-dev)
 
 # FFmpeg as songlib uses it: decoding of the formats songlib reads from local files
 # (MP3, WMA, WAV, FLAC, Ogg Vorbis, Opus and Speex, AAC and ALAC in MP4, AIFF,
@@ -256,6 +257,13 @@ build_json() {
   cmake_build json "$(srcdir nlohmann-json3)" -DJSON_BuildTests=OFF -DJSON_Install=ON
 }
 
+# libvorbis (with libvorbisfile) needs libogg installed first; both as static
+# libraries, found by CMake in the prefix.
+build_vorbis() {
+  cmake_build ogg "$(srcdir libogg)" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF &&
+    cmake_build vorbis "$(srcdir libvorbis)" -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_TESTING=OFF
+}
+
 build_ffmpeg() {
   local dir out=$work/build-ffmpeg
   dir=$(srcdir ffmpeg)
@@ -292,11 +300,12 @@ fold_private_libs() {
 # system's own.
 check_prefix() {
   local lib
-  for lib in libsqlite3 libtag libavformat libavcodec libswresample libavutil libgtest libgmock; do
+  for lib in libsqlite3 libtag libavformat libavcodec libswresample libavutil libogg libvorbis libvorbisfile \
+    libgtest libgmock; do
     [ -f "$prefix/lib/$lib.a" ] || { echo "missing $prefix/lib/$lib.a"; return 1; }
   done
   PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig pkg-config --exists sqlite3 taglib \
-    libavformat libavcodec libswresample libavutil &&
+    libavformat libavcodec libswresample libavutil vorbisfile &&
     [ -f "$prefix/include/nlohmann/json.hpp" ]
 }
 
@@ -307,7 +316,7 @@ step googletest build_googletest &
 gtest_pid=$!
 step sources fetch_sources || die "cannot fetch the Debian sources (see above)"
 pids=()
-for lib in ffmpeg sqlite taglib json; do
+for lib in ffmpeg sqlite taglib vorbis json; do
   step "$lib" "build_$lib" &
   pids+=($!)
 done

@@ -14,6 +14,8 @@ libraries=(
   "libsqlite3-dev|SQLite, the catalog's database engine: in the public domain."
   "libtag1-dev|TagLib, the tag reader: GNU LGPL 2.1 (or the Mozilla Public License 1.1)."
   "libavcodec-dev|FFmpeg (libavformat, libavcodec, libswresample, libavutil), the audio decoders: GNU LGPL 2.1 or later; built without its GPL parts."
+  "libogg-dev|libogg, the Ogg container reader of songlib's second Ogg Vorbis decoder: BSD 3-clause licence."
+  "libvorbis-dev|libvorbis and libvorbisfile, songlib's second Ogg Vorbis decoder: BSD 3-clause licence."
   "nlohmann-json3-dev|JSON for Modern C++ (nlohmann-json), songlib's JSON output: MIT License."
   "mingw-w64-i686-dev|The mingw-w64 runtime and its POSIX threads (winpthreads): public domain, ZPL 2.1 and MIT-style licences."
   "gcc-mingw-w64-base|The GCC runtime (libgcc, libstdc++): GNU GPL 3 with the GCC Runtime Library Exception, which lets programs compiled by GCC carry it under their own terms."

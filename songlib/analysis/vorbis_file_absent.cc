@@ -1,5 +1,4 @@
-// The build without libvorbisfile (Windows, until its libraries are built from
-// Debian's sources): no second decoder.
+// The build that finds no libvorbisfile: no second decoder.
 
 #include "songlib/analysis/vorbis_file.h"
 

@@ -1,58 +1,43 @@
-// libvorbisfile, loaded when a file first needs it (Linux), as the FFmpeg libraries
-// are (ffmpeg_api_loaded.cc).
+// The second decoder over libvorbisfile's functions (vorbis_api.h), linked or
+// loaded as the build chose. The file is read through a std::filebuf opened by its
+// UTF-8 name, so that every name opens on every system (Windows' fopen reads names
+// in the ANSI code page).
 
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
-
-#include "platform/shared_library.h"
+#include "songlib/analysis/vorbis_api.h"
 #include "songlib/analysis/vorbis_file.h"
 
 namespace songlib::analysis {
 namespace {
 
-struct VorbisApi {
-  int (*ov_fopen)(const char* path, OggVorbis_File* file) = nullptr;
-  int (*ov_clear)(OggVorbis_File* file) = nullptr;
-  vorbis_info* (*ov_info)(OggVorbis_File* file, int link) = nullptr;
-  long (*ov_read_float)(OggVorbis_File* file, float*** pcm, int samples, int* link) = nullptr;
-  double (*ov_time_total)(OggVorbis_File* file, int link) = nullptr;
-  std::string error;  // empty when every function was found
-  // Kept loaded to the end, as the FFmpeg libraries are, and reachable from here
-  // so that a leak check does not take it for lost.
-  const platform::SharedLibrary* library = nullptr;
-};
-
-template <typename Function>
-bool bind(const platform::SharedLibrary& library, const char* name, Function* function, std::string* error) {
-  *function = reinterpret_cast<Function>(library.symbol(name));
-  if (*function == nullptr) *error = std::string(name) + " is missing from " + SONGLIB_VORBISFILE_LIBRARY;
-  return *function != nullptr;
+// libvorbisfile's reads, seeks and tells of the file, over the filebuf it was given.
+std::size_t readFile(void* into, std::size_t size, std::size_t count, void* source) {
+  if (size == 0) return 0;
+  auto* file = static_cast<std::filebuf*>(source);
+  const std::streamsize got = file->sgetn(static_cast<char*>(into), static_cast<std::streamsize>(size * count));
+  return static_cast<std::size_t>(got) / size;
 }
 
-VorbisApi load() {
-  VorbisApi api;
-  std::unique_ptr<platform::SharedLibrary> library = platform::loadSharedLibrary(SONGLIB_VORBISFILE_LIBRARY, &api.error);
-  if (!library) return api;
-  if (bind(*library, "ov_fopen", &api.ov_fopen, &api.error) && bind(*library, "ov_clear", &api.ov_clear, &api.error) &&
-      bind(*library, "ov_info", &api.ov_info, &api.error) &&
-      bind(*library, "ov_read_float", &api.ov_read_float, &api.error) &&
-      bind(*library, "ov_time_total", &api.ov_time_total, &api.error)) {
-    api.library = library.release();
-  }
-  return api;
+int seekFile(void* source, ogg_int64_t offset, int whence) {
+  auto* file = static_cast<std::filebuf*>(source);
+  const std::ios_base::seekdir from = whence == SEEK_SET   ? std::ios_base::beg
+                                      : whence == SEEK_CUR ? std::ios_base::cur
+                                                           : std::ios_base::end;
+  return file->pubseekoff(offset, from, std::ios_base::in) == std::streampos(-1) ? -1 : 0;
 }
 
-/// Loaded once, on the first call (thread-safe); null, with why, when it cannot be.
-const VorbisApi* vorbisApi(std::string* error) {
-  static const VorbisApi* const api = new VorbisApi(load());
-  if (!api->error.empty()) {
-    *error = api->error;
-    return nullptr;
-  }
-  return api;
+long tellFile(void* source) {
+  const std::streamoff at = static_cast<std::filebuf*>(source)->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+  return at < 0 || at > LONG_MAX ? -1 : static_cast<long>(at);
 }
+
+// The filebuf stays the handle's: libvorbisfile never closes it.
+const ov_callbacks kFileCallbacks = {readFile, seekFile, nullptr, tellFile};
 
 std::string reason(int code) {
   switch (code) {
@@ -83,6 +68,7 @@ int vorbisChannel(int channels, int plane) {
 
 struct VorbisFile::Handle {
   const VorbisApi* api = nullptr;
+  std::filebuf source;
   OggVorbis_File file{};
   bool open = false;
   std::vector<const float*> ordered;
@@ -99,7 +85,10 @@ std::string VorbisFile::open(const std::string& path, bool* notVorbis) {
   handle_->api = vorbisApi(&error);
   *notVorbis = handle_->api == nullptr;
   if (handle_->api == nullptr) return error;
-  const int code = handle_->api->ov_fopen(path.c_str(), &handle_->file);
+  if (handle_->source.open(std::filesystem::u8path(path), std::ios_base::in | std::ios_base::binary) == nullptr) {
+    return "cannot open the file";
+  }
+  const int code = handle_->api->ov_open_callbacks(&handle_->source, &handle_->file, nullptr, 0, kFileCallbacks);
   *notVorbis = code == OV_ENOTVORBIS;
   if (code != 0) return reason(code);
   handle_->open = true;
