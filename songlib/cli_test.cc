@@ -136,9 +136,11 @@ TEST_F(SonglibCliTest, AnalysesTheLibraryAndMixesBySound) {
   // The untagged c.wav sounds like a.flac: mixable now, and a.flac comes next.
   ASSERT_EQ(0, run({"mix", "c.wav"})) << err_.str();
   EXPECT_EQ(0u, playlist().find("#M3U\n\\\\PC\\music\\c.wav\n\\\\PC\\music\\a.flac\n")) << out_.str();
-  // Its reason in words: two steady tones have no beat.
-  EXPECT_NE(std::string::npos, out_.str().find("# 2. close in sound to the seed: no steady beat, as the seed"))
-      << out_.str();
+  // Its reason in words: two steady tones have no beat, so no tempo is said.
+  const std::string mixed = out_.str();
+  const std::size_t second = mixed.find("# 2. close in sound to the seed");
+  ASSERT_NE(std::string::npos, second) << mixed;
+  EXPECT_EQ(std::string::npos, mixed.substr(second, mixed.find('\n', second) - second).find("BPM")) << mixed;
   ASSERT_EQ(0, run({"show", "c.wav"}));
   EXPECT_NE(std::string::npos, out_.str().find("\nsound\tno steady beat, ")) << out_.str();
   EXPECT_NE(std::string::npos, out_.str().find(" LUFS\n")) << out_.str();

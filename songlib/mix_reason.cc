@@ -1,7 +1,9 @@
 #include "songlib/mix_reason.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "songlib/analysis/musical_key.h"
@@ -22,17 +24,77 @@ std::string joined(const std::vector<std::string>& parts, const char* between) {
 
 std::string bpm(double tempo) { return std::to_string(static_cast<long>(std::lround(tempo))); }
 
+// The song's tempo beside the seed's, as a description: the mixer does not weigh
+// the tempo, so it is said after what brought the song in. Empty where neither
+// song has a steady beat.
 std::string tempoWords(double song, double seed) {
-  if (song <= 0 && seed <= 0) return "no steady beat, as the seed";
-  if (song <= 0) return "no steady beat";
-  if (seed <= 0) return "a steady beat (" + bpm(song) + " BPM) where the seed has none";
-  const std::string both = " (" + bpm(song) + " / " + bpm(seed) + " BPM)";
-  const double ratio = song / seed;
-  if (std::abs(ratio - 1) <= 0.015) return "same tempo (" + bpm(song) + " BPM)";
-  if (std::abs(ratio - 1) <= 0.10) return "similar tempo" + both;
-  if (std::abs(ratio / 2 - 1) <= 0.04) return "double the seed's tempo" + both;
-  if (std::abs(ratio * 2 - 1) <= 0.04) return "half the seed's tempo" + both;
-  return (ratio > 1 ? "faster" : "slower") + both;
+  if (song <= 0 && seed <= 0) return {};
+  if (song <= 0) return "no steady beat (the seed " + bpm(seed) + " BPM)";
+  if (seed <= 0) return bpm(song) + " BPM (the seed has no steady beat)";
+  if (bpm(song) == bpm(seed)) return bpm(song) + " BPM, as the seed";
+  return bpm(song) + " BPM (the seed " + bpm(seed) + ")";
+}
+
+// The aspects of a sound that the mixer weighs, each a group of features. The level
+// (the loudness, the first MFCC) and the brightness (the second) are said on their
+// own (loudnessWords(), brightnessWords()), so that no aspect called alike is said to
+// differ in the same breath; the dynamics are how the loudness moves.
+struct Aspect {
+  const char* name;
+  std::vector<std::pair<std::size_t, std::size_t>> features;  // first and count
+};
+
+const std::vector<Aspect>& aspects() {
+  using namespace analysis;
+  static const std::vector<Aspect> all = {
+      {"timbre", {{kMfccMean + 2, kMfccCount - 2}, {kMfccDeviation, kMfccCount}, {kMfccFluxDeviation, 1}}},
+      {"texture", {{kContrastMean, kContrastBandCount}, {kFlatnessMean, 2}, {kCentroidDeviation, 1}}},
+      {"rhythm", {{kFluxMean, 2}, {kPulseClarity, 2}}},
+      {"dynamics", {{kLoudnessRange, 1}, {kLowEnergyShare, 1}}},
+      {"harmony", {{kChromaMean, kChromaCount}, {kChromaDeviation, 1}, {kKeyStrength, 1}}},
+  };
+  return all;
+}
+
+// An aspect counts as alike where the songs' features differ by at most this much,
+// root mean square in the library's deviations; two songs taken at random differ by
+// about 1.4 (the square root of 2).
+constexpr double kAlike = 0.8;
+// At most this many aspects are named, the most alike first.
+constexpr std::size_t kNamedAspects = 2;
+
+// How far apart the two songs lie in an aspect: the root mean square of their
+// differences in the library's deviations (features alike in every song left out).
+double aspectDistance(const Aspect& aspect, const FeatureVector& song, const FeatureVector& seed,
+                      const analysis::LibraryStatistics& statistics) {
+  double sum = 0;
+  int count = 0;
+  for (const auto& [first, size] : aspect.features) {
+    for (std::size_t i = first; i < first + size && i < analysis::kFeatureCount; ++i) {
+      if (statistics.deviation[i] <= 0) continue;
+      const double d = (song[i] - seed[i]) / statistics.deviation[i];
+      if (!std::isfinite(d)) continue;
+      sum += d * d;
+      ++count;
+    }
+  }
+  return count ? std::sqrt(sum / count) : HUGE_VAL;
+}
+
+// "alike in timbre and rhythm": the aspects in which the song is nearest the seed,
+// those alike; empty when none is.
+std::string aspectWords(const FeatureVector& song, const FeatureVector& seed,
+                        const analysis::LibraryStatistics& statistics) {
+  std::vector<std::pair<double, const char*>> alike;
+  for (const Aspect& aspect : aspects()) {
+    const double d = aspectDistance(aspect, song, seed, statistics);
+    if (d <= kAlike) alike.push_back({d, aspect.name});
+  }
+  std::sort(alike.begin(), alike.end());
+  if (alike.size() > kNamedAspects) alike.resize(kNamedAspects);
+  std::vector<std::string> names;
+  for (const auto& [d, name] : alike) names.push_back(name);
+  return names.empty() ? std::string() : "alike in " + joined(names, " and ");
 }
 
 std::string keyWords(const FeatureVector& song, const FeatureVector& seed) {
@@ -68,13 +130,16 @@ std::string loudnessWords(const FeatureVector& song, const FeatureVector& seed) 
   return std::abs(louder) < 5 ? std::string("a little ") + way : std::string(way);
 }
 
+// "close in sound to the seed: alike in timbre and rhythm, same key (A minor), a
+// little brighter": what brought the song in, then how it differs.
 std::string soundWords(const SongTraits& seed, const SongTraits& song, const analysis::LibraryStatistics& statistics) {
-  std::vector<std::string> parts = {tempoWords(song.features[analysis::kTempo], seed.features[analysis::kTempo])};
-  for (std::string part : {keyWords(song.features, seed.features), brightnessWords(song.features, seed.features, statistics),
+  std::vector<std::string> parts;
+  for (std::string part : {aspectWords(song.features, seed.features, statistics), keyWords(song.features, seed.features),
+                           brightnessWords(song.features, seed.features, statistics),
                            loudnessWords(song.features, seed.features)}) {
     if (!part.empty()) parts.push_back(part);
   }
-  return joined(parts, ", ");
+  return "close in sound to the seed" + (parts.empty() ? std::string() : ": " + joined(parts, ", "));
 }
 
 bool same(const std::string& a, const std::string& b) { return !a.empty() && a == b; }
@@ -113,7 +178,9 @@ std::string reasonInWords(const MixChoice& choice, const SongTraits& seed, const
   if (choice.basis == MixBasis::seed) return "the song the mix is made around";
   std::vector<std::string> parts;
   if (choice.basis == MixBasis::features && song.analysed && seed.analysed) {
-    parts.push_back("close in sound to the seed: " + soundWords(seed, song, statistics));
+    parts.push_back(soundWords(seed, song, statistics));
+    const std::string tempo = tempoWords(song.features[analysis::kTempo], seed.features[analysis::kTempo]);
+    if (!tempo.empty()) parts.push_back(tempo);
   } else {
     parts.push_back("chosen by its tags");
   }

@@ -17,12 +17,14 @@ struct SongTraits {
 };
 
 /// Why the song is in the mix, in one line a listener understands: for a song chosen
-/// by its sound, how it compares with the seed (tempo, key, brightness, loudness), as
-/// "close in sound to the seed: similar tempo (118 / 120 BPM), same key (A minor), a
-/// little brighter"; what it shares with the seed and the song before ("same album as
-/// the song before"); and whether a recent mix held it. previous is the song before
-/// it (the seed for the first). statistics: the library's, which say how far a
-/// brightness differs.
+/// by its sound, what the mixer weighs in which it is most alike the seed (timbre,
+/// texture, rhythm, dynamics, harmony), then how it compares (key, brightness,
+/// loudness), as "close in sound to the seed: alike in timbre and rhythm, same key (A
+/// minor), a little brighter"; then its tempo beside the seed's as a description
+/// ("118 BPM (the seed 120)"), since the tempo does not weigh in the choice; what it
+/// shares with the seed and the song before ("same album as the song before"); and
+/// whether a recent mix held it. previous is the song before it (the seed for the
+/// first). statistics: the library's, which say how far the songs differ.
 std::string reasonInWords(const MixChoice& choice, const SongTraits& seed, const SongTraits& song,
                           const SongTraits& previous, const analysis::LibraryStatistics& statistics);
 

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace songlib {
 namespace {
@@ -36,17 +38,67 @@ TEST(MixReasonTest, SaysInWordsHowASongComparesWithTheSeed) {
   MixChoice bySound;
   bySound.basis = MixBasis::features;
   const SongTraits seed = song(1, 120, 9, true);
+  const SongTraits beatless = song(1, 0, 9, true);
+  const struct {
+    SongTraits seed, song;
+    std::string expected;
+  } cases[] = {
+      {seed, song(2, 118, 9, true), "close in sound to the seed: same key (A minor); 118 BPM (the seed 120)"},
+      {seed, song(2, 120.3, 0, false), "close in sound to the seed: related key (C major to A minor); 120 BPM, as the seed"},
+      {seed, song(2, 0, -1, false, -5), "close in sound to the seed: a little brighter; no steady beat (the seed 120 BPM)"},
+      {seed, song(2, 150, -1, false, 20, -24), "close in sound to the seed: darker, quieter; 150 BPM (the seed 120)"},
+      {seed, song(2, 100, 4, true, 0, -11), "close in sound to the seed: neighbouring key (E minor to A minor), a little "
+                                            "louder; 100 BPM (the seed 120)"},
+      {beatless, song(2, 118), "close in sound to the seed; 118 BPM (the seed has no steady beat)"},
+      {beatless, song(2, 0), "close in sound to the seed"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reasonInWords(bySound, c.seed, c.song, c.seed, statistics), c.expected);
+}
+
+// A song apart from the seed by distance in every feature but those of the aspects
+// given, in which it lies by the distance given beside them.
+SongTraits apartBut(const std::vector<std::pair<std::vector<std::size_t>, double>>& near, double distance = 2) {
+  SongTraits traits = song(2, 0);
+  traits.features = FeatureVector();
+  for (float& value : traits.features.values) value = static_cast<float>(distance);
+  for (const auto& [features, d] : near) {
+    for (std::size_t i : features) traits.features[i] = static_cast<float>(d);
+  }
+  traits.features[analysis::kTempo] = 0;  // no beat, as the seed
+  return traits;
+}
+
+std::vector<std::size_t> range(std::size_t first, std::size_t count) {
+  std::vector<std::size_t> indices;
+  for (std::size_t i = first; i < first + count; ++i) indices.push_back(i);
+  return indices;
+}
+
+TEST(MixReasonTest, NamesTheAspectsInWhichTheSongIsMostAlikeTheSeed) {
+  using namespace analysis;
+  LibraryStatistics statistics;
+  statistics.deviation.fill(1);
+  SongTraits seed = song(1, 0);
+  seed.features = FeatureVector();
+  MixChoice bySound;
+  bySound.basis = MixBasis::features;
+  std::vector<std::size_t> timbre = range(kMfccMean + 2, kMfccCount - 2), timbreDeviation = range(kMfccDeviation, kMfccCount);
+  timbre.insert(timbre.end(), timbreDeviation.begin(), timbreDeviation.end());
+  timbre.push_back(kMfccFluxDeviation);
+  const std::vector<std::size_t> rhythm = {kFluxMean, kFluxDeviation, kPulseClarity, kOnsetRate};
+  const std::vector<std::size_t> dynamics = {kLoudnessRange, kLowEnergyShare};
+  // Brightness (the second MFCC) and loudness apart by 2 deviations and 2 LU.
   const struct {
     SongTraits song;
     std::string expected;
   } cases[] = {
-      {song(2, 118, 9, true), "close in sound to the seed: similar tempo (118 / 120 BPM), same key (A minor)"},
-      {song(2, 121, 0, false), "close in sound to the seed: same tempo (121 BPM), related key (C major to A minor)"},
-      {song(2, 240), "close in sound to the seed: double the seed's tempo (240 / 120 BPM)"},
-      {song(2, 0, -1, false, -5), "close in sound to the seed: no steady beat, a little brighter"},
-      {song(2, 150, -1, false, 20, -24), "close in sound to the seed: faster (150 / 120 BPM), darker, quieter"},
-      {song(2, 100, 4, true, 0, -11), "close in sound to the seed: slower (100 / 120 BPM), neighbouring key (E minor to "
-                                      "A minor), a little louder"},
+      {apartBut({{timbre, 0}, {rhythm, 0.5}}), "close in sound to the seed: alike in timbre and rhythm, darker, a little "
+                                                "louder"},
+      // Of three aspects alike, the two most alike.
+      {apartBut({{dynamics, 0.7}, {timbre, 0.3}, {rhythm, 0.1}}), "close in sound to the seed: alike in rhythm and "
+                                                                  "timbre, darker, a little louder"},
+      // Nearer than the rest, but no nearer than two songs taken at random.
+      {apartBut({{timbre, 1.2}}, 3), "close in sound to the seed: darker, a little louder"},
   };
   for (const auto& c : cases) EXPECT_EQ(reasonInWords(bySound, seed, c.song, seed, statistics), c.expected);
 }
@@ -70,11 +122,11 @@ TEST(MixReasonTest, NamesWhatItSharesWithTheSeedAndTheSongBefore) {
   byArtist.sharedGenre = true;
   next.tags.artistKey = "a";
   EXPECT_EQ(reasonInWords(byArtist, seed, next, seed, statistics),
-            "close in sound to the seed: same tempo (120 BPM); same artist and genre as the seed");
+            "close in sound to the seed; 120 BPM, as the seed; same artist and genre as the seed");
   MixChoice byAlbum = byArtist;
   byAlbum.sharedAlbum = true;
   EXPECT_EQ(reasonInWords(byAlbum, seed, next, before, statistics),
-            "close in sound to the seed: same tempo (120 BPM); same album as the seed and the song before, same genre "
+            "close in sound to the seed; 120 BPM, as the seed; same album as the seed and the song before, same genre "
             "as the seed");
   EXPECT_EQ(reasonInWords(MixChoice(), seed, seed, seed, statistics), "the song the mix is made around");
 }
