@@ -149,6 +149,7 @@ void monitorFiles(Monitor& monitor) {
 
 void monitorPass(Monitor& monitor) {
   MonitoredFileTable& table = monitor.table;
+  monitor.probe().beginPass();
   if (takeFullPass(monitor)) {
     for (std::int32_t i = 0; i < table.count(); ++i) checkFile(monitor, table.entry(static_cast<std::size_t>(i)));
   } else {

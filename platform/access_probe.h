@@ -23,7 +23,8 @@ struct ProbedFile {
 
 /// Reads when files were last accessed, without reading them (its own look at a
 /// file must never count as an access): on POSIX it does not open them either;
-/// on Windows it opens each one for reading, shared, and reads only its times.
+/// on Windows it lists each folder once a pass and opens a file for reading,
+/// shared, to read only its times, when the listing shows the file changed.
 /// Where the system reports opens and reads of the files in a watched directory,
 /// the probe gives the later of the file's access time and the last open for
 /// reading it saw (one that read or was closed without writing; stamped with the
@@ -51,6 +52,11 @@ class AccessProbe {
   /// this call (the watcher's own included) never show later, and empties what
   /// takeAccessedFiles() would hand out.
   virtual void discardEvents() = 0;
+  /// A pass over the watched files begins: a probe may then answer probeFile
+  /// for the files of a directory from one look at the directory made during
+  /// the pass (at its first file), rather than from each file. Before the
+  /// first call every probe looks at the file itself. The default does nothing.
+  virtual void beginPass() {}
   /// Fills file with when the file path was last accessed (seconds since 1970,
   /// UTC) and its change mark. Fails, with the system's reason, when the file
   /// cannot be read by this process (missing, no permission, not a file); file

@@ -16,6 +16,15 @@
 //
 // Needs port 80 on 127.0.0.2-61 (root, or a network namespace of its own) for the
 // latency; without it the other figures are still given.
+//
+// With --windows=DIR, the Windows watcher (DIR/sentrel.exe, scripts/build-windows.sh)
+// under Wine beside the Linux one, on 4, 1,000 and 10,000 files in one run: CPU at
+// rest of sentrel.exe and its Wine server (each watcher in a Wine prefix of its
+// own, on a private X display) and of the Linux sentrel, and the time from the
+// read of a trigger to the first request for both. Needs wine, Xvfb and the
+// Wine prefix of the tests (tests/windows/run_prefix.sh).
+//
+//   watcher_bench --windows=build-windows/bin [WINDOW-SECONDS]   (default: 20)
 
 #include <arpa/inet.h>   // inet_pton()
 #include <fcntl.h>       // open(), AT_FDCWD
@@ -94,7 +103,7 @@ void writeFile(const std::string& path, const char* text, Tree* tree) {
 Tree buildTree(const std::string& base, int n, int firstAddress) {
   Tree tree;
   tree.base = base;
-  for (int i = 0; i < kTriggers; ++i) {
+  for (int i = 0; i < std::min(kTriggers, n); ++i) {
     std::string player = addressOf(firstAddress + i);
     fs::create_directories(base + "/" + player);
     writeFile(base + "/" + player + "/" + kTrigger, "please wait.wav\r\n", &tree);
@@ -379,20 +388,245 @@ struct Latency {
   double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
-void measureOnce(Players& players, const std::string& trigger, const std::string& address, Latency* latency) {
+void measureOnce(Players& players, const std::string& trigger, const std::string& address, Latency* latency,
+                 int timeoutMs = 3000) {
   Steady::time_point read = Steady::now();
   readTrigger(trigger);
   Steady::time_point answered;
-  if (players.firstRequest(address, 3000, &answered)) {
+  if (players.firstRequest(address, timeoutMs, &answered)) {
     latency->ms.push_back(millisecondsBetween(read, answered));
   } else {
     ++latency->missed;
   }
 }
 
+// --- the Windows watcher under Wine
+
+struct WineWatcher {
+  pid_t pid = -1;  // the wine launcher
+  std::string prefix;
+  std::string logPath;
+};
+
+// A program started with standard input and output on /dev/null and extra
+// variables added to the environment; its process id.
+pid_t startProgram(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const std::string& variable : env) putenv(strdup(variable.c_str()));
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(strdup(arg.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+std::string windowsPath(const std::string& path) {
+  std::string text = "Z:" + path;
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+std::vector<std::string> wineEnvironment(const std::string& prefix, const std::string& display) {
+  return {"WINEPREFIX=" + prefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "TZ=UTC", "DISPLAY=" + display};
+}
+
+// sentrel.exe copied into a program folder of its own, its settings beside it,
+// started in a fresh Wine prefix whose server serves it alone.
+WineWatcher startWineWatcher(const std::string& exe, const std::string& dir, const std::string& base,
+                             const std::string& display) {
+  WineWatcher watcher;
+  fs::create_directories(dir + "/program");
+  fs::copy_file(exe, dir + "/program/sentrel.exe", fs::copy_options::overwrite_existing);
+  std::ofstream(dir + "/program/sentrel.cfg") << "BaseMonitorDir=" << windowsPath(base) << "\r\n";
+  watcher.logPath = dir + "/program/sentrel.log";
+  watcher.prefix = dir + "/prefix";
+  std::string makePrefix = "bash '" SOURCE_DIR "/tests/windows/run_prefix.sh' '" + watcher.prefix + "' >/dev/null";
+  if (std::system(makePrefix.c_str()) != 0) std::printf("(no Wine prefix made in %s)\n", watcher.prefix.c_str());
+  watcher.pid = startProgram({"wine", dir + "/program/sentrel.exe"}, wineEnvironment(watcher.prefix, display));
+  return watcher;
+}
+
+// The processes of a Wine prefix whose name (comm) is one of names.
+std::vector<pid_t> processesOf(const std::string& prefix, const std::vector<std::string>& names) {
+  std::vector<pid_t> found;
+  std::string mark = "WINEPREFIX=" + prefix;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string comm;
+    std::getline(std::ifstream(entry.path() / "comm"), comm);
+    if (std::find(names.begin(), names.end(), comm) == names.end()) continue;
+    std::ifstream environ(entry.path() / "environ");
+    std::string variable;
+    while (std::getline(environ, variable, '\0')) {
+      if (variable == mark) {
+        found.push_back(std::stoi(name));
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+double cpuSecondsOf(const std::vector<pid_t>& pids) {
+  double total = 0;
+  for (pid_t pid : pids) total += cpuSeconds(pid);
+  return total;
+}
+
+// A private X display (the watcher's hidden window needs one); its name.
+std::string startDisplay(const std::string& dir, pid_t* pid) {
+  std::string file = dir + "/display";
+  std::string command = "Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>'" + file + "' >/dev/null 2>&1 & echo $!";
+  FILE* started = popen(command.c_str(), "r");
+  if (started == nullptr || std::fscanf(started, "%d", pid) != 1) *pid = -1;
+  if (started != nullptr) pclose(started);
+  for (int i = 0; i < 200; ++i) {
+    std::string number;
+    std::getline(std::ifstream(file), number);
+    if (!number.empty()) return ":" + number;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return std::string();
+}
+
+bool waitForLoop(const std::string& logPath, Steady::time_point since) {
+  while (!logHas(logPath, "[monitorFiles] Entering monitoring loop")) {
+    if (millisecondsBetween(since, Steady::now()) > 300000) {
+      std::printf("a watcher did not start (log %s)\n", logPath.c_str());
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+int runBesideWindows(const std::string& windowsBin, double window) {
+  const int sizes[] = {4, 1000, 10000};
+  std::string bin = fs::path(platform::executablePath()).parent_path().string();
+  std::string exe = fs::absolute(windowsBin + "/sentrel.exe").string();
+  if (!fs::exists(exe)) {
+    std::printf("no %s: scripts/build-windows.sh makes it\n", exe.c_str());
+    return 1;
+  }
+  testing_support::TempDir dir;
+  pid_t displayPid = -1;
+  std::string display = startDisplay(dir.path(), &displayPid);
+  if (display.empty()) {
+    std::printf("Xvfb did not start: apt-get install xvfb\n");
+    return 1;
+  }
+  std::printf("Building the trees and the Wine prefixes...\n");
+  std::fflush(stdout);
+  std::vector<Tree> linuxTrees, wineTrees;
+  int firstAddress = 2;
+  for (int n : sizes) {
+    linuxTrees.push_back(buildTree(dir.file("linux" + std::to_string(n)), n, firstAddress));
+    firstAddress += kTriggers;
+    wineTrees.push_back(buildTree(dir.file("wine" + std::to_string(n)), n, firstAddress));
+    firstAddress += kTriggers;
+  }
+  std::vector<Watcher> linux;
+  std::vector<WineWatcher> wine;
+  for (std::size_t i = 0; i < linuxTrees.size(); ++i) {
+    linux.push_back(startWatcher(bin + "/sentrel", dir.file("linux-state" + std::to_string(i)), linuxTrees[i].base));
+    wine.push_back(startWineWatcher(exe, dir.file("wine-state" + std::to_string(i)), wineTrees[i].base, display));
+  }
+  Steady::time_point started = Steady::now();
+  bool up = true;
+  for (const Watcher& watcher : linux) up = up && waitForLoop(watcher.logPath, started);
+  for (const WineWatcher& watcher : wine) up = up && waitForLoop(watcher.logPath, started);
+  std::vector<std::vector<pid_t>> winePids;
+  for (const WineWatcher& watcher : wine) winePids.push_back(processesOf(watcher.prefix, {"sentrel.exe", "wineserver"}));
+
+  std::vector<double> linuxCpu(linux.size()), wineCpu(wine.size());
+  std::vector<Latency> linuxLatency(linux.size()), wineLatency(wine.size());
+  Players players;
+  std::string error;
+  bool served = false;
+  if (up) {
+    // A settled start: the baseline's own work is over.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::printf("At rest for %.0f s...\n", window);
+    std::fflush(stdout);
+    std::vector<double> linuxBefore, wineBefore;
+    for (const Watcher& watcher : linux) linuxBefore.push_back(cpuSeconds(watcher.pid));
+    for (const auto& pids : winePids) wineBefore.push_back(cpuSecondsOf(pids));
+    Steady::time_point windowStart = Steady::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(window));
+    double seconds = millisecondsBetween(windowStart, Steady::now()) / 1000;
+    for (std::size_t i = 0; i < linux.size(); ++i) {
+      linuxCpu[i] = (cpuSeconds(linux[i].pid) - linuxBefore[i]) / seconds;
+      wineCpu[i] = (cpuSecondsOf(winePids[i]) - wineBefore[i]) / seconds;
+    }
+    std::vector<std::string> addresses;
+    for (const Tree& tree : linuxTrees) addresses.insert(addresses.end(), tree.players.begin(), tree.players.end());
+    for (const Tree& tree : wineTrees) addresses.insert(addresses.end(), tree.players.begin(), tree.players.end());
+    served = players.listen(addresses, &error);
+    if (served) {
+      std::printf("Reading the triggers...\n");
+      std::fflush(stdout);
+      std::mt19937 random(7);
+      for (int t = 0; t < kTriggers; ++t) {
+        for (std::size_t i = 0; i < linuxTrees.size(); ++i) {
+          for (auto* pair : {&linuxTrees, &wineTrees}) {
+            const Tree& tree = (*pair)[i];
+            if (t >= static_cast<int>(tree.players.size())) continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 200));
+            const std::string& player = tree.players[t];
+            measureOnce(players, tree.base + "/" + player + "/" + kTrigger, player,
+                        pair == &linuxTrees ? &linuxLatency[i] : &wineLatency[i], 20000);
+          }
+        }
+      }
+    }
+  }
+  for (const Watcher& watcher : linux) kill(watcher.pid, SIGTERM);
+  for (const Watcher& watcher : linux) waitpid(watcher.pid, nullptr, 0);
+  for (const WineWatcher& watcher : wine) {
+    std::string end = "WINEPREFIX='" + watcher.prefix + "' wineserver -k 2>/dev/null";
+    if (std::system(end.c_str()) != 0) {
+    }
+    waitpid(watcher.pid, nullptr, 0);
+  }
+  if (displayPid > 0) kill(displayPid, SIGTERM);
+  if (!up) return 1;
+
+  const core::Settings defaults;
+  std::printf("\nsentrel.exe under Wine beside sentrel on Linux, default settings (AccessTimePollInterval %d ms)\n",
+              defaults.AccessTimePollInterval);
+  std::printf("CPU over %.0f s at rest, %% of a core (Wine: sentrel.exe and its wineserver); read of a trigger ->\n"
+              "first request to its player, median / max ms (triggers read: up to %d per watcher)\n",
+              window, kTriggers);
+  std::printf("%8s  %12s  %12s  %16s  %16s  %7s\n", "files", "Wine % core", "Linux % core", "Wine med/max",
+              "Linux med/max", "missed");
+  for (std::size_t i = 0; i < linux.size(); ++i) {
+    char wineMs[64], linuxMs[64];
+    std::snprintf(wineMs, sizeof wineMs, "%.1f / %.1f", wineLatency[i].median(), wineLatency[i].max());
+    std::snprintf(linuxMs, sizeof linuxMs, "%.1f / %.1f", linuxLatency[i].median(), linuxLatency[i].max());
+    std::printf("%8d  %12.2f  %12.3f  %16s  %16s  %7d\n", wineTrees[i].files, wineCpu[i] * 100, linuxCpu[i] * 100,
+                served ? wineMs : "-", served ? linuxMs : "-", wineLatency[i].missed + linuxLatency[i].missed);
+  }
+  if (!served) {
+    std::printf("no detection figures: cannot listen on %s (needs root or CAP_NET_BIND_SERVICE)\n", error.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strncmp(argv[1], "--windows=", 10) == 0) {
+    return runBesideWindows(argv[1] + 10, argc > 2 ? std::atof(argv[2]) : 20);
+  }
   const core::Settings defaults;
   double interval = defaults.AccessTimeFullPassInterval / 1000.0;
   double window = argc > 1 ? std::atof(argv[1]) : 2 * interval;

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/access_probe.h"
 #include "platform/system_error.h"
 #include "platform/win32/file_time_win32.h"
+#include "platform/win32/folder_listing_win32.h"
 
 namespace platform {
 namespace {
@@ -61,9 +64,52 @@ std::uint64_t changeMarkOf(const FILE_BASIC_INFO& times, const BY_HANDLE_FILE_IN
   return mark;
 }
 
-// The file's last-access time as the system keeps it, read through a handle
-// opened for reading and shared for reading and writing; nothing is read from
-// the file. The system gives no notice of opens, so every pass asks every file.
+// The file's last-access time and change mark read through a handle opened for
+// reading and shared for reading and writing; nothing is read from the file.
+Result probeThroughHandle(const std::string& path, ProbedFile* probed) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return systemErrorResult(static_cast<int>(GetLastError()));
+  FILE_BASIC_INFO times{};
+  BY_HANDLE_FILE_INFORMATION identity{};
+  bool read = GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times) &&
+              GetFileInformationByHandle(file, &identity);
+  DWORD error = GetLastError();
+  CloseHandle(file);
+  if (!read) return systemErrorResult(static_cast<int>(error));
+  FILETIME lastAccess{static_cast<DWORD>(times.LastAccessTime.LowPart),
+                      static_cast<DWORD>(times.LastAccessTime.HighPart)};
+  probed->accessSeconds = secondsOfFileTime(lastAccess);
+  probed->changeMark = changeMarkOf(times, identity);
+  return Result::success();
+}
+
+// What the probe knows of one file: what its folder said of it at the last
+// listing, and what the file's handle gave when the folder said the same.
+struct KnownFile {
+  ListedFile listed;
+  unsigned listedPass = 0;
+  ListedFile probedAs;
+  ProbedFile probed;
+  bool hasProbe = false;
+};
+
+// The files of one folder by name, and the pass of its last listing.
+struct KnownFolder {
+  std::unordered_map<std::string, KnownFile> files;
+  unsigned listedPass = 0;
+  bool listable = true;
+};
+
+// The system gives no notice of reads (under Wine not even of access-time
+// changes), so every pass asks every file. Opening each file costs several
+// calls into the system per file; instead each pass lists each folder once,
+// which gives every file's times, attributes and file number, and a file's
+// handle is opened only when its folder tells something new of it (a read, a
+// write, a time set, another file under the name). The handle's answer, which
+// depends on nothing the folder does not tell, is kept and given again while
+// the folder says the same. Before the first pass, and for a folder that
+// cannot be listed, every probe opens the file.
 class Win32AccessProbe : public AccessProbe {
  public:
   // The first directory is BaseMonitorDir: its volume's rule is told.
@@ -75,29 +121,28 @@ class Win32AccessProbe : public AccessProbe {
     return false;
   }
   void discardEvents() override {}
+  void beginPass() override { ++pass_; }
 
   Result probeFile(const std::string& path, ProbedFile* probed) override {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return systemErrorResult(static_cast<int>(GetLastError()));
-    FILE_BASIC_INFO times{};
-    BY_HANDLE_FILE_INFORMATION identity{};
-    bool read = GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times) &&
-                GetFileInformationByHandle(file, &identity);
-    DWORD error = GetLastError();
-    CloseHandle(file);
-    if (!read) return systemErrorResult(static_cast<int>(error));
-    FILETIME lastAccess{static_cast<DWORD>(times.LastAccessTime.LowPart),
-                        static_cast<DWORD>(times.LastAccessTime.HighPart)};
-    probed->accessSeconds = secondsOfFileTime(lastAccess);
-    probed->changeMark = changeMarkOf(times, identity);
-    return Result::success();
+    KnownFile* known = pass_ == 0 ? nullptr : knownFile(path);
+    if (known != nullptr && known->hasProbe && known->probedAs == known->listed) {
+      *probed = known->probed;
+      return Result::success();
+    }
+    Result result = probeThroughHandle(path, probed);
+    if (known != nullptr) {
+      known->hasProbe = result.ok();
+      known->probed = *probed;
+      known->probedAs = known->listed;
+    }
+    return result;
   }
 
   // NTFS moves a last-access time only when it is over an hour older than the
   // access, and a file system of the host under Wine only when it is older than
   // the last write: set back before both.
   Result rearmAccessTime(const std::string& path) override {
+    forget(path);
     HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
                               nullptr);
@@ -124,8 +169,59 @@ class Win32AccessProbe : public AccessProbe {
   }
 
  private:
+  // The file at path as its folder showed it in this pass (the folder listed
+  // now if it was not yet); null when the folder cannot be listed or does not
+  // show the file.
+  KnownFile* knownFile(const std::string& path) {
+    std::size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) return nullptr;
+    dir_.assign(path, 0, slash);
+    name_.assign(path, slash + 1, std::string::npos);
+    if (folder_ == nullptr || dir_ != folderDir_) {
+      folder_ = &folders_[dir_];
+      folderDir_ = dir_;
+    }
+    if (folder_->listable && folder_->listedPass != pass_) list(*folder_, dir_);
+    if (!folder_->listable) return nullptr;
+    auto found = folder_->files.find(name_);
+    if (found == folder_->files.end() || found->second.listedPass != pass_) return nullptr;
+    return &found->second;
+  }
+
+  // A folder that cannot be listed once is not listed again: its files are
+  // probed one by one.
+  void list(KnownFolder& folder, const std::string& dir) {
+    folder.listedPass = pass_;
+    unsigned pass = pass_;
+    DWORD error = listFolder(dir, &buffer_, [&folder, pass](const std::string& name, const ListedFile& listed) {
+      KnownFile& file = folder.files[name];
+      file.listed = listed;
+      file.listedPass = pass;
+    });
+    if (error != 0) folder.listable = false;
+  }
+
+  // The next probe of path opens it.
+  void forget(const std::string& path) {
+    std::size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) return;
+    auto folder = folders_.find(path.substr(0, slash));
+    if (folder == folders_.end()) return;
+    auto file = folder->second.files.find(path.substr(slash + 1));
+    if (file != folder->second.files.end()) file->second.hasProbe = false;
+  }
+
   std::string notice_;
   bool ruleTold_ = false;
+  // 0 until the first pass begins.
+  unsigned pass_ = 0;
+  std::unordered_map<std::string, KnownFolder> folders_;
+  // The folder of the last probe, and its path.
+  KnownFolder* folder_ = nullptr;
+  std::string folderDir_;
+  std::string dir_;
+  std::string name_;
+  std::vector<DWORD> buffer_;
 };
 
 }  // namespace

@@ -151,6 +151,69 @@ TEST(Win32AccessProbe, LastAccessUpdatesSwitchedOffAreToldWithTheCommand) {
   RegCloseKey(settings);
 }
 
+// In passes the probe answers from one listing of each folder per pass; what it
+// answers must be what opening each file gives, after every kind of change, and
+// the set-back of a trigger must show within the same pass.
+TEST(Win32AccessProbe, InPassesAnswersAsOpeningEachFileDoes) {
+  auto inPasses = platform::createAccessProbe();
+  auto eachFile = platform::createAccessProbe();
+  testing_support::TempDir dir;
+  std::string trigger = dir.write("Kitchen\\!Generate Playlist Based on Song.m3u", "please wait.wav\r\n");
+  std::string song = dir.write("Kitchen\\song.mp3", "x");
+  std::string other = dir.write("Kitchen\\other.mp3", "y");
+  std::string top = dir.write("top.mp3", "z");
+  std::string reader = dir.file("reader.exe");
+  std::filesystem::copy_file(HELPER_PROGRAM, reader);
+  std::time_t daysAgo = std::time(nullptr) - 3 * 24 * 3600;
+  for (const std::string& path : {trigger, song, other, top}) ASSERT_TRUE(setLastAccessTime(path, daysAgo));
+  auto read = [&](const std::string& path) {
+    EXPECT_EQ(0, platform::systemProcessRunner().runAndWait({reader, {"read", path}, {}}).exitCode);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+  } cases[] = {
+      {"nothing happened", [] {}},
+      {"a song read by another process", [&] { read(song); }},
+      {"the trigger read", [&] { read(trigger); }},
+      {"the trigger's time set back", [&] { EXPECT_TRUE(inPasses->rearmAccessTime(trigger)); }},
+      {"a song written", [&] { std::ofstream(song, std::ios::binary | std::ios::app) << "x"; }},
+      {"a file in the top folder read", [&] { read(top); }},
+      {"a song replaced by a rename",
+       [&] { EXPECT_TRUE(MoveFileExA(other.c_str(), song.c_str(), MOVEFILE_REPLACE_EXISTING)); }},
+      {"the trigger's access time set", [&] { EXPECT_TRUE(setLastAccessTime(trigger, daysAgo)); }},
+  };
+  for (Case& c : cases) {
+    // Times of a write can fall in the same tick as the one before.
+    Sleep(20);
+    c.action();
+    inPasses->beginPass();
+    for (int look = 0; look < 2; ++look) {
+      for (const std::string& path : {trigger, song, other, top}) {
+        platform::ProbedFile seen, expected;
+        platform::Result result = inPasses->probeFile(path, &seen);
+        EXPECT_EQ(eachFile->probeFile(path, &expected).outcome, result.outcome) << c.what << ": " << path;
+        EXPECT_EQ(expected.accessSeconds, seen.accessSeconds) << c.what << ": " << path;
+        EXPECT_EQ(expected.changeMark, seen.changeMark) << c.what << ": " << path;
+      }
+    }
+  }
+  // The looks left the times alone: the trigger's is the one set last.
+  inPasses->beginPass();
+  std::time_t seen = 0;
+  ASSERT_TRUE(inPasses->lastAccessTime(trigger, &seen));
+  EXPECT_EQ(daysAgo, seen);
+  // A read, then the set-back within the same pass: the time set shows at once.
+  read(trigger);
+  inPasses->beginPass();
+  ASSERT_TRUE(inPasses->lastAccessTime(trigger, &seen));
+  EXPECT_GT(seen, daysAgo);
+  ASSERT_TRUE(inPasses->rearmAccessTime(trigger));
+  ASSERT_TRUE(inPasses->lastAccessTime(trigger, &seen));
+  EXPECT_EQ(lastAccessOf(*eachFile, trigger), seen);
+  EXPECT_LT(seen, std::time(nullptr) - 3600);
+}
+
 TEST(Win32AccessProbe, FailsForMissingFilesDirectoriesAndFilesLockedAgainstReading) {
   auto probe = platform::createAccessProbe();
   testing_support::TempDir dir;
