@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the Windows release: sentrel-<version>-win32.zip, with sentrel.exe,
-# Vorblend.exe and songlib.exe (32-bit, static, each standing alone), a commented
-# sentrel.cfg, README-Windows.txt, LICENSE.txt and THIRD-PARTY-NOTICES.txt in one
-# folder "sentrel" with Windows line ends; and beside it the installer
-# sentrel-<version>-setup.exe of the same files (packaging/windows/sentrel.nsi).
+# Vorblend.exe, songlib.exe and songlib-watch.exe (32-bit, static, each standing
+# alone), a commented sentrel.cfg, README-Windows.txt, LICENSE.txt and
+# THIRD-PARTY-NOTICES.txt in one folder "sentrel" with Windows line ends; and
+# beside it the installer sentrel-<version>-setup.exe of the same files
+# (packaging/windows/sentrel.nsi).
 #
 #   scripts/package-windows.sh [--build-dir DIR] [--programs DIR] [--output DIR]
 #
@@ -34,7 +35,7 @@ output=${output:-${programs_dir:-$build}}
 say() { echo "package-windows: $*" >&2; }
 die() { say "$*"; exit 1; }
 
-programs=(sentrel.exe Vorblend.exe songlib.exe)
+programs=(sentrel.exe Vorblend.exe songlib.exe songlib-watch.exe)
 # The DLLs every Windows has; a program that needs any other would not start on a
 # machine without it.
 system_dlls='^(kernel32|user32|gdi32|shell32|comctl32|comdlg32|advapi32|ole32|oleaut32|msvcrt|ws2_32|wsock32|winmm|bcrypt|shlwapi|version)\.dll$'
@@ -62,7 +63,7 @@ if [ -z "$programs_dir" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
     -DWIN_DEPS_PREFIX="$prefix" -DBUILD_TESTING=OFF >/dev/null
-  ninja -C "$build" sentrel Vorblend songlib >&2
+  ninja -C "$build" sentrel Vorblend songlib songlib-watch >&2
   programs_dir=$build/bin
 fi
 

@@ -2,7 +2,7 @@
 ;
 ;   makensis -DVERSION=1.2.3.4 -DSTAGE=folder -DSTAGE_ICON=file.ico -DOUTFILE=setup.exe sentrel.nsi
 ;
-; STAGE holds what the release zip holds (the three programs, sentrel.cfg,
+; STAGE holds what the release zip holds (the four programs, sentrel.cfg,
 ; README-Windows.txt, LICENSE.txt, THIRD-PARTY-NOTICES.txt) and sentrel.ico.
 ;
 ; It installs for the user who runs it by default, into
@@ -11,9 +11,11 @@
 ; themselves. "For all users" installs into Program Files and lets the Users group
 ; write the program folder. It writes BaseMonitorDir and PlaylistOutputFilename
 ; into sentrel.cfg, makes the music library (songlib root add, scan, analyse),
-; adds Start-menu entries and, unless asked not to, starts sentrel with Windows.
-; The uninstaller ends a running watcher and removes the programs; the settings
-; and the catalog stay unless asked.
+; adds Start-menu entries and, unless asked not to, starts sentrel and the
+; library watch with Windows: songlib-watch.exe runs songlib watch without a
+; console window, its log songlib-watch.log beside the catalog.
+; The uninstaller ends a running watcher and library watch and removes the
+; programs; the settings, the catalog and the watch's log stay unless asked.
 ;
 ; Command line (all optional; /S runs it without pages):
 ;   /S                 silent
@@ -22,10 +24,11 @@
 ;   /MUSIC=folder      the music folder (silent: no library without it)
 ;   /SHARE=\\PC\music  the music folder's share name, as the players reach it
 ;   /BASE=folder       BaseMonitorDir (default: the one in sentrel.cfg, else C:\ATCommand)
-;   /NOAUTOSTART       do not start sentrel with Windows
+;   /NOAUTOSTART       do not start sentrel and the library watch with Windows
 ;   /LASTACCESS        turn last-access times on (fsutil) when they are off
 ;   /D=folder          the program folder (last, no quotes)
-; The uninstaller takes /S and /PURGE (remove the settings and the catalog too).
+; The uninstaller takes /S and /PURGE (remove the settings, the catalog and the
+; library watch's log too).
 
 Unicode true
 !ifndef VERSION | STAGE | STAGE_ICON | OUTFILE
@@ -36,6 +39,7 @@ Unicode true
 !define SETTINGS_KEY "Software\sentrel"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\sentrel"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define WATCH_RUN_VALUE "songlib-watch"
 !define FILESYSTEM_KEY "SYSTEM\CurrentControlSet\Control\FileSystem"
 !define PLAYLIST_NAME "Auto Generated Playlist.m3u"
 ; The Users group, by its well-known SID, whatever the language of Windows.
@@ -107,38 +111,45 @@ Page custom SettingsPage SettingsPageLeave
 
 !insertmacro MUI_LANGUAGE "English"
 
-; --- Ending a running watcher ------------------------------------------------------
-; Its hidden main window (class "sentrel") gets the close request, as File > Exit
-; sends it; the watcher ends within about two seconds.
-!macro STOP_WATCHER_FUNCTION PREFIX
-Function ${PREFIX}StopWatcher
-  FindWindow $0 "sentrel"
+; --- Ending a running watcher and library watch ------------------------------------
+; Each has a hidden window that gets the close request: the watcher's (class
+; "sentrel"), as File > Exit sends it, ends it within about two seconds; the
+; library watch's (class "songlib watch", of songlib-watch.exe) stops the watch
+; in order, or ends it after five seconds. A program that does not end in ten
+; seconds holds its files: the user is asked to end it.
+!macro STOP_BY_WINDOW_FUNCTION PREFIX NAME CLASS PROGRAM HOWTO
+Function ${PREFIX}${NAME}
+  FindWindow $0 "${CLASS}"
   ${If} $0 == 0
     Return
   ${EndIf}
-  DetailPrint "Ending the running sentrel.exe"
-  SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+  DetailPrint "Ending the running ${PROGRAM}"
+  SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=8000
   StrCpy $1 0
   ${Do}
     Sleep 250
-    FindWindow $0 "sentrel"
+    FindWindow $0 "${CLASS}"
     ${If} $0 == 0
       Sleep 500  ; the process ends after its window
       Return
     ${EndIf}
     IntOp $1 $1 + 1
     ${If} $1 >= 40
-      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "sentrel.exe does not end. End it with Exit in its tray menu, then choose Retry." /SD IDCANCEL IDRETRY retry
-      DetailPrint "sentrel.exe does not end: end it with Exit in its tray menu and run this again"
-      Abort "sentrel.exe is still running"
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PROGRAM} does not end. ${HOWTO}, then choose Retry." /SD IDCANCEL IDRETRY retry
+      DetailPrint "${PROGRAM} does not end: ${HOWTO} and run this again"
+      Abort "${PROGRAM} is still running"
       retry:
       StrCpy $1 0
     ${EndIf}
   ${Loop}
 FunctionEnd
 !macroend
-!insertmacro STOP_WATCHER_FUNCTION ""
-!insertmacro STOP_WATCHER_FUNCTION "un."
+!macro STOP_FUNCTIONS PREFIX
+  !insertmacro STOP_BY_WINDOW_FUNCTION "${PREFIX}" StopWatcher "sentrel" "sentrel.exe" "End it with Exit in its tray menu"
+  !insertmacro STOP_BY_WINDOW_FUNCTION "${PREFIX}" StopLibraryWatch "songlib watch" "songlib-watch.exe" "End songlib-watch.exe and songlib.exe in the Task Manager"
+!macroend
+!insertmacro STOP_FUNCTIONS ""
+!insertmacro STOP_FUNCTIONS "un."
 
 ; The command line with each option's name outside its quotes: "/MUSIC=D:\My Music"
 ; (as a program quotes an argument with blanks) reads as /MUSIC=D:\My Music".
@@ -272,11 +283,14 @@ FunctionEnd
 ; --- What is installed -------------------------------------------------------------
 Section "sentrel" SecProgram
   SectionIn RO
+  ; Running programs hold their files.
   Call StopWatcher
+  Call StopLibraryWatch
   SetOutPath "$INSTDIR"
   File "${STAGE}\sentrel.exe"
   File "${STAGE}\Vorblend.exe"
   File "${STAGE}\songlib.exe"
+  File "${STAGE}\songlib-watch.exe"
   File "${STAGE}\README-Windows.txt"
   File "${STAGE}\LICENSE.txt"
   File "${STAGE}\THIRD-PARTY-NOTICES.txt"
@@ -302,6 +316,7 @@ Section "sentrel" SecProgram
     !insertmacro PROTECT_FILE "$INSTDIR\sentrel.exe"
     !insertmacro PROTECT_FILE "$INSTDIR\Vorblend.exe"
     !insertmacro PROTECT_FILE "$INSTDIR\songlib.exe"
+    !insertmacro PROTECT_FILE "$INSTDIR\songlib-watch.exe"
     !insertmacro PROTECT_FILE "$INSTDIR\sentrel.cfg"
   ${EndIf}
 
@@ -328,8 +343,10 @@ Section "sentrel" SecProgram
   CreateShortcut "$SMPROGRAMS\sentrel\Uninstall sentrel.lnk" "$INSTDIR\uninstall.exe" "/$MultiUser.InstallMode"
 SectionEnd
 
-Section "Start sentrel with Windows" SecAutostart
+Section "Start sentrel and the library watch with Windows" SecAutostart
   WriteRegStr SHCTX "${RUN_KEY}" "sentrel" '"$INSTDIR\sentrel.exe"'
+  ; The library watch keeps the catalog following the music folder, hidden.
+  WriteRegStr SHCTX "${RUN_KEY}" "${WATCH_RUN_VALUE}" '"$INSTDIR\songlib-watch.exe"'
 SectionEnd
 
 Section "Make the music library (songlib scan and analyse)" SecLibrary
@@ -393,6 +410,7 @@ SectionEnd
 Section "-finish"
   ${IfNot} ${SectionIsSelected} ${SecAutostart}
     DeleteRegValue SHCTX "${RUN_KEY}" "sentrel"
+    DeleteRegValue SHCTX "${RUN_KEY}" "${WATCH_RUN_VALUE}"
   ${EndIf}
   ${If} $Failures != 0
     SetErrorLevel 2
@@ -400,15 +418,17 @@ Section "-finish"
   ${EndIf}
 SectionEnd
 
-; The watcher with the user's own rights, also when this installer runs as an
-; administrator: Explorer starts it.
+; The watcher and the library watch with the user's own rights, also when this
+; installer runs as an administrator: Explorer starts them.
 Function StartWatcher
   UserInfo::GetAccountType
   Pop $R0
   ${If} $R0 == "Admin"
     Exec '"$WINDIR\explorer.exe" "$INSTDIR\sentrel.exe"'
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\songlib-watch.exe"'
   ${Else}
     Exec '"$INSTDIR\sentrel.exe"'
+    Exec '"$INSTDIR\songlib-watch.exe"'
   ${EndIf}
 FunctionEnd
 
@@ -416,9 +436,11 @@ FunctionEnd
 Section "un.sentrel" SecUnProgram
   SectionIn RO
   Call un.StopWatcher
+  Call un.StopLibraryWatch
   Delete "$INSTDIR\sentrel.exe"
   Delete "$INSTDIR\Vorblend.exe"
   Delete "$INSTDIR\songlib.exe"
+  Delete "$INSTDIR\songlib-watch.exe"
   Delete "$INSTDIR\README-Windows.txt"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
@@ -437,25 +459,33 @@ Section "un.sentrel" SecUnProgram
   ${If} $R0 == '"$INSTDIR\sentrel.exe"'
     DeleteRegValue SHCTX "${RUN_KEY}" "sentrel"
   ${EndIf}
+  ReadRegStr $R0 SHCTX "${RUN_KEY}" "${WATCH_RUN_VALUE}"
+  ${If} $R0 == '"$INSTDIR\songlib-watch.exe"'
+    DeleteRegValue SHCTX "${RUN_KEY}" "${WATCH_RUN_VALUE}"
+  ${EndIf}
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   ; The music folder and share stay with the catalog they went into.
   DeleteRegValue SHCTX "${SETTINGS_KEY}" "InstallFolder"
   DeleteRegKey /IfEmpty SHCTX "${SETTINGS_KEY}"
 SectionEnd
 
-Section /o "un.The settings (sentrel.cfg) and the music library (songlib.db)" SecPurge
+Section /o "un.The settings (sentrel.cfg), the music library (songlib.db) and its watch's log" SecPurge
   Delete "$INSTDIR\sentrel.cfg"
   Delete "$INSTDIR\songlib.db"
   Delete "$INSTDIR\songlib.db-wal"
   Delete "$INSTDIR\songlib.db-shm"
   Delete "$INSTDIR\songlib.db-journal"
+  ; The library watch's log and the state songlib status reads.
+  Delete "$INSTDIR\songlib-watch.log"
+  Delete "$INSTDIR\songlib.db-watch.json"
+  Delete "$INSTDIR\songlib.db-watch.json.part"
   DeleteRegKey SHCTX "${SETTINGS_KEY}"
 SectionEnd
 
 Section "-un.finish"
   RMDir "$INSTDIR"
   ${If} ${FileExists} "$INSTDIR\*.*"
-    DetailPrint "Kept in $INSTDIR: the settings and the music library"
+    DetailPrint "Kept in $INSTDIR: the settings, the music library and its watch's log"
   ${EndIf}
 SectionEnd
 

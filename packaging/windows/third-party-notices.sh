@@ -35,7 +35,8 @@ Third-party software in sentrel for Windows
 ===========================================
 
 sentrel.exe, Vorblend.exe and songlib.exe are linked statically with the
-libraries below. sentrel itself is under the MIT License (LICENSE.txt).
+libraries below; songlib-watch.exe with the last two (the mingw-w64 and GCC
+runtimes) alone. sentrel itself is under the MIT License (LICENSE.txt).
 
 The libraries were built, unchanged, from Debian's source packages of the
 versions named here ("apt-get source NAME=VERSION" on Debian 12 fetches each

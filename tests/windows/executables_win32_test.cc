@@ -1,4 +1,4 @@
-// The three programs as Windows sees them before it runs them: the headers say
+// The four programs as Windows sees them before it runs them: the headers say
 // Windows 7 or later, each carries its manifest (its own rights, Windows 7 to
 // 11, common controls 6, and for the two with windows each monitor's DPI) and
 // a version block with the project's version.
@@ -23,6 +23,8 @@ const Program kPrograms[] = {
     {SENTREL_PROGRAM, "sentrel", true, "sentrel"},
     {VORBLEND_PROGRAM, "Vorblend", true, "Creates a playlist using songlib"},
     {SONGLIB_PROGRAM, "songlib", false, "songlib: the music library and mixer of sentrel"},
+    {SONGLIB_WATCH_PROGRAM, "songlib-watch", false,
+     "songlib-watch: starts the library watch of sentrel without a window"},
 };
 
 // The program loaded as a file of resources, not to be run.
@@ -114,6 +116,10 @@ TEST_P(EachProgram, CarriesTheProjectsVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EachProgram, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Program>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) c = c == '-' ? '_' : c;  // test names take no '-'
+                           return name;
+                         });
 
 }  // namespace

@@ -4,13 +4,17 @@
 # an administrator runs it:
 # - for the current user: the programs in %LOCALAPPDATA%\Programs\sentrel,
 #   sentrel.cfg with the folders given, the music library made, the Start-menu
-#   entries, the Run key, the entry of the uninstaller; the watcher started as
-#   Windows starts it at log-on (the Run key's command) serves one request from
-#   the trigger to the mix playing with the simulated player; installed again
-#   over it (an update), it is ended first and the settings stay;
-# - the uninstaller, while that watcher runs: the watcher ends, and nothing is
-#   left but sentrel.cfg and songlib.db; installed again over them, the settings
-#   are those kept; the uninstaller with /PURGE leaves nothing;
+#   entries, the Run key's two entries, the entry of the uninstaller; the
+#   library watch started as Windows starts it at log-on (the Run key's
+#   command) runs without a console window, logs beside the catalog and takes
+#   in a song copied into the music folder; the watcher started so serves one
+#   request from the trigger to the mix playing with the simulated player;
+#   installed again over them (an update), both are ended first and the
+#   settings stay;
+# - the uninstaller, while both run: they end, and nothing is left but
+#   sentrel.cfg, songlib.db and the watch's log and state; installed again over
+#   them, the settings are those kept; the uninstaller with /PURGE leaves
+#   nothing;
 # - for all users: Program Files and the machine's keys, undone the same way;
 # - a music folder that is not there: installed all the same, exit code 2.
 #   installer_test.sh WINDOWS_BIN LINUX_BIN
@@ -89,7 +93,7 @@ install
 check "the installer for the current user ends with 0" test $CODE = 0
 folder=$(windows_folder LOCALAPPDATA)/Programs/sentrel
 menu=$(windows_folder APPDATA)/Microsoft/Windows/Start\ Menu/Programs/sentrel
-programs_listed='LICENSE.txt README-Windows.txt THIRD-PARTY-NOTICES.txt Vorblend.exe sentrel.cfg sentrel.exe songlib.db songlib.exe uninstall.exe '
+programs_listed='LICENSE.txt README-Windows.txt THIRD-PARTY-NOTICES.txt Vorblend.exe sentrel.cfg sentrel.exe songlib-watch.exe songlib.db songlib.exe uninstall.exe '
 check "it puts the programs into %LOCALAPPDATA%\\Programs\\sentrel" lists "$folder" "$programs_listed"
 check "sentrel.cfg names the base folder" cfg_has "$folder" "BaseMonitorDir=$(windows_path "$WORK/ATCommand")"
 check "and the playlist below it" cfg_has "$folder" \
@@ -99,10 +103,45 @@ check "the Start menu holds sentrel, its log, its settings and the uninstaller" 
 autostart=$(key_value "$RUN" sentrel)
 check "sentrel starts with Windows (the Run key)" test "$autostart" = \
   "\"$(winepath -w "$folder/sentrel.exe" 2>/dev/null)\""
+watch_autostart=$(key_value "$RUN" songlib-watch)
+check "and the library watch, by songlib-watch.exe" test "$watch_autostart" = \
+  "\"$(winepath -w "$folder/songlib-watch.exe" 2>/dev/null)\""
 check "the uninstaller is registered" has_key 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\sentrel'
 (cd "$folder" && wine songlib.exe stats </dev/null >"$WORK/stats.out" 2>&1)
 
 check "the library holds the music, analysed" grep -q "^Analysed: *12 (failed 0" "$WORK/stats.out"
+
+# The library watch as Windows starts it at log-on, with a short quiet time.
+(cd "$folder" && wine songlib.exe set watch.quiet 2 </dev/null >"$WORK/set.out" 2>&1)
+watch_logged_count() { grep -cF -- "$1" "$folder/songlib-watch.log" 2>/dev/null; }
+watch_logged_times() { [ "$(watch_logged_count "$1")" -ge "$2" ]; }
+start_watch() {
+  local starts
+  starts=$(watch_logged_count "the scan at start")
+  wine "$(tr -d '"' <<<"$watch_autostart")" </dev/null >"$WORK/watch.out" 2>&1 &
+  WATCH=$!
+  e2e_wait 60 watch_logged_times "the scan at start" $((starts + 1))
+}
+# The watch's own process (songlib.exe watch of this prefix) while one runs.
+watch_processes() {
+  local p
+  for p in /proc/[0-9]*; do
+    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" &&
+      tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -q 'songlib\.exe.* watch ' && echo "${p#/proc/}"
+  done
+}
+watch_runs() { [ -n "$(watch_processes)" ]; }
+no_watch_runs() { ! watch_runs && [ ! -e "$folder/.songlib.db-watch.lock" ]; }
+song_analysed() {
+  (cd "$folder" && wine songlib.exe show "$1" </dev/null 2>/dev/null) | tr -d '\r' | grep -qx $'analysis\tanalysed'
+}
+check "the library watch of the Run key starts, its log beside the catalog" start_watch
+check "songlib.exe watch runs" watch_runs
+# A console window would be on the display, titled with songlib.exe's path.
+check "with no console window" test -z "$(xdotool search --onlyvisible --name songlib 2>/dev/null)"
+e2e_song "$WORK/made/Late Arrival.mp3" 12 rock "Late Arrival" "The Squares" "Later" Rock 1996
+cp "$WORK/made/Late Arrival.mp3" "$WORK/music/"
+check_wait "a song copied into the music folder reaches the catalog, analysed" 90 song_analysed 'Late Arrival.mp3'
 
 # The watcher as Windows starts it at log-on, with quicker looks at the player.
 printf '%s\r\n' DelayBeforeSongCheck=1000 SongCheckInterval=500 >>"$folder/sentrel.cfg"
@@ -114,24 +153,38 @@ check_wait "the watcher of the Run key starts" 60 e2e_logged '[monitorFiles] Ent
 sleep 1.2  # access times count in whole seconds: a read within the baseline's second is not seen
 reason=$(one_request $ADDRESS "$WORK/ATCommand/Auto Generated Playlist.m3u")
 check "one request from the trigger to the mix playing${reason:+: $reason}" test -z "$reason"
+check "the watcher's log holds none of the library watch's lines" test "$(grep -c 'the scan at start' "$SENTREL_LOG")" = 0
 
-# Installed again over the running watcher, as an update is: it ends first.
+# Installed again over the running watcher and library watch, as an update is:
+# they end first.
 install
-check "installed again while the watcher runs" test $CODE = 0
+check "installed again while the watcher and the library watch run" test $CODE = 0
 check_wait "the running watcher ends for it" 10 ended $WATCHER
+check_wait "the library watch ends for it" 10 ended $WATCH
+check "no watch runs" no_watch_runs
+check "having stopped in order" test "$(watch_logged_count stopped)" = 1
 check "the settings stay as they were" cfg_has "$folder" SongCheckInterval=500
 wine "$(tr -d '"' <<<"$autostart")" </dev/null >"$WORK/sentrel.out" 2>&1 &
 WATCHER=$!
 check_wait "the watcher starts again" 60 e2e_logged '[monitorFiles] Entering monitoring loop'
+check "the library watch starts again" start_watch
 
 check "the uninstaller ends" uninstall "$folder" HKCU
 check_wait "the running watcher ends with it" 10 ended $WATCHER
+check_wait "and the library watch" 10 ended $WATCH
+check "no watch is left running" no_watch_runs
+check "which stopped in order" test "$(watch_logged_count stopped)" = 2
 # The catalog with its write-ahead log, when one is left.
-kept() { [ "$(cd "$folder" && ls -A | grep -vxE 'songlib\.db(-wal|-shm)?' | tr '\n' ' ')" = 'sentrel.cfg ' ]; }
-check "nothing is left but the settings and the catalog" kept
+kept() {
+  [ "$(cd "$folder" && ls -A | grep -vxE 'songlib\.db(-wal|-shm)?' | tr '\n' ' ')" = \
+    'sentrel.cfg songlib-watch.log songlib.db-watch.json ' ]
+}
+check "nothing is left but the settings, the catalog and the watch's log and state" kept
+cp "$folder/songlib-watch.log" "$WORK/songlib-watch.log" 2>/dev/null
 check "and the catalog" test -f "$folder/songlib.db"
 check "no Start-menu entries" test ! -e "$menu"
 check "no Run key" no_value "$RUN" sentrel
+check "for either program" no_value "$RUN" songlib-watch
 check "of sentrel's keys only the music folder and share of the catalog" test \
   "$(wine reg query 'HKCU\Software\sentrel' </dev/null 2>/dev/null | tr -d '\r' | awk '/REG_SZ/ { print $1 }' | tr '\n' ' ')" \
   = 'MusicFolder MusicShare '
@@ -150,6 +203,7 @@ folder=$(windows_folder ProgramFiles)/sentrel
 check "it puts the programs into Program Files\\sentrel" lists "$folder" "$programs_listed"
 check "the uninstaller is the machine's" has_key 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\sentrel'
 check "/NOAUTOSTART: no Run key" no_value "$MACHINE_RUN" sentrel
+check "for either program" no_value "$MACHINE_RUN" songlib-watch
 check "uninstalled with /PURGE" uninstall "$folder" HKLM /PURGE
 check "nothing is left" test ! -e "$folder"
 check "no keys of sentrel" no_key 'HKLM\Software\sentrel'
@@ -162,6 +216,7 @@ folder=$(windows_folder LOCALAPPDATA)/Programs/sentrel
 check "having installed the programs all the same" test -f "$folder/sentrel.exe"
 if [ "$FAILURES" -ne 0 ]; then
   [ -f "${SENTREL_LOG:-}" ] && { echo "--- sentrel.log"; cat "$SENTREL_LOG"; }
+  [ -f "$WORK/songlib-watch.log" ] && { echo "--- songlib-watch.log"; cat "$WORK/songlib-watch.log"; }
   echo "--- the last installer's output"; cat "$WORK/setup.out"
 fi
 done_testing

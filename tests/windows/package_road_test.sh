@@ -50,7 +50,7 @@ e2e_wait 10 xdotool search --class trayer || fail "no tray: $(cat "$WORK/trayer.
 
 folder="$prefix/drive_c/Program Files/sentrel"
 unzip -q "$zip" -d "$prefix/drive_c/Program Files"
-for file in sentrel.exe Vorblend.exe songlib.exe sentrel.cfg README-Windows.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+for file in sentrel.exe Vorblend.exe songlib.exe songlib-watch.exe sentrel.cfg README-Windows.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
   [ -f "$folder/$file" ] || fail "the zip holds no sentrel/$file"
 done
 
