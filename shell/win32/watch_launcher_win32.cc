@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/system_error.h"
 #include "shell/win32/watch_launcher_win32.h"
 
 namespace shell {
@@ -60,18 +61,27 @@ HWND createLauncherWindow(HINSTANCE instance, LauncherState* state) {
                          instance, state);
 }
 
-// Serves the window's messages until the watch ends or the window is gone.
-void waitForEnd(HANDLE process) {
+// Serves the window's messages until handle is signalled (true) or the window
+// is gone, or the wait fails (false).
+bool serveUntil(HANDLE handle) {
   for (;;) {
-    DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
-    if (woken != WAIT_OBJECT_0 + 1) return;  // the watch ended (or the wait failed)
+    DWORD woken = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
+    if (woken == WAIT_OBJECT_0) return true;
+    if (woken != WAIT_OBJECT_0 + 1) return false;
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) return;
+      if (message.message == WM_QUIT) return false;
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
   }
+}
+
+bool fileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring folderOf(const std::wstring& path) {
+  std::wstring::size_type end = path.find_last_of(L"\\/");
+  return end == std::wstring::npos ? L"." : path.substr(0, end + 1);
 }
 
 std::string utf8From(const std::wstring& text) {
@@ -82,6 +92,29 @@ std::string utf8From(const std::wstring& text) {
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], size, nullptr, nullptr);
   }
   return utf8;
+}
+
+// Until the catalog exists, serving the window meanwhile: songlib root add
+// makes it, after which the watch can follow it. False when the window was
+// closed first, or the catalog's folder cannot be followed (the log says why).
+bool waitForCatalog(const HiddenWatchPaths& paths) {
+  if (fileExists(paths.catalog)) return true;
+  const std::wstring folder = folderOf(paths.catalog);
+  HANDLE change = FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+  if (change == INVALID_HANDLE_VALUE) {
+    appendLauncherLine(paths.log, "there is no library at " + utf8From(paths.catalog) + " and its folder cannot be followed (" +
+                                      platform::systemErrorText(static_cast<int>(GetLastError())) +
+                                      "): make it with songlib root add FOLDER SHARE, then start songlib-watch.exe again");
+    return false;
+  }
+  appendLauncherLine(paths.log, "waiting for the library " + utf8From(paths.catalog) +
+                                    ": the watch starts once songlib root add FOLDER SHARE has made it");
+  bool made = true;
+  while (made && !fileExists(paths.catalog)) {
+    made = serveUntil(change) && FindNextChangeNotification(change);
+  }
+  FindCloseChangeNotification(change);
+  return made;
 }
 
 }  // namespace
@@ -103,15 +136,20 @@ void appendLauncherLine(const std::wstring& log, const std::string& text) {
 
 int runWatchLauncher(HINSTANCE instance, const HiddenWatchPaths& paths) {
   HiddenWatch watch;
+  LauncherState state{&watch, &paths};
+  HWND window = createLauncherWindow(instance, &state);
+  if (!waitForCatalog(paths)) {
+    bool closed = window != nullptr && !IsWindow(window);  // asked to end before there was a library
+    return closed ? 0 : 1;
+  }
   std::string reason;
   if (!watch.start(paths, &reason)) {
     appendLauncherLine(paths.log, utf8From(paths.songlib) + " could not be started (" + reason +
                                       "); install sentrel again to restore it");
+    if (window != nullptr && IsWindow(window)) DestroyWindow(window);
     return 1;
   }
-  LauncherState state{&watch, &paths};
-  HWND window = createLauncherWindow(instance, &state);
-  waitForEnd(watch.process());
+  serveUntil(watch.process());
   // The window is the installer's way to end the watch: it goes with the watch.
   if (window != nullptr && IsWindow(window)) DestroyWindow(window);
   return static_cast<int>(watch.exitCode());

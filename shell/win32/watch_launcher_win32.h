@@ -19,8 +19,11 @@ void appendLauncherLine(const std::wstring& log, const std::string& text);
 
 /// Runs songlib watch for paths without a console window and waits, its hidden
 /// window serving close requests and the end of the session, until the watch
-/// has ended. Returns the watch's exit code, or 1 when it could not start (the
-/// log then says why). The calling thread must be the program's only one.
+/// has ended. Where there is no catalog yet it first waits for one (songlib
+/// root add makes it), saying so in the log. Returns the watch's exit code, 0
+/// when asked to end before there was a catalog, or 1 when the watch could not
+/// start (the log then says why). The calling thread must be the program's only
+/// one.
 int runWatchLauncher(HINSTANCE instance, const HiddenWatchPaths& paths);
 
 }  // namespace shell

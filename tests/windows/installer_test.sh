@@ -16,7 +16,8 @@
 #   them, the settings are those kept; the uninstaller with /PURGE leaves
 #   nothing;
 # - for all users: Program Files and the machine's keys, undone the same way;
-# - a music folder that is not there: installed all the same, exit code 2.
+# - a music folder that is not there: installed all the same, exit code 2; the
+#   library watch waits for a library and follows it once made.
 #   installer_test.sh WINDOWS_BIN LINUX_BIN
 # LINUX_BIN holds the simulated player (atsim). Needs makensis, Xvfb, trayer and
 # xdotool. Skipped (77) without them, without the player, or where port 80
@@ -168,6 +169,11 @@ wine "$(tr -d '"' <<<"$autostart")" </dev/null >"$WORK/sentrel.out" 2>&1 &
 WATCHER=$!
 check_wait "the watcher starts again" 60 e2e_logged '[monitorFiles] Entering monitoring loop'
 check "the library watch starts again" start_watch
+# Ended from outside, as by the Task Manager: the watch goes with it.
+kill -9 "$WATCH"
+wait "$WATCH" 2>/dev/null
+check_wait "songlib-watch.exe killed, its watch ends too" 10 no_watch_runs
+check "the library watch starts once more" start_watch
 
 check "the uninstaller ends" uninstall "$folder" HKCU
 check_wait "the running watcher ends with it" 10 ended $WATCHER
@@ -214,9 +220,20 @@ CODE=$?
 check "a music folder that is not there: the installer ends with 2" test $CODE = 2
 folder=$(windows_folder LOCALAPPDATA)/Programs/sentrel
 check "having installed the programs all the same" test -f "$folder/sentrel.exe"
+# Without a library the library watch of the Run key waits for one.
+wine "$(tr -d '"' <<<"$watch_autostart")" </dev/null >"$WORK/watch.out" 2>&1 &
+WATCH=$!
+check_wait "without a library the library watch waits for one" 30 watch_logged_times "waiting for the library" 1
+check "running no watch meanwhile" no_watch_runs
+(cd "$folder" && wine songlib.exe root add "$(windows_path "$WORK/music")" '\\PC\music' </dev/null >"$WORK/root.out" 2>&1)
+check_wait "the library made, the watch follows it" 60 watch_logged_times "the scan at start" 1
+cp "$folder/songlib-watch.log" "$WORK/songlib-watch-waiting.log" 2>/dev/null
+check "the uninstaller ends" uninstall "$folder" HKCU /PURGE
+check_wait "and the library watch with it" 10 ended $WATCH
+check "nothing is left" test ! -e "$folder"
 if [ "$FAILURES" -ne 0 ]; then
   [ -f "${SENTREL_LOG:-}" ] && { echo "--- sentrel.log"; cat "$SENTREL_LOG"; }
-  [ -f "$WORK/songlib-watch.log" ] && { echo "--- songlib-watch.log"; cat "$WORK/songlib-watch.log"; }
+  for log in "$WORK"/songlib-watch*.log; do [ -f "$log" ] && { echo "--- $log"; cat "$log"; }; done
   echo "--- the last installer's output"; cat "$WORK/setup.out"
 fi
 done_testing
