@@ -4,18 +4,13 @@
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 #include <taglib/tdebuglistener.h>
-#include <taglib/tfilestream.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "core/ascii.h"
 #include "songlib/content_hash.h"
 #include "songlib/errors.h"
-#include "songlib/utf8_path.h"
+#include "songlib/file_block_stream.h"
 
 namespace songlib {
 namespace {
@@ -44,15 +39,6 @@ const std::set<std::string>& musicExtensions() {
   return extensions;
 }
 
-// Why a file TagLib would not read cannot be opened, in the system's words, or ""
-// when it opens.
-std::string openProblem(const std::filesystem::path& name) {
-  errno = 0;
-  std::ifstream file(name, std::ios::binary);
-  if (file.is_open()) return {};
-  return errno != 0 ? std::strerror(errno) : "cannot be opened";
-}
-
 // TagLib reports damaged files on standard error; the scanner reports them itself.
 class QuietDebugListener : public TagLib::DebugListener {
  public:
@@ -70,18 +56,16 @@ class TagLibReader : public TagReader {
 
   Status read(const std::string& path, SongTags* tags, std::uint64_t* contentHash) override {
     *tags = SongTags();
-    // The system's own form of the name: wide on Windows, where a narrow name
-    // would be read in the ANSI code page.
-    const std::filesystem::path name = utf8Path(path);
+    // Each reading thread keeps its blocks' memory from file to file.
+    thread_local FileBlocks blocks;
     // Opened only to read: TagLib would open it to write where it may, and the
     // close of such a file reads as a change to whoever follows the folder.
-    TagLib::FileStream stream(name.c_str(), true);
+    FileBlockStream stream(path, &blocks);
+    if (!stream.isOpen()) return Status::failure(kErrorUnreadableFile, "cannot be read: " + stream.openResult().reason);
     TagLib::FileRef file(&stream, true, TagLib::AudioProperties::Average);
     // A file without a single audio frame still opens; it has no sample rate.
     if (file.isNull() || file.audioProperties() == nullptr || file.audioProperties()->sampleRate() <= 0) {
-      std::string problem = file.isNull() ? openProblem(name) : std::string();
-      return Status::failure(kErrorUnreadableFile,
-                             problem.empty() ? "not a readable music file" : "cannot be read: " + problem);
+      return Status::failure(kErrorUnreadableFile, "not a readable music file");
     }
     if (const TagLib::Tag* tag = file.tag()) {
       tags->title = utf8(tag->title());
