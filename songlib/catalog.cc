@@ -1,5 +1,6 @@
 #include "songlib/catalog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <unordered_set>
@@ -616,6 +617,43 @@ Status Catalog::loadTagProfiles(std::vector<TagProfile>* profiles) {
   if (status.ok) status = db_->prepare((std::string(kProfileColumns) + " WHERE mixable = 1 ORDER BY id").c_str(), &read);
   while (status.ok && read.step(&status)) {
     if (!failed.count(static_cast<std::int32_t>(read.integer(0)))) profiles->push_back(profileOf(read));
+  }
+  return status;
+}
+
+Status Catalog::loadBestTagProfiles(const std::function<bool(const TagProfile&, const TagProfile&)>& before,
+                                    std::size_t limit, std::vector<TagProfile>* profiles, bool* every) {
+  profiles->clear();
+  *every = true;
+  // The last of those kept on top of the heap, to be dropped for a better one.
+  auto ahead = [&before](const TagProfile& a, const TagProfile& b) {
+    return before(a, b) || (!before(b, a) && a.id < b.id);
+  };
+  std::unordered_set<std::int32_t> failed;
+  Statement read;
+  Status status = failedSongs(&failed);
+  if (status.ok) status = db_->prepare((std::string(kProfileColumns) + " WHERE mixable = 1 ORDER BY id").c_str(), &read);
+  profiles->reserve(std::min<std::size_t>(limit, 1 << 16) + 1);
+  TagProfile row;
+  while (status.ok && read.step(&status)) {
+    row.id = static_cast<std::int32_t>(read.integer(0));
+    if (failed.count(row.id)) continue;
+    row.artistKey = read.text(1);
+    row.albumKey = read.text(2);
+    row.genreKey = read.text(3);
+    row.year = static_cast<int>(read.integer(4));
+    row.durationMs = static_cast<int>(read.integer(5));
+    if (profiles->size() == limit && (limit == 0 || !ahead(row, profiles->front()))) {
+      *every = false;
+      continue;
+    }
+    profiles->push_back(row);
+    std::push_heap(profiles->begin(), profiles->end(), ahead);
+    if (profiles->size() > limit) {
+      std::pop_heap(profiles->begin(), profiles->end(), ahead);
+      profiles->pop_back();
+      *every = false;
+    }
   }
   return status;
 }

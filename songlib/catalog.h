@@ -243,6 +243,12 @@ class Catalog {
   /// failed (they cannot be decoded, are silent or too short to be songs); title
   /// keys and folders are left empty (fillRuleTags()).
   Status loadTagProfiles(std::vector<TagProfile>* profiles);
+  /// The first limit of those profiles in the order before gives (a strict weak
+  /// order; ties to the lower id), in any order; *every tells whether these are all
+  /// of them. Reads the rows one at a time, so memory holds limit profiles whatever
+  /// the library's size.
+  Status loadBestTagProfiles(const std::function<bool(const TagProfile&, const TagProfile&)>& before,
+                             std::size_t limit, std::vector<TagProfile>* profiles, bool* every);
   /// Fills in the title key and folder of each profile, in one query.
   Status fillRuleTags(const std::vector<TagProfile*>& profiles);
   /// The songs whose analysis, by whichever version, found no music in them: they

@@ -391,14 +391,6 @@ Mix featureMix(const std::vector<FeatureSong>& songs, const analysis::LibrarySta
   return mix;
 }
 
-// The songs a mix first reads: this many of those nearest the seed, which a mix
-// of kMaxMixSize songs at most draws from unless its rules leave it none of them.
-std::size_t firstReading(const MixRequest& request) {
-  const std::size_t target =
-      static_cast<std::size_t>(request.minutes > 0 ? request.minutes / 2 + 1 : std::max(request.size, 1));
-  return std::max<std::size_t>(4096, 64 * std::min<std::size_t>(target, kMaxMixSize));
-}
-
 Status FeatureMixer::makeMix(Catalog& catalog, const MixRequest& request, Mix* mix) {
   *mix = Mix();
   bool analysed = false;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "songlib/catalog_library.h"
+#include "songlib/tag_mixer.h"
 #include "testing/mix_audit.h"
 #include "testing/temp_dir.h"
 
@@ -338,6 +339,38 @@ TEST_F(FeatureMixerTest, AMixOfTheSongsNearestTheSeedIsTheMixOfTheWholeLibrary) 
       EXPECT_EQ(idsOf(whole.choices), idsOf(nearest.choices)) << request.seedId;
       EXPECT_EQ(whole.stoppedBy, nearest.stoppedBy) << request.seedId;
     }
+  }
+}
+
+TEST_F(FeatureMixerTest, AMixOfTheBestSongsByTagsIsTheMixOfTheWholeLibrary) {
+  // A library known by its tags only, with more songs than a mix first reads: one
+  // genre's crowd by one artist, which the spacing keeps apart, so that a mix around
+  // one of them draws past the first reading; songs of other genres and artists, many
+  // of them alike, so that ties have to be settled as in the whole library.
+  std::vector<TestSong> songs;
+  for (int i = 0; i < 5000; ++i) {
+    songs.push_back({"Crowd", "C" + std::to_string(i % 50), "c" + std::to_string(i), 120, -10, 3, "Rock"});
+  }
+  for (int i = 0; i < 300; ++i) {
+    songs.push_back({"Artist " + std::to_string(i % 30), "A" + std::to_string(i % 60), "a" + std::to_string(i), 120, -10,
+                     4, i % 3 ? "Rock" : "Jazz"});
+  }
+  build(songs, false);
+  std::vector<TagProfile> all;
+  ASSERT_TRUE(catalog_->loadTagProfiles(&all).ok);
+  ProfileFiller fill = [this](const std::vector<TagProfile*>& pool) { return catalog_->fillRuleTags(pool); };
+  for (const MixRequest& request : {MixRequest{1, 20, 0}, MixRequest{5100, 40, 0}, MixRequest{5200, 20, 0},
+                                    MixRequest{2, 10, 120}}) {
+    TagProfile seed;
+    bool found = false;
+    ASSERT_TRUE(catalog_->tagProfile(request.seedId, &seed, &found).ok);
+    Mix whole;
+    std::vector<TagProfile> copy = all;
+    ASSERT_TRUE(tagMix(seed, copy, request, fill, &whole).ok);
+    Mix best;
+    ASSERT_TRUE(FeatureMixer(plainSpace()).makeMix(*catalog_, request, &best).ok);
+    EXPECT_EQ(idsOf(whole.choices), idsOf(best.choices)) << request.seedId;
+    EXPECT_EQ(whole.stoppedBy, best.stoppedBy) << request.seedId;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "songlib/mix_space.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -121,14 +122,24 @@ Placer::Placer(const MixSpace& space, const analysis::LibraryStatistics& statist
 }
 
 FeatureValues Placer::place(const analysis::FeatureVector& features) const {
-  // The sum of the columns, each times its feature's distance from the mean: one
-  // plain loop over a padded column per feature, which the compiler vectorises.
-  alignas(32) float sum[kWidth] = {};
+  // The sum of the columns, each times its feature's distance from the mean, eight
+  // rows at a time in plain loops that the compiler vectorises and keeps in
+  // registers. The whitening is lower triangular, so a block of rows needs only the
+  // columns up to its last row: about half the work of every column in full.
+  alignas(32) float x[kFeatureCount];
   for (std::size_t k = 0; k < kFeatureCount; ++k) {
-    if (!analysis::hasValue(features, k)) continue;  // at the library's middle (known())
-    const float x = static_cast<float>(features[k] - mean_[k]);
-    const float* column = &columns_[k * kWidth];
-    for (std::size_t i = 0; i < kWidth; ++i) sum[i] += column[i] * x;
+    // A feature the song lacks lies at the library's middle (known()).
+    x[k] = analysis::hasValue(features, k) ? static_cast<float>(features[k] - mean_[k]) : 0.0f;
+  }
+  alignas(32) float sum[kWidth] = {};
+  for (std::size_t block = 0; block < kFeatureCount; block += kBlock) {
+    float rows[kBlock] = {};
+    const std::size_t columns = std::min<std::size_t>(block + kBlock, kFeatureCount);
+    for (std::size_t k = 0; k < columns; ++k) {
+      const float* column = &columns_[k * kWidth + block];
+      for (std::size_t i = 0; i < kBlock; ++i) rows[i] += column[i] * x[k];
+    }
+    for (std::size_t i = 0; i < kBlock; ++i) sum[block + i] = rows[i];
   }
   FeatureValues place;
   double norm = 0;

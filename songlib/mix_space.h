@@ -54,6 +54,7 @@ class Placer {
 
  private:
   static constexpr std::size_t kWidth = 64;  // a column, padded for vector instructions
+  static constexpr std::size_t kBlock = 8;   // rows summed at once (kWidth is a multiple)
   std::vector<float> columns_;               // kFeatureCount columns of kWidth
   analysis::FeatureValues mean_;             // of each feature over the library
   bool unitLength_ = false;

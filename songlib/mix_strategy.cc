@@ -1,5 +1,6 @@
 #include "songlib/mix_strategy.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace songlib {
@@ -45,6 +46,12 @@ std::string describeChoice(const MixChoice& choice) {
   text += "; " + sharedTags(choice);
   if (choice.recent) text += "; in a recent mix";
   return text;
+}
+
+std::size_t firstReading(const MixRequest& request) {
+  const std::size_t target =
+      static_cast<std::size_t>(request.minutes > 0 ? request.minutes / 2 + 1 : std::max(request.size, 1));
+  return std::max<std::size_t>(4096, 64 * std::min<std::size_t>(target, kMaxMixSize));
 }
 
 std::string describeShortMix(const Mix& mix, const MixRequest& request) {

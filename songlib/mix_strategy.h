@@ -63,6 +63,12 @@ std::string describeSpacing(const MixSpacing& spacing);
 /// The ids of the choices, in mix order.
 std::vector<std::int32_t> idsOf(const std::vector<MixChoice>& choices);
 
+/// How many of a library's songs, the nearest to the seed or the best by its tags, a
+/// mixer first reads for request: as many as a mix of kMaxMixSize songs at most draws
+/// from unless its rules leave it none of them (4,096, or 64 a song of the mix).
+/// A mix that draws past them reads again, eight times as many.
+std::size_t firstReading(const MixRequest& request);
+
 /// "distance 1.23 to the seed, 0.85 to the previous song; shares genre" and the like.
 std::string describeChoice(const MixChoice& choice);
 

@@ -67,13 +67,16 @@ RuleKeys keysOf(const TagProfile& song) { return ruleKeys(song.titleKey, song.ar
 
 // How many songs the mix will hold, the seed included: its size, or for a length in
 // minutes as many of the best candidates as fill it.
-std::size_t expectedSongs(const TagProfile& seed, const std::vector<Ranked>& ranked, const MixRequest& request) {
+// *drewEvery is set when it took every candidate to fill the length.
+std::size_t expectedSongs(const TagProfile& seed, const std::vector<Ranked>& ranked, const MixRequest& request,
+                          bool* drewEvery) {
   if (request.minutes <= 0) return static_cast<std::size_t>(request.size);
   long long length = mixLengthMs(seed.durationMs);
   std::size_t songs = 1;
   for (std::size_t i = 0; i < ranked.size() && length < request.minutes * 60000LL; ++i, ++songs) {
     length += mixLengthMs(ranked[i].song->durationMs);
   }
+  if (length < request.minutes * 60000LL && songs < kMaxMixSize) *drewEvery = true;
   return std::min<std::size_t>(songs, kMaxMixSize);
 }
 
@@ -135,6 +138,7 @@ class TagMixBuilder {
 // Makes the keys of the first count candidates, reading their title keys and
 // folders in batches.
 Status TagMixBuilder::keysUpTo(std::size_t count) {
+  if (count > ranked_.size()) mix_.drewEverySong = true;
   count = std::min(count, ranked_.size());
   if (count <= keys_.size()) return Status::success();
   count = std::min(ranked_.size(), std::max(count, 2 * keys_.size()));
@@ -146,7 +150,7 @@ Status TagMixBuilder::keysUpTo(std::size_t count) {
 }
 
 void TagMixBuilder::settleRules() {
-  std::size_t expected = expectedSongs(seed_, ranked_, request_);
+  std::size_t expected = expectedSongs(seed_, ranked_, request_, &mix_.drewEverySong);
   std::vector<const RuleKeys*> candidates;
   for (std::size_t i = 0; i < keys_.size() && i < std::max(kFirstKeys, expected * kKeysPerSong); ++i) {
     candidates.push_back(&keys_[i]);
@@ -174,7 +178,7 @@ Status TagMixBuilder::build(Mix* mix) {
   first.id = seed_.id;
   mix_.choices.push_back(first);
   mix_.lengthMs = mixLengthMs(seed_.durationMs);
-  std::size_t expected = expectedSongs(seed_, ranked_, request_);
+  std::size_t expected = expectedSongs(seed_, ranked_, request_, &mix_.drewEverySong);
   Status status = keysUpTo(std::max(kFirstKeys, expected * kKeysPerSong));
   if (status.ok) settleRules();
   std::size_t next = 0;
@@ -187,6 +191,7 @@ Status TagMixBuilder::build(Mix* mix) {
     }
     if (!status.ok) break;
     if (pick == ranked_.size()) {
+      mix_.drewEverySong = true;
       if (loosenOrStop()) continue;
       break;
     }
@@ -225,11 +230,24 @@ Status TagMixer::makeMix(Catalog& catalog, const MixRequest& request, Mix* mix) 
   bool found = false;
   Status status = catalog.tagProfile(request.seedId, &seed, &found);
   if (status.ok && !found) status = Status::failure(kErrorUnknownSong, "No song with id " + std::to_string(request.seedId));
-  std::vector<TagProfile> pool;
-  if (status.ok) status = catalog.loadTagProfiles(&pool);
+  if (!status.ok) return status;
   ProfileFiller fill = [&catalog](const std::vector<TagProfile*>& songs) { return catalog.fillRuleTags(songs); };
-  if (status.ok) status = tagMix(seed, pool, request, fill, mix);
-  return status;
+  // Only the best songs by their tags are read into memory, in the mix's own order
+  // (the seed last, as the mix leaves it out); the rare mix that wants more reads
+  // again, eight times as many, so that the mix is the one of the whole library.
+  auto before = [&seed](const TagProfile& a, const TagProfile& b) {
+    if ((a.id == seed.id) != (b.id == seed.id)) return b.id == seed.id;
+    const double scoreA = tagScore(seed, a), scoreB = tagScore(seed, b);
+    if (scoreA != scoreB) return scoreA > scoreB;
+    return tieOrder(seed.id, a.id) < tieOrder(seed.id, b.id);
+  };
+  std::vector<TagProfile> pool;
+  for (std::size_t limit = firstReading(request);; limit *= 8) {
+    bool every = false;
+    status = catalog.loadBestTagProfiles(before, limit, &pool, &every);
+    if (status.ok) status = tagMix(seed, pool, request, fill, mix);
+    if (!status.ok || every || !mix->drewEverySong) return status;
+  }
 }
 
 }  // namespace songlib

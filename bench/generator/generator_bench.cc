@@ -37,8 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kGoalMegabytes = 50.0;
-constexpr double kGoalRatio = 1.3;
+constexpr double kGoalMegabytes = 40.0;
+constexpr double kGoalRatio = 1.2;
 
 const char* const kGenres[] = {"Rock", "Pop", "Jazz", "Blues", "Classical", "Country", "Electronic",
                                "Folk", "Hip-Hop", "Metal", "Reggae", "Soul", "Punk", "Ambient"};
