@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The same music catalogued by the Linux songlib and by songlib.exe under Wine:
-# the same songs (a file named "Café Ünïcode.mp3" among them), tags and analysis
-# status, features within a relative 1e-5 (catalog_parity.exe), the same mixes;
+# the same songs (a file named "Café Ünïcode.mp3" among them, and an Ogg Vorbis
+# file that FFmpeg refuses, which both analyse with their second decoder), tags and
+# analysis status, features within a relative 1e-5 (catalog_parity.exe), the same mixes;
 # and either catalog used by the other system's generator gives the same
 # playlists as its own.
-#   songlib_parity_test.sh WINDOWS_BIN LINUX_BIN CATALOG_PARITY_EXE
+#   songlib_parity_test.sh WINDOWS_BIN LINUX_BIN CATALOG_PARITY_EXE OGG_REFUSED_EXE
 # Skipped (77) when the Linux programs are not built (scripts/build.sh builds them).
 set -euo pipefail
 # The encoders read the tags on their command lines in the locale's characters.
 export LC_ALL=C.UTF-8
-win_bin=$1 linux_bin=$2 parity=$3
+win_bin=$1 linux_bin=$2 parity=$3 refuse=$4
 here=$(cd "$(dirname "$0")" && pwd)
 for program in songlib Vorblend; do
   if [ ! -x "$linux_bin/$program" ]; then
@@ -62,6 +63,12 @@ song "$music/Electronic/Carrier.m4a" techno 12 Carrier "Bit Shift" Handshake Ele
 song "$music/Electronic/Noise Floor.wma" techno 12 "Noise Floor" "Null Set" Handshake Electronic 2016
 song "$music/Electronic/Hum.opus" ambient 12 Hum "Null Set" Handshake Electronic 2016
 printf 'not music' >"$music/Rock/Broken.mp3"
+# Its headers given again before the audio, as some encoders wrote them.
+song "$WORK/repeated.ogg" rock 15 "Said Twice" "Echo Heads" Again Rock 2018
+wine_run "$refuse" "$(windows_path "$WORK/repeated.ogg")" "$(windows_path "$WORK/refused.ogg")" ||
+  fail "ogg_refused made no file"
+! ffprobe -loglevel quiet "$WORK/refused.ogg" || fail "FFmpeg reads refused.ogg: it no longer needs the second decoder"
+mv "$WORK/refused.ogg" "$music/Rock/Said Twice.ogg"
 
 # One catalog by each songlib, of the same folder under the same share.
 mkdir -p "$WORK/linux" "$WORK/windows"
@@ -76,6 +83,10 @@ for command in scan "analyse --jobs 4" list; do
   tr -d '\r' <"$WORK/out" >"$WORK/linux-${command%% *}"
   windows_songlib $command
   tr -d '\r' <"$WORK/out" >"$WORK/windows-${command%% *}"
+done
+for system in linux windows; do
+  grep -q 'Said Twice.ogg	Echo Heads	Said Twice	.*	analysed	' "$WORK/$system-list" ||
+    fail "the $system songlib did not analyse Said Twice.ogg: $(grep 'Said Twice' "$WORK/$system-list")"
 done
 grep -q 'Café Ünïcode.mp3	Ünïcode Band	Café	Äccents' "$WORK/windows-list" ||
   fail "songlib.exe did not read Café Ünïcode.mp3: $(cat "$WORK/windows-list")"
