@@ -68,6 +68,9 @@ void scanDirectory(Monitor& monitor, const std::string& dir) {
       scanDirectory(monitor, child);
     } else {
       monitor.table.add(child.c_str());
+      if (core::equalsIgnoringAsciiCase(entry.name, monitor.ctx.settings.PlaylistTriggerFilename)) {
+        monitor.probe().watchClosely(child);
+      }
     }
   }
 }

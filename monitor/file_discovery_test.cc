@@ -87,6 +87,17 @@ TEST_F(ScanOfRealTree, ListsEveryFileDepthFirstInListingOrder) {
   EXPECT_EQ(watcher_.probe.watched.front(), dir_.path());
 }
 
+// The triggers, whatever the case of their names, are watched closely; the
+// songs are not.
+TEST_F(ScanOfRealTree, TriggersAreWatchedClosely) {
+  dir_.write("Den/!GENERATE PLAYLIST BASED ON SONG.M3U", "x");
+  scan(dir_.path());
+  std::vector<std::string> closely = watcher_.probe.closely;
+  std::sort(closely.begin(), closely.end());
+  EXPECT_EQ(closely, (std::vector<std::string>{dir_.path() + localPath("/Den/!GENERATE PLAYLIST BASED ON SONG.M3U"),
+                                               dir_.path() + localPath("/Kitchen/!Generate Playlist Based on Song.m3u")}));
+}
+
 TEST_F(ScanOfRealTree, BaseWithClosingSeparatorGivesDoubledSeparators) {
   std::vector<std::string> expected;
   std::string base = dir_.path() + platform::kPathSeparator;

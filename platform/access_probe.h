@@ -52,6 +52,11 @@ class AccessProbe {
   /// this call (the watcher's own included) never show later, and empties what
   /// takeAccessedFiles() would hand out.
   virtual void discardEvents() = 0;
+  /// Names a file whose every read matters at once (a trigger): a probe that
+  /// answers from a look at the directory also asks the file itself for its
+  /// times at each of its probes, since a directory may show an access time
+  /// late. The default does nothing.
+  virtual void watchClosely(const std::string& path) { (void)path; }
   /// A pass over the watched files begins: a probe may then answer probeFile
   /// for the files of a directory from one look at the directory made during
   /// the pass (at its first file), rather than from each file. Before the

@@ -17,6 +17,7 @@ namespace testing_support {
 class FakeAccessProbe : public platform::AccessProbe {
  public:
   bool watchDirectory(const std::string& dir) override;
+  void watchClosely(const std::string& path) override { closely.push_back(path); }
   void discardEvents() override {
     ++discards;
     probesAtLastDiscard = probes.size();
@@ -63,6 +64,8 @@ class FakeAccessProbe : public platform::AccessProbe {
   /// Time-outs of the waits made through the probe.
   std::vector<std::uint32_t> waits;
   std::vector<std::string> watched;
+  /// The paths given to watchClosely, in order.
+  std::vector<std::string> closely;
   int discards = 0;
   /// Number of probes made when the last discard happened.
   std::size_t probesAtLastDiscard = 0;

@@ -92,6 +92,8 @@ struct KnownFile {
   ListedFile probedAs;
   ProbedFile probed;
   bool hasProbe = false;
+  // Its times are also asked of the file itself at each probe.
+  bool closely = false;
 };
 
 // The files of one folder by name, and the pass of its last listing.
@@ -123,17 +125,25 @@ class Win32AccessProbe : public AccessProbe {
   void discardEvents() override {}
   void beginPass() override { ++pass_; }
 
+  void watchClosely(const std::string& path) override {
+    std::size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) return;
+    folders_[path.substr(0, slash)].files[path.substr(slash + 1)].closely = true;
+  }
+
   Result probeFile(const std::string& path, ProbedFile* probed) override {
     KnownFile* known = pass_ == 0 ? nullptr : knownFile(path);
-    if (known != nullptr && known->hasProbe && known->probedAs == known->listed) {
+    ListedFile seen;
+    bool told = known != nullptr && whatIsKnown(path, *known, &seen);
+    if (told && known->hasProbe && known->probedAs == seen) {
       *probed = known->probed;
       return Result::success();
     }
     Result result = probeThroughHandle(path, probed);
     if (known != nullptr) {
-      known->hasProbe = result.ok();
+      known->hasProbe = told && result.ok();
       known->probed = *probed;
-      known->probedAs = known->listed;
+      known->probedAs = seen;
     }
     return result;
   }
@@ -186,6 +196,27 @@ class Win32AccessProbe : public AccessProbe {
     auto found = folder_->files.find(name_);
     if (found == folder_->files.end() || found->second.listedPass != pass_) return nullptr;
     return &found->second;
+  }
+
+  // What the folder told of the file in this pass; for a file watched closely,
+  // with the times and attributes the file itself gives now (a query by name
+  // that opens nothing for reading): NTFS keeps a file's last access in memory
+  // and may write it to the folder's entry only later. false when the file
+  // cannot be asked.
+  static bool whatIsKnown(const std::string& path, const KnownFile& known, ListedFile* seen) {
+    *seen = known.listed;
+    if (!known.closely) return true;
+    WIN32_FILE_ATTRIBUTE_DATA now{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &now)) return false;
+    seen->lastAccess = quadOf(now.ftLastAccessTime);
+    seen->lastWrite = quadOf(now.ftLastWriteTime);
+    seen->size = static_cast<std::int64_t>(static_cast<std::uint64_t>(now.nFileSizeHigh) << 32 | now.nFileSizeLow);
+    seen->attributes = now.dwFileAttributes;
+    return true;
+  }
+
+  static std::int64_t quadOf(const FILETIME& time) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
   }
 
   // A folder that cannot be listed once is not listed again: its files are

@@ -151,9 +151,10 @@ TEST(Win32AccessProbe, LastAccessUpdatesSwitchedOffAreToldWithTheCommand) {
   RegCloseKey(settings);
 }
 
-// In passes the probe answers from one listing of each folder per pass; what it
-// answers must be what opening each file gives, after every kind of change, and
-// the set-back of a trigger must show within the same pass.
+// In passes the probe answers from one listing of each folder per pass (and,
+// for the trigger watched closely, from the file's own times); what it answers
+// must be what opening each file gives, after every kind of change, and the
+// set-back of a trigger must show within the same pass.
 TEST(Win32AccessProbe, InPassesAnswersAsOpeningEachFileDoes) {
   auto inPasses = platform::createAccessProbe();
   auto eachFile = platform::createAccessProbe();
@@ -166,6 +167,7 @@ TEST(Win32AccessProbe, InPassesAnswersAsOpeningEachFileDoes) {
   std::filesystem::copy_file(HELPER_PROGRAM, reader);
   std::time_t daysAgo = std::time(nullptr) - 3 * 24 * 3600;
   for (const std::string& path : {trigger, song, other, top}) ASSERT_TRUE(setLastAccessTime(path, daysAgo));
+  inPasses->watchClosely(trigger);
   auto read = [&](const std::string& path) {
     EXPECT_EQ(0, platform::systemProcessRunner().runAndWait({reader, {"read", path}, {}}).exitCode);
   };
