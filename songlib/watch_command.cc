@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/priority.h"
 #include "platform/program.h"
+#include "platform/utf8_program.h"
 #include "songlib/catalog.h"
 #include "songlib/library_watch.h"
 #include "songlib/tag_reader.h"
@@ -64,6 +65,15 @@ std::string folderOf(const std::string& catalogPath) {
   return utf8Text((error ? utf8Path(catalogPath) : absolute).parent_path()) + platform::kPathSeparator;
 }
 
+// The watch's lock for the catalog at catalogPath. Its file is made with the
+// system's narrow file calls, so its path is given in their encoding (the ANSI
+// code page on Windows): a catalog below a folder such as C:\Users\Zoë then
+// has its lock too.
+platform::LockAttempt takeWatchLock(const std::string& catalogPath) {
+  return platform::acquireInstanceLock(platform::nativeTextFromUtf8(folderOf(catalogPath)),
+                                       platform::nativeTextFromUtf8(watchLockName(catalogPath)));
+}
+
 // The watch's log: standard output, or a file with the time before each line.
 class WatchLog {
  public:
@@ -104,14 +114,13 @@ int runWatchCommand(const WatchCommand& command, const CliEnvironment& env) {
     env.err << "songlib: the log " << command.logPath << " cannot be opened to write; name another with --log FILE\n";
     return kExitFailed;
   }
-  platform::LockAttempt lock = platform::acquireInstanceLock(folderOf(command.catalogPath),
-                                                             watchLockName(command.catalogPath));
+  platform::LockAttempt lock = takeWatchLock(command.catalogPath);
   if (lock.heldElsewhere) {
     env.err << "songlib: a watch already follows " << command.catalogPath << " (songlib status tells what it does)\n";
     return kExitFailed;
   }
   if (!lock.lock) {
-    env.err << "songlib: the watch's lock " << lock.path << " cannot be taken: " << lock.result.reason
+    env.err << "songlib: the watch's lock " << platform::utf8FromNativeText(lock.path) << " cannot be taken: " << lock.result.reason
             << "; run the watch as a user who may write the catalog's folder\n";
     return kExitFailed;
   }
@@ -139,7 +148,7 @@ namespace {
 
 // Whether a watch holds the catalog's lock; known false when it cannot be tried.
 bool watchRuns(const std::string& catalogPath, bool* known) {
-  platform::LockAttempt lock = platform::acquireInstanceLock(folderOf(catalogPath), watchLockName(catalogPath));
+  platform::LockAttempt lock = takeWatchLock(catalogPath);
   *known = lock.heldElsewhere || lock.lock != nullptr;
   return lock.heldElsewhere;
 }

@@ -2,8 +2,9 @@
 # songlib.exe watch under Wine follows a folder: a song copied into a new folder
 # below the root is taken in and analysed without a command, a renamed one keeps
 # its analysis, a deleted one leaves; the log goes to the file --log names, and
-# songlib status tells that the watch runs. (Wine follows only folders made after
-# the watch began, so the songs go into a new folder.)
+# songlib status tells that the watch runs. The catalog is in a folder whose name
+# goes beyond ASCII, as a user's own folders may be. (Wine follows only folders
+# made after the watch began, so the songs go into a new folder.)
 #   songlib_watch_test.sh WINDOWS_BIN
 set -u
 export LC_ALL=C.UTF-8
@@ -14,7 +15,7 @@ watch_pid=
 trap '[ -n "$watch_pid" ] && kill -9 "$watch_pid" 2>/dev/null; rm -rf "$WORK"' EXIT
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 prefix=${WINEPREFIX:-$(bash "$here/wine_prefix.sh")} || exit 1
-songlib() { bash "$here/wine_run.sh" "$win_bin/songlib.exe" --db "$(windows_path "$WORK/songlib.db")" "$@"; }
+songlib() { bash "$here/wine_run.sh" "$win_bin/songlib.exe" --db "$(windows_path "$WORK/$library/songlib.db")" "$@"; }
 failures=0
 check() {  # check WHAT SECONDS COMMAND...
   local what=$1 seconds=$2
@@ -30,17 +31,18 @@ listed() { songlib list | tr -d '\r' | grep -qF "$1"; }
 not_listed() { ! songlib list | tr -d '\r' | grep -qF "$1"; }
 analysed() { songlib show "$1" | tr -d '\r' | grep -qx $'analysis\tanalysed'; }
 
-mkdir -p "$WORK/music" "$WORK/made"
+library='Zoë Ünï'
+mkdir -p "$WORK/music" "$WORK/made" "$WORK/$library"
 sox -q -n -r 22050 -c 1 "$WORK/made/one.wav" synth 12 pinknoise vol 0.3 || exit 1
 lame --quiet --ta "The Band" --tt One --tg Rock "$WORK/made/one.wav" "$WORK/made/one.mp3" || exit 1
 songlib root add "$(windows_path "$WORK/music")" '\\PC\music' >/dev/null || exit 1
 songlib set watch.quiet 2 >/dev/null || exit 1
 LC_ALL=C.UTF-8 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-  wine "$win_bin/songlib.exe" --db "$(windows_path "$WORK/songlib.db")" watch --priority=normal \
+  wine "$win_bin/songlib.exe" --db "$(windows_path "$WORK/$library/songlib.db")" watch --priority=normal \
   --log "$(windows_path "$WORK/watch.log")" </dev/null >"$WORK/watch.out" 2>&1 &
 watch_pid=$!
 check "the watch starts and logs to its file" 60 grep -q "the scan at start" "$WORK/watch.log"
-check "status says the watch runs" 20 bash -c "$(declare -f songlib windows_path); WORK='$WORK' win_bin='$win_bin' here='$here'; songlib status | grep -q '^Watch: *running'"
+check "status says the watch runs" 20 bash -c "$(declare -f songlib windows_path); WORK='$WORK' win_bin='$win_bin' here='$here' library='$library'; songlib status | grep -q '^Watch: *running'"
 mkdir -p "$WORK/music/New"
 cp "$WORK/made/one.mp3" "$WORK/music/New/one.mp3"
 check "a song copied in is taken in and analysed" 60 analysed 'New\one.mp3'
