@@ -140,7 +140,7 @@ bool HiddenWatch::stop(DWORD graceMs, std::string* reason) {
   if (process_ == nullptr || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0) return true;
   if (sendControlC(processId_, reason)) {
     if (WaitForSingleObject(process_, graceMs) == WAIT_OBJECT_0) return true;
-    *reason = "it did not stop within " + std::to_string(graceMs / 1000) + " s";
+    *reason = "it did not stop within " + std::to_string(graceMs) + " ms";
   }
   if (job_ != nullptr) TerminateJobObject(job_, 1);
   TerminateProcess(process_, 1);
