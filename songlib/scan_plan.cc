@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 
+#include "songlib/folder_listing.h"
 #include "songlib/tag_reader.h"
 #include "songlib/utf8_path.h"
 
@@ -41,9 +42,10 @@ struct Listing {
 
 class PlaceLister {
  public:
-  PlaceLister(const ScanPlace& place, std::uint32_t settleMs, Listing* listing, ScanSummary* summary)
-      : place_(place), rootPath_(utf8Path(place.root.localPath)), listing_(listing), summary_(summary),
-        settle_(std::chrono::milliseconds(settleMs)), now_(fs::file_time_type::clock::now()) {}
+  PlaceLister(const ScanPlace& place, std::uint32_t settleMs, unsigned threads, Listing* listing,
+              ScanSummary* summary)
+      : place_(place), rootPath_(utf8Path(place.root.localPath)), threads_(threads), listing_(listing),
+        summary_(summary), settle_(std::chrono::milliseconds(settleMs)), now_(fs::file_time_type::clock::now()) {}
 
   void list() {
     if (place_.relPath.empty()) return listFolder(rootPath_, " (its songs are kept)");
@@ -56,53 +58,47 @@ class PlaceLister {
     const fs::path path = rootPath_ / utf8Path(place_.relPath);
     const fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found) return;  // gone, with whatever was below it
-    if (error) return incomplete(path, error);
+    if (error) return incomplete(utf8Text(path), error);
     if (fs::is_directory(status)) return listFolder(path, "");
-    if (fs::is_regular_file(status)) add(path);
+    if (fs::is_regular_file(status) && isMusicFileName(utf8Text(path.filename()))) add(listedFile(path));
   }
 
  private:
-  void incomplete(const fs::path& path, const std::error_code& error, const char* note = "") {
-    summary_->problems.push_back(utf8Text(path) + ": " + error.message() + note);
+  void incomplete(const std::string& path, const std::error_code& error, const char* note = "") {
+    summary_->problems.push_back(path + ": " + error.message() + note);
     listing_->complete = false;
   }
 
   void listFolder(const fs::path& folder, const char* note) {
-    std::error_code error;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-    if (error) return incomplete(folder, error, note);
-    for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
-      if (error) return incomplete(folder, error);
-      if (it->is_regular_file(error)) add(it->path());
+    FolderTree tree = listFolderTree(folder, threads_, isMusicFileName);
+    for (const auto& failure : tree.failures) {
+      incomplete(failure.first, failure.second, failure.first == utf8Text(folder) ? note : "");
     }
-    if (error) incomplete(folder, error);
+    listing_->files.reserve(tree.files.size());
+    for (ListedFile& file : tree.files) add(std::move(file));
   }
 
-  void add(const fs::path& path) {
-    if (!isMusicFileName(utf8Text(path.filename()))) return;
-    const std::string text = utf8Text(path);
+  void add(ListedFile file) {
+    const std::string& text = file.path;
     if (holdsLineBreak(text)) {
       summary_->problems.push_back(onOneLine(text) +
                                    ": its name holds a line break, which no playlist can carry; left out of mixes");
       return;
     }
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    const auto time = error ? fs::file_time_type() : fs::last_write_time(path, error);
-    if (error) {
-      summary_->problems.push_back(text + ": " + error.message());
+    if (file.error) {
+      summary_->problems.push_back(text + ": " + file.error.message());
       return;
     }
-    const std::string relPath = relativeText(text);
-    if (settle_.count() > 0 && now_ - time < settle_) {
-      listing_->unsettled.push_back(relPath);
+    std::string relPath = relativeText(text);
+    if (settle_.count() > 0 && now_ - file.modified < settle_) {
+      listing_->unsettled.push_back(std::move(relPath));
       summary_->unsettled.push_back(text);
       return;
     }
-    SongRecord file;
-    file.relPath = relPath;
-    file.stamp = {static_cast<std::int64_t>(size), static_cast<std::int64_t>(time.time_since_epoch().count())};
-    listing_->files.push_back(std::move(file));
+    listing_->files.emplace_back();
+    SongRecord& listed = listing_->files.back();
+    listed.relPath = std::move(relPath);
+    listed.stamp = {file.size, static_cast<std::int64_t>(file.modified.time_since_epoch().count())};
   }
 
   // The path below the root of text, a path the listing made from the root's
@@ -117,6 +113,7 @@ class PlaceLister {
 
   const ScanPlace& place_;
   const fs::path rootPath_;
+  const unsigned threads_;
   Listing* listing_;
   ScanSummary* summary_;
   const fs::file_time_type::duration settle_;
@@ -164,31 +161,36 @@ std::vector<ScanPlace> placesOf(const std::vector<Root>& roots, const std::vecto
   return places;
 }
 
-Status planPlace(Catalog& catalog, const ScanPlace& place, std::uint32_t settleMs, PlacePlan* plan,
+Status planPlace(Catalog& catalog, const ScanPlace& place, std::uint32_t settleMs, unsigned threads, PlacePlan* plan,
                  ScanSummary* summary) {
   plan->place = place;
   Listing listing;
-  PlaceLister(place, settleMs, &listing, summary).list();
+  PlaceLister(place, settleMs, threads, &listing, summary).list();
   std::map<std::string, SongRecord> known;
   Status status = catalog.songStampsBelow(place.root.id, place.relPath, &known);
   if (!status.ok) return status;
+  // In path order, the order of the catalog's index on paths: the rows go in at
+  // its end, which makes the writes the cheapest they can be.
+  std::sort(listing.files.begin(), listing.files.end(),
+            [](const SongRecord& a, const SongRecord& b) { return a.relPath < b.relPath; });
   summary->files += listing.files.size() + listing.unsettled.size();
-  std::set<std::string> seen(listing.unsettled.begin(), listing.unsettled.end());
+  // What is left of known once the files found are taken out is gone.
+  for (const std::string& relPath : listing.unsettled) known.erase(relPath);
   for (SongRecord& file : listing.files) {
-    seen.insert(file.relPath);
     auto old = known.find(file.relPath);
-    if (old != known.end() && old->second.stamp.sameFileAs(file.stamp)) {
+    const bool unchanged = old != known.end() && old->second.stamp.sameFileAs(file.stamp);
+    file.id = old == known.end() ? 0 : old->second.id;
+    if (old != known.end()) known.erase(old);
+    if (unchanged) {
       ++summary->unchanged;
       continue;
     }
-    file.id = old == known.end() ? 0 : old->second.id;
     file.rootId = place.root.id;
     file.entryPath = entryPathOf(place.root.uncPrefix, file.relPath);
     plan->toRead.push_back(std::move(file));
   }
-  for (const auto& entry : known) {
-    if (listing.complete && seen.count(entry.first) == 0) plan->gone.push_back(entry.second);
-  }
+  if (!listing.complete) return status;
+  for (auto& entry : known) plan->gone.push_back(std::move(entry.second));
   return status;
 }
 

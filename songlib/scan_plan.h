@@ -29,11 +29,13 @@ struct PlacePlan {
   std::vector<SongRecord> gone;    ///< songs whose file is no longer there, with stamp and hash
 };
 
-/// Lists the music files at the place and compares them with its songs in the
-/// catalog: files new or changed go to toRead, songs not found to gone (only when
-/// the listing was complete). Counts files and unchanged songs in summary and
-/// names there the files it skips and those written to less than settleMs ago.
-Status planPlace(Catalog& catalog, const ScanPlace& place, std::uint32_t settleMs, PlacePlan* plan,
+/// Lists the music files at the place, its folders on up to threads threads, and
+/// compares them with its songs in the catalog: files new or changed go to
+/// toRead (in the order of their paths below the root), songs not
+/// found to gone (only when the listing was complete). Counts files and unchanged
+/// songs in summary and names there the files it skips and those written to less
+/// than settleMs ago.
+Status planPlace(Catalog& catalog, const ScanPlace& place, std::uint32_t settleMs, unsigned threads, PlacePlan* plan,
                  ScanSummary* summary);
 
 /// The songs gone from the places of a scan, by which a file found at another

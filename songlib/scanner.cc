@@ -14,12 +14,15 @@
 namespace songlib {
 namespace {
 
-constexpr std::size_t kBatchSize = 200;
+// Songs stored in one transaction: about 20 ms of writing. Fewer a transaction
+// cost more in all, as each commit writes the pages of the indexes it touched.
+constexpr std::size_t kBatchSize = 1000;
 
 // One file to read, and what reading it gave.
 struct FileRead {
   SongRecord* song = nullptr;
-  std::string path;
+  const std::string* rootPath = nullptr;  // the local path of the song's root
+  std::string path;                       // the file's, made by the reader
   Status status;
 };
 
@@ -147,10 +150,10 @@ class ScanWriter {
       if (read.status.ok && !takenAsMoved(*read.song, &batch)) batch.songs.push_back(*read.song);
       if (!read.status.ok) summary_->problems.push_back(read.path + ": " + read.status.description);
       ++at.done;
-      if (batch.size() >= kBatchSize) {
+      const bool stopping = stopRequested();
+      if (batch.size() >= kBatchSize || stopping) {
         Status status = saveBatch(catalog_, &batch, summary_);
-        if (!status.ok) return status;
-        if (stopRequested()) return Status::success();
+        if (!status.ok || stopping) return status;
       }
       if (options_.progress) options_.progress(at);
     }
@@ -185,21 +188,25 @@ Status scanPlaces(Catalog& catalog, TagReader& reader, const std::vector<ScanPla
   std::vector<PlacePlan> plans(places.size());
   Status status;
   for (std::size_t i = 0; status.ok && i < places.size(); ++i) {
-    status = planPlace(catalog, places[i], options.settleMs, &plans[i], summary);
+    status = planPlace(catalog, places[i], options.settleMs, readerCount(options.jobs), &plans[i], summary);
   }
   if (!status.ok) return status;
   GoneSongs gone(plans);
   std::vector<FileRead> reads;
+  std::size_t toRead = 0;
+  for (const PlacePlan& plan : plans) toRead += plan.toRead.size();
+  reads.reserve(toRead);
   for (PlacePlan& plan : plans) {
     for (SongRecord& song : plan.toRead) {
       reads.emplace_back();
       reads.back().song = &song;
-      reads.back().path = utf8Join(plan.place.root.localPath, song.relPath);
+      reads.back().rootPath = &plan.place.root.localPath;
     }
   }
   ScanWriter writer(catalog, gone, options, summary);
   {
     ParallelReading reading(reads, readerCount(options.jobs), [&reader](FileRead& read) {
+      read.path = utf8Join(*read.rootPath, read.song->relPath);
       read.status = reader.read(read.path, &read.song->tags, &read.song->contentHash);
     });
     status = writer.store(reading, reads);

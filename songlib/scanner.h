@@ -28,7 +28,7 @@ struct ScanOptions {
   unsigned jobs = 0;
   /// Called on the calling thread as files are read; may be empty.
   std::function<void(const ScanProgress&)> progress;
-  /// When it becomes true the scan ends after the batch it is writing; null: runs
+  /// When it becomes true the scan stores what it has read and ends; null: runs
   /// to the end.
   const std::atomic<bool>* stopRequested = nullptr;
   /// Files modified less than this many milliseconds ago are not read (unsettled).
@@ -42,8 +42,9 @@ struct ScanOptions {
 /// time) as the song it was, keeping its analysis. A file that cannot be read is
 /// reported and skipped; a root that cannot be listed is reported and keeps its
 /// songs. Reads the files on up to kMostScanReaders threads (reader.read runs on
-/// them at once) and writes in the calling thread, in file order, in short
-/// transactions, so that readers of the catalog are never held up for long.
+/// them at once) and writes in the calling thread, in the order of the files'
+/// paths, in short transactions, so that readers of the catalog are never held
+/// up for long.
 Status scanLibrary(Catalog& catalog, TagReader& reader, const ScanOptions& options, ScanSummary* summary);
 /// scanLibrary with the default options and progress (may be null).
 Status scanLibrary(Catalog& catalog, TagReader& reader,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -105,7 +106,7 @@ TEST_F(ScannerTest, ReadsTagsOfEachKindAndSkipsUnreadableFiles) {
   EXPECT_GT(read.integer(5), 200);
 }
 
-TEST_F(ScannerTest, FilesReadOnSeveralThreadsKeepTheirOwnTagsAndTheListingOrder) {
+TEST_F(ScannerTest, FilesReadOnSeveralThreadsKeepTheirOwnTagsAndThePathOrder) {
   constexpr int kFiles = 40;
   for (int i = 0; i < kFiles; ++i) {
     ASSERT_TRUE(makeMusicFile(music("f" + std::to_string(i / 10) + "/" + std::to_string(100 + i) + ".flac"),
@@ -118,12 +119,13 @@ TEST_F(ScannerTest, FilesReadOnSeveralThreadsKeepTheirOwnTagsAndTheListingOrder)
   EXPECT_NE(std::string::npos, summary.problems[0].find("broken.flac"));
   // Progress counts up one file at a time, on the calling thread.
   for (std::size_t i = 0; i < progress_.size(); ++i) EXPECT_EQ(i, progress_[i].done);
-  // Stored in the order the folders list them, each with its own file's tags.
+  // Stored in the order of their paths, each with its own file's tags.
   std::vector<std::string> listed;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(music())) {
     const std::string rel = entry.path().lexically_relative(music()).generic_string();
     if (entry.is_regular_file() && rel.find("broken") == std::string::npos) listed.push_back(rel);
   }
+  std::sort(listed.begin(), listed.end());
   Statement read;
   ASSERT_TRUE(catalog_->database().prepare("SELECT rel_path, artist FROM songs ORDER BY id", &read).ok);
   Status status;
