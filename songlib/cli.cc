@@ -297,7 +297,8 @@ class Cli {
   int stats();
   void printUnreadable(std::int64_t count);
   int list(const std::vector<std::string>& args, bool byWords);
-  /// Redraws the progress bar's line on err, timed from its first drawing.
+  /// Redraws the progress bar's line on err, timed from its first drawing; at
+  /// most every kProgressRedrawMs but at the start and the end.
   void drawProgress(std::size_t done, std::size_t total, const char* unit);
   int show(const std::vector<std::string>& args);
 
@@ -307,6 +308,7 @@ class Cli {
   std::unique_ptr<Catalog> catalog_;
   bool progressStarted_ = false;
   std::uint32_t progressStart_ = 0;
+  std::uint32_t progressDrawn_ = 0;  // when the line was last drawn
 };
 
 bool Cli::openCatalog(bool create, bool write) {
@@ -365,10 +367,19 @@ int Cli::listRoots() {
   return kExitOk;
 }
 
+// A terminal takes longer to draw the progress line than a scan to read a file:
+// the line is drawn at the start, then at most this often, and at the end.
+constexpr std::uint32_t kProgressRedrawMs = 100;
+
 void Cli::drawProgress(std::size_t done, std::size_t total, const char* unit) {
   std::uint32_t now = env_.clock ? env_.clock->ticks() : 0;
-  if (!progressStarted_) progressStart_ = now;
+  if (!progressStarted_) {
+    progressStart_ = now;
+  } else if (env_.clock && done < total && now - progressDrawn_ < kProgressRedrawMs) {
+    return;
+  }
   progressStarted_ = true;
+  progressDrawn_ = now;
   int columns = env_.terminalColumns ? env_.terminalColumns() : 0;
   env_.err << "\r" << progressLine(done, total, now - progressStart_, unit, columns) << "\033[K" << std::flush;
 }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "songlib/catalog.h"
+#include "testing/fake_clock.h"
 #include "testing/test_music.h"
 #include "testing/temp_dir.h"
 
@@ -108,6 +109,35 @@ TEST_F(SonglibCliTest, BuildsALibraryAndPrintsAMix) {
   ASSERT_EQ(0, run({"root", "remove", "\\\\PC\\music"}));
   ASSERT_EQ(0, run({"stats"}));
   EXPECT_NE(std::string::npos, out_.str().find("Songs:     0"));
+}
+
+// A clock that moves on 60 ms each time it is read.
+class SteppingClock : public testing_support::FakeClock {
+ public:
+  std::uint32_t ticks() override {
+    advance(60);
+    return FakeClock::ticks();
+  }
+};
+
+// The progress line is drawn at the start, then at most every 100 ms, and at
+// the end: a terminal takes longer to draw it than the scan to read a file.
+TEST_F(SonglibCliTest, TheScansProgressLineIsRedrawnAtMostEveryTenthOfASecond) {
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) ASSERT_TRUE(makeMusicFile(music(name), {"A", "Rock", "", "", 0}));
+  ASSERT_EQ(0, run({"root", "add", music(), "\\\\PC\\music"})) << err_.str();
+  SteppingClock clock;
+  err_.str("");
+  CliEnvironment env{out_, err_, dir_.file("songlib.db"), false};
+  env.progressBar = true;
+  env.clock = &clock;
+  ASSERT_EQ(0, runSonglibCommand({"scan", "--jobs", "1"}, env)) << err_.str();
+  // Asked at 0, 1, 2 and 3 of 3 files, 60 ms apart.
+  std::vector<std::string> drawn;
+  std::istringstream lines(err_.str());
+  for (std::string line; std::getline(lines, line, '\r');) {
+    if (!line.empty()) drawn.push_back(line.substr(line.find(']') + 2, 3));
+  }
+  EXPECT_EQ((std::vector<std::string>{"0/3", "2/3", "3/3"}), drawn) << err_.str();
 }
 
 TEST_F(SonglibCliTest, AnalysesTheLibraryAndMixesBySound) {
