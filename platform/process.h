@@ -58,7 +58,8 @@ class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
   /// Starts request.program with request.args, never through a shell and with
-  /// every path kept whole, its standard input empty, in a group of its own
+  /// every path kept whole, without a console window (Windows), its standard
+  /// input empty, in a group of its own
   /// together with the processes it starts (a process group on POSIX, a job
   /// object on Windows), and follows it until it has ended. Its standard error
   /// is read while it runs, not before the wait: the call returns as soon as

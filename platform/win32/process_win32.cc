@@ -119,9 +119,12 @@ bool startProgram(const std::string& program, std::string commandLine, const Chi
   startup.StartupInfo.hStdError = handles.error;
   startup.lpAttributeList = attributes;
   // Suspended until it is in its job, so that nothing it starts escapes the job.
+  // A console program (songlib.exe, which the generator starts) gets a console
+  // without a window: its output goes to the handles above, and a caller
+  // without a console of its own would otherwise have one open on the desktop.
   ok = ok && CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                            EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, nullptr, nullptr, &startup.StartupInfo,
-                            started);
+                            EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr,
+                            &startup.StartupInfo, started);
   DWORD error = GetLastError();
   DeleteProcThreadAttributeList(attributes);
   SetLastError(error);

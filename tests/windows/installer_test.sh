@@ -112,6 +112,26 @@ check "the uninstaller is registered" has_key 'HKCU\Software\Microsoft\Windows\C
 
 check "the library holds the music, analysed" grep -q "^Analysed: *12 (failed 0" "$WORK/stats.out"
 
+# A seed new to the library: the installed generator has songlib.exe take it in
+# on the spot, which shows no console window meanwhile.
+e2e_song "$WORK/music/Rock/Encore.mp3" 12 rock "Encore" "The Squares" "Later" Rock 1997
+printf 'song\r\n%s\r\n%s\r\n%s\r\n' 'Rock\Encore.mp3' "$(windows_path "$WORK/encore.m3u")" \
+  "$(windows_path "$WORK/encore-result.txt")" >"$WORK/encore-job.txt"
+consoles_seen() {
+  while [ ! -e "$WORK/encore.done" ]; do
+    xdotool search --onlyvisible --name songlib 2>/dev/null
+    sleep 0.1
+  done
+}
+consoles_seen >"$WORK/consoles" &
+seen=$!
+wine "$folder/Vorblend.exe" "$(windows_path "$WORK/encore-job.txt")" </dev/null >"$WORK/vorblend.out" 2>&1
+touch "$WORK/encore.done"
+wait $seen
+check "the installed generator mixes around a seed new to the library" \
+  test "$(tr -d '\r' <"$WORK/encore-result.txt" 2>/dev/null)" = success
+check "songlib.exe taking it in shows no console window" test ! -s "$WORK/consoles"
+
 # The library watch as Windows starts it at log-on, with a short quiet time.
 (cd "$folder" && wine songlib.exe set watch.quiet 2 </dev/null >"$WORK/set.out" 2>&1)
 watch_logged_count() { grep -cF -- "$1" "$folder/songlib-watch.log" 2>/dev/null; }
