@@ -120,6 +120,7 @@ class MixBuilder {
   double seedScale_ = 1;
   double previousScale_ = 1;
   std::vector<bool> taken_;  // per pool entry
+  std::vector<bool> neighbour_;  // per pool entry: of the seed's neighbourhood (settleRules())
   // A song of a recent mix is held back at most to this cost (settleRules()).
   double reach_ = 0;
 
@@ -159,6 +160,7 @@ Status MixBuilder::growPool(std::size_t size) {
     poolKeys_.push_back(keysOf(song));
   }
   taken_.resize(size, false);
+  neighbour_.resize(size, false);
   std::size_t first = pool_;
   pool_ = size;
   scaleFrom(first);
@@ -243,6 +245,16 @@ void MixBuilder::settleRules(std::size_t expected) {
   };
   rules_ = MixRules(tuning_.spacing ? chooseSpacing(seedKeys, candidates, expected - 1, withinTheMix) : MixSpacing{1, 1});
   rules_.add(seedKeys);
+  if (tuning_.neighbourhoodFirst && pool_ > 0 && expected > 1) {
+    std::vector<std::pair<double, std::size_t>> nearest;
+    for (std::size_t i = 0; i < pool_; ++i) nearest.push_back({ranked_[i].distance, i});
+    const std::size_t look = std::min(nearest.size(), expected);
+    std::partial_sort(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(look), nearest.end());
+    std::vector<double> distances;
+    for (std::size_t j = 0; j < look; ++j) distances.push_back(nearest[j].first);
+    const std::size_t members = seedNeighbourhood(distances, expected - 1);
+    for (std::size_t j = 0; j < members; ++j) neighbour_[nearest[j].second] = true;
+  }
   if (pool_ > 0 && expected > 1) {
     double edge = kthSmallest(poolScore_, expected - 1);
     reach_ = kBeyondReach * std::min(kthSmallest(poolScore_, 2 * (expected - 1)), kReachPastEdge * edge);
@@ -260,11 +272,18 @@ bool MixBuilder::complete() const {
 std::size_t MixBuilder::choose(double* previousDistance) const {
   std::size_t best = pool_;
   double bestCost = 0;
+  // While songs of the seed's neighbourhood are left, one of them comes next, by its
+  // distance to the seed alone.
+  bool neighbours = false;
+  for (std::size_t i = 0; i < pool_ && !neighbours; ++i) {
+    neighbours = neighbour_[i] && !taken_[i] && rules_.refusal(poolKeys_[i]) == MixRule::none;
+  }
   for (std::size_t i = 0; i < pool_; ++i) {
     if (taken_[i] || rules_.refusal(poolKeys_[i]) != MixRule::none) continue;
+    if (neighbours && !neighbour_[i]) continue;
     const FeatureSong& song = songs_[ranked_[i].index];
     double previous = placeDistance(previousPlace_, poolPlaces_[i]);
-    const double flow = tuning_.flowWeight;
+    const double flow = neighbours ? 0.0 : tuning_.flowWeight;
     double cost = (1 - flow) * poolScore_[i];
     if (flow > 0) cost += flow * relativeDistance(i, previous, previousScale_) * bonus(*previous_, song);
     // A song of a recent mix counts as lying farther out, by its weight, up to the reach.
@@ -345,6 +364,20 @@ void MixBuilder::take(std::size_t i, double previousDistance) {
 }
 
 }  // namespace
+
+std::size_t seedNeighbourhood(const std::vector<double>& distances, std::size_t slots) {
+  std::size_t members = 0;
+  double largest = kSpacingStretch;
+  for (std::size_t j = 0; j + 1 < distances.size() && j < slots; ++j) {
+    // A song that sounds just as the seed (distance 0) stands apart from any farther.
+    const double jump = distances[j] > 0 ? distances[j + 1] / distances[j] : distances[j + 1] > 0 ? HUGE_VAL : 1;
+    if (jump > largest) {
+      largest = jump;
+      members = j + 1;
+    }
+  }
+  return members;
+}
 
 double tagBonusFactor(const FeatureSong& a, const FeatureSong& b) {
   double factor = 1.0;

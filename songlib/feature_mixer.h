@@ -30,7 +30,17 @@ struct FeatureMixTuning {
   /// Artists and albums spaced out in the mix (chooseSpacing()); without it only
   /// the same song and other versions of it are kept out.
   bool spacing = true;
+  /// Where the songs nearest the seed stand apart from the rest (their distances
+  /// jump by more than a twentieth before the mix is full), those come first,
+  /// nearest first, before the flow spreads the mix (seedNeighbourhood()).
+  bool neighbourhoodFirst = false;
 };
+
+/// How many of the songs nearest the seed, at these distances from it (nearest
+/// first), form its neighbourhood: those before the largest jump from one distance to
+/// the next among the first slots + 1, where that jump is by more than a twentieth;
+/// 0 where none is.
+std::size_t seedNeighbourhood(const std::vector<double>& distances, std::size_t slots);
 
 /// Fills in the tag fields of the songs given (ids and features are set).
 using TagFiller = std::function<Status(const std::vector<FeatureSong*>& songs)>;

@@ -342,6 +342,39 @@ TEST_F(FeatureMixerTest, AMixOfTheSongsNearestTheSeedIsTheMixOfTheWholeLibrary) 
   }
 }
 
+TEST(SeedNeighbourhood, IsTheSongsBeforeTheLargestJumpWithinTheMix) {
+  const struct {
+    std::vector<double> distances;
+    std::size_t slots, members;
+  } cases[] = {
+      {{1.0, 1.01, 1.02, 1.2, 1.21}, 4, 3},
+      {{1.0, 1.3, 1.31, 1.4}, 3, 1},      // the largest of two jumps
+      {{1.0, 1.02, 1.04, 1.06}, 3, 0},    // none by more than a twentieth
+      {{1.0, 1.01, 1.02, 1.5}, 2, 0},     // the jump lies past the mix
+      {{1.0}, 4, 0},
+      {{0.0, 0.5, 0.51}, 2, 1},           // a song that sounds just as the seed
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.members, seedNeighbourhood(c.distances, c.slots)) << c.distances.size();
+}
+
+TEST_F(FeatureMixerTest, TheSeedsNeighbourhoodComesFirstBeforeTheFlowSpreadsTheMix) {
+  // Two songs close about the seed (pace 100), the next a jump farther out but close
+  // to the first of them: a flow that weighs the song before most takes it second.
+  build({{"S", "", "", 100}, {"A", "", "", 100.5}, {"B", "", "", 99.5}, {"C", "", "", 101.2}, {"D", "", "", 104}});
+  std::vector<FeatureSong> songs;
+  ASSERT_TRUE(catalog_->loadFeatureSongs(&songs).ok);
+  std::vector<analysis::FeatureVector> vectors;
+  for (const FeatureSong& song : songs) vectors.push_back(song.features);
+  const analysis::LibraryStatistics statistics = analysis::computeStatistics(vectors);
+  FeatureMixTuning tuning;
+  tuning.flowWeight = 0.9;
+  EXPECT_EQ((std::vector<std::int32_t>{1, 2, 4, 3}),
+            idsOf(featureMix(songs, statistics, plainSpace(), {}, {1, 4, 0}, tuning).choices));
+  tuning.neighbourhoodFirst = true;
+  EXPECT_EQ((std::vector<std::int32_t>{1, 2, 3, 4}),
+            idsOf(featureMix(songs, statistics, plainSpace(), {}, {1, 4, 0}, tuning).choices));
+}
+
 TEST_F(FeatureMixerTest, AMixOfTheBestSongsByTagsIsTheMixOfTheWholeLibrary) {
   // A library known by its tags only, with more songs than a mix first reads: one
   // genre's crowd by one artist, which the spacing keeps apart, so that a mix around

@@ -192,8 +192,9 @@ std::map<std::string, FeatureValues> foldWeights(const Corpus& corpus, const Set
 }
 
 // The whitening of each package's fold: fitted on the z-scores of every other
-// package's songs (by their own statistics), the packages as the works.
-std::map<std::string, songlib::MixSpace> foldWhitening(const Corpus& corpus) {
+// package's songs (by their own statistics), the packages as the works, with this
+// shrink.
+std::map<std::string, songlib::MixSpace> foldWhitening(const Corpus& corpus, double shrink = songlib::kWhiteningShrink) {
   std::map<std::string, songlib::MixSpace> spaces;
   for (const std::string& held : corpus.packages) {
     const bench::LabelledLibrary part = bench::partOf(corpus.library, held, false);
@@ -203,7 +204,7 @@ std::map<std::string, songlib::MixSpace> foldWhitening(const Corpus& corpus) {
     std::vector<FeatureValues> z;
     for (const analysis::FeatureVector& v : vectors) z.push_back(analysis::zScore(v, statistics));
     songlib::MixSpace space = songlib::defaultMixSpace();
-    space.whitening = songlib::fitWhitening(z, part.styles, space.weights, songlib::kWhiteningShrink);
+    space.whitening = songlib::fitWhitening(z, part.styles, space.weights, shrink);
     spaces[held] = space;
   }
   return spaces;
@@ -316,6 +317,7 @@ struct Variant {
   const char* name;
   songlib::FeatureMixTuning tuning;
   bool unwhitened = false;  // the space's whitening left out
+  double shrink = 0;        // above 0: the whitening fitted in each fold with this shrink
 };
 
 std::vector<Variant> variants() {
@@ -331,11 +333,17 @@ std::vector<Variant> variants() {
     t.crowding = true;
     t.neighbourRank = 4;
   });
+  add("ours with the seed's neighbourhood first", [](Tuning& t) { t.neighbourhoodFirst = true; });
   add("ours without the spacing of artists and albums", [](Tuning& t) { t.spacing = false; });
   add("ours without the flow to the song before", [](Tuning& t) { t.flowWeight = 0; });
   add("ours without the tag bonus", [](Tuning& t) { t.tagBonus = false; });
   add("ours without the whitening (cosine of z-scores)", [](Tuning&) {}, true);
-  add("ours, nearest by our features alone", [](Tuning& t) { t = Tuning{0, 0, false, false, false}; });
+  for (const auto& [name, shrink] : {std::pair{"ours with the whitening shrunk by 0.05", 0.05},
+                                     std::pair{"ours with the whitening shrunk by 0.2", 0.2}}) {
+    add(name, [](Tuning&) {});
+    all.back().shrink = shrink;
+  }
+  add("ours, nearest by our features alone", [](Tuning& t) { t = Tuning{0, 0, false, false, false, false}; });
   return all;
 }
 
@@ -372,7 +380,9 @@ Measured measure(const Corpus& corpus, const std::map<std::string, songlib::MixS
   for (std::size_t i = 0; i < library.songs.size(); ++i) index[library.songs[i].id] = i;
   measured.ours = oursAround(corpus, statistics, spaces, index, songlib::FeatureMixTuning());
   for (const Variant& variant : variants()) {
-    std::map<std::string, songlib::MixSpace> used = spaces;
+    // Another shrink refits the whitening of each fold where the spaces are whitened.
+    const bool refit = variant.shrink > 0 && !spaces.empty() && !spaces.begin()->second.whitening.empty();
+    std::map<std::string, songlib::MixSpace> used = refit ? foldWhitening(corpus, variant.shrink) : spaces;
     for (auto& [package, space] : used) {
       if (variant.unwhitened) space.whitening.clear();
     }
