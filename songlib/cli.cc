@@ -1,17 +1,20 @@
 #include "songlib/cli.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
 
 #include "core/command_line.h"
+#include "songlib/analysis_lines.h"
 #include "songlib/catalog.h"
 #include "songlib/catalog_json.h"
 #include "songlib/catalog_library.h"
 #include "songlib/catalog_location.h"
 #include "songlib/errors.h"
 #include "platform/clock.h"
+#include "platform/priority.h"
 #include "songlib/library_analysis.h"
 #include "songlib/progress_line.h"
 #include "songlib/scanner.h"
@@ -61,7 +64,7 @@ const Command kCommands[] = {
      "skipped. Given PLACEs (files or folders below the roots), only those are\n"
      "scanned. --analyse then analyses the songs scanned, as analyse does.\n",
      {{"jobs", 'j', true}, {"analyse", 0, false}}},
-    {"analyse", "analyse [--jobs N]",
+    {"analyse", "analyse [--jobs N] [--priority=idle] [--for-watch]",
      "Listens to the songs: decodes each one and stores its sound as a feature\n"
      "vector, on all cores (or N worker threads). Only songs that are new, changed\n"
      "since their analysis, or analysed by an older songlib are analysed; each\n"
@@ -69,8 +72,13 @@ const Command kCommands[] = {
      "Songs that cannot be decoded, are silent or last under 10 s are reported and\n"
      "kept as failed; files that cannot be read now (permission, lock, gone) are\n"
      "reported and tried again at the next run. Analysed songs are mixed by their\n"
-     "sound.\n",
-     {{"jobs", 'j', true}}},
+     "sound. --priority=idle runs it at the system's idle priority.\n"
+     "--for-watch is how songlib watch runs it, in a process of its own: it prints\n"
+     "no figures but writes to standard error a line after each song (done D of T),\n"
+     "each failure, and at the end one summary line; it leaves the library\n"
+     "statistics to the watch (computing them only when there are none yet), and\n"
+     "it starts no further song once standard error is gone (the watch ended).\n",
+     {{"jobs", 'j', true}, {"priority", 0, true}, {"for-watch", 0, false}}},
     {"mix", "mix [--record] PATH-OR-SUFFIX",
      "Prints the playlist the generator would write for a song, given as a file\n"
      "below a root, as its entry path, or as the end of its entry path\n"
@@ -289,6 +297,9 @@ class Cli {
   int analyse(const std::vector<std::string>& args);
   /// Analyses the songs at places (all: empty) and prints what it did.
   int analyseSongs(LibraryAnalysisOptions& options);
+  /// Analyses every song that needs it, telling songlib watch in the lines of
+  /// analysis_lines.h.
+  int analyseForWatch(LibraryAnalysisOptions& options);
   int mix(const std::vector<std::string>& args);
   void printMix(const CatalogLibrary& library, const std::vector<MixEntry>& entries);
   std::string matchNameFor(const std::string& song);
@@ -408,22 +419,36 @@ int Cli::scan(const std::vector<std::string>& places) {
   return analyseSongs(analysis);
 }
 
-const char* failureName(analysis::AnalysisStatus status) {
-  switch (status) {
-    case analysis::AnalysisStatus::ok: return "analysed";
-    case analysis::AnalysisStatus::cannotDecode: return "cannot decode";
-    case analysis::AnalysisStatus::silent: return "silent";
-    case analysis::AnalysisStatus::tooShort: return "shorter than 10 s";
-    case analysis::AnalysisStatus::unreadable: return "cannot be read now, tried again at the next analyse";
-  }
-  return "failed";
-}
-
 int Cli::analyse(const std::vector<std::string>& args) {
   LibraryAnalysisOptions options;
   if (!args.empty()) return usage("analyse");
   if (line_.has("jobs") && !jobsOption("analyse", &options.jobs)) return kExitUsage;
-  return openCatalog(false) ? analyseSongs(options) : kExitFailed;
+  if (line_.has("priority") && line_.value("priority") != "normal" && line_.value("priority") != "idle") {
+    return badValue("analyse", "--priority must be idle or normal");
+  }
+  if (line_.value("priority") == "idle") {
+    platform::Result lowered = platform::runAtIdlePriority();
+    if (!lowered) env_.err << "songlib: the idle priority was not granted in full: " << lowered.reason << "\n";
+  }
+  if (!openCatalog(false)) return kExitFailed;
+  return line_.has("for-watch") ? analyseForWatch(options) : analyseSongs(options);
+}
+
+int Cli::analyseForWatch(LibraryAnalysisOptions& options) {
+  // Once standard error is gone the watch that reads it has ended: a write
+  // fails (or SIGPIPE ends the program), and no further song is started.
+  std::atomic<bool> gone{false};
+  options.keepStatistics = true;
+  options.stopRequested = &gone;
+  options.onProgress = [this, &gone](const AnalysisProgress& at) {
+    env_.err << analysisProgressText(at) << std::endl;
+    if (!env_.err) gone = true;
+  };
+  options.onFailure = [this](const AnalysisFailure& failure) { env_.err << analysisFailureText(failure) << "\n"; };
+  LibraryAnalysisSummary summary;
+  if (failed(analyseLibrary(*catalog_, options, &summary))) return kExitFailed;
+  env_.err << analysisSummaryText(summary) << std::endl;
+  return kExitOk;
 }
 
 int Cli::analyseSongs(LibraryAnalysisOptions& options) {
@@ -436,9 +461,7 @@ int Cli::analyseSongs(LibraryAnalysisOptions& options) {
   }
   options.onFailure = [this, &barShown](const AnalysisFailure& failure) {
     if (barShown) env_.err << "\r\033[K";
-    env_.err << "failed: " << failure.path << ": " << failureName(failure.status);
-    if (!failure.error.empty()) env_.err << " (" << failure.error << ")";
-    env_.err << "\n";
+    env_.err << analysisFailureText(failure) << "\n";
   };
   LibraryAnalysisSummary summary;
   Status status = analyseLibrary(*catalog_, options, &summary);

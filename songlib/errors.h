@@ -18,6 +18,7 @@ constexpr std::int32_t kErrorUnreadableFile = 1009;
 constexpr std::int32_t kErrorUnknownMixer = 1010;
 constexpr std::int32_t kErrorOtherSchema = 1011;
 constexpr std::int32_t kErrorNoDecoder = 1012;
+constexpr std::int32_t kErrorAnalysisProgram = 1013;
 
 /// SQLite's numbers of a database that may only be read, and of one that cannot
 /// be opened (or whose journal cannot be made).

@@ -221,7 +221,8 @@ Status watchLibrary(const std::string& catalogPath, WatchServices& services) {
   WatchReport report(watchStatePath(catalogPath), services.clock, services.processId);
   report.update([](WatchState& state) { state.phase = "waiting"; }, true);
   {
-    WatchAnalysis analysis(catalogPath, settings.jobs, services.clock, report, services.log);
+    AnalysisProgram program{services.processes, services.analysisProgram, services.idlePriority};
+    WatchAnalysis analysis(catalogPath, settings.jobs, program, services.clock, report, services.log);
     LibraryWatch(catalogPath, services, *catalog, settings, report, analysis).run();
     analysis.stop();
   }

@@ -11,6 +11,7 @@
 #include "songlib/tag_reader.h"
 #include "songlib/utf8_path.h"
 #include "testing/fake_clock.h"
+#include "testing/fake_process_runner.h"
 #include "testing/temp_dir.h"
 #include "testing/test_music.h"
 
@@ -86,10 +87,14 @@ class LibraryWatchTest : public ::testing::Test {
   }
   Status run(FakeFolderWatch& folders) {
     std::unique_ptr<TagReader> reader = createTagLibReader();
-    WatchServices services{folders, clock_, *stop_, *reader, [this](const std::string& line) {
+    // The analysis program is not run: its part is the watch analysis' own test.
+    testing_support::FakeProcessRunner analyser;
+    analyser.installed = {"songlib"};
+    analyser.errorLines = {"summary: 0 pending, 0 analysed, 0 failed, 0 unreadable, 0 dropped, 2 workers"};
+    WatchServices services{folders, clock_, *stop_, *reader, analyser, [this](const std::string& line) {
                              std::lock_guard<std::mutex> lock(mutex_);
                              log_.push_back(line);
-                           }};
+                           }, 0, "songlib"};
     return watchLibrary(path_, services);
   }
 

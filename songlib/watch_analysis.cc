@@ -3,9 +3,14 @@
 #include <chrono>
 #include <memory>
 
+#include "core/event_log.h"
 #include "platform/clock.h"
 #include "platform/memory.h"
+#include "platform/process.h"
+#include "platform/utf8_program.h"
+#include "songlib/analysis_lines.h"
 #include "songlib/catalog.h"
+#include "songlib/errors.h"
 #include "songlib/library_analysis.h"
 
 namespace songlib {
@@ -14,17 +19,34 @@ namespace {
 // After a failure of the catalog (busy beyond its time-out, a full disk), the
 // next round waits this long unless it is told of new songs.
 constexpr auto kRetryAfter = std::chrono::seconds(60);
+// The analysis program's own words kept for the log (its errors), in bytes.
+constexpr std::size_t kMostSaid = 2000;
 
-std::string analysisProblem(const AnalysisFailure& failure) {
-  return "analysis failed: " + failure.path + ": " + analysis::analysisStatusName(failure.status) +
-         (failure.error.empty() ? "" : " (" + failure.error + ")");
+// Why the analysis program did not finish, in words, with what it said.
+std::string programProblem(const std::string& program, const platform::ProcessResult& run, const std::string& said) {
+  std::string why;
+  if (!run.started()) {
+    why = "cannot start " + program + ": " + run.reason + "; it belongs where songlib watch was started from";
+  } else if (run.end == platform::ProcessEnd::kExited && run.exitCode == 0) {
+    why = program + " ended without its summary";
+  } else if (run.end == platform::ProcessEnd::kExited) {
+    why = program + " failed (exit code " + std::to_string(run.exitCode) + ")";
+  } else {
+    why = program + " " + run.reason;
+  }
+  return said.empty() ? why : why + ": " + said;
 }
 
 }  // namespace
 
-WatchAnalysis::WatchAnalysis(std::string catalogPath, unsigned jobs, platform::Clock& clock, WatchReport& report,
-                             Log log)
-    : catalogPath_(std::move(catalogPath)), jobs_(jobs), clock_(clock), report_(report), log_(std::move(log)) {}
+WatchAnalysis::WatchAnalysis(std::string catalogPath, unsigned jobs, AnalysisProgram program, platform::Clock& clock,
+                             WatchReport& report, Log log)
+    : catalogPath_(std::move(catalogPath)),
+      jobs_(jobs),
+      program_(std::move(program)),
+      clock_(clock),
+      report_(report),
+      log_(std::move(log)) {}
 
 WatchAnalysis::~WatchAnalysis() { stop(); }
 
@@ -67,25 +89,9 @@ void WatchAnalysis::analyseRound() {
   Catalog* catalog = catalog_.get();
   LibraryAnalysisSummary summary;
   const std::uint32_t start = clock_.ticks();
-  if (status.ok) {
-    LibraryAnalysisOptions options;
-    options.jobs = jobs_;
-    options.stopRequested = &stopping_;
-    options.keepStatistics = true;
-    options.onProgress = [this, start](const AnalysisProgress& at) {
-      const double minutes = (clock_.ticks() - start) / 60000.0;
-      const double rate = minutes > 0 ? at.done / minutes : 0;
-      report_.update([&](WatchState& state) {
-        state.toAnalyse = static_cast<std::int64_t>(at.total - at.done);
-        state.songsPerMinute = rate;
-        state.secondsLeft = rate > 0 ? static_cast<std::int64_t>(state.toAnalyse * 60 / rate) : 0;
-      }, at.done == at.total);
-    };
-    options.onFailure = [this](const AnalysisFailure& failure) { log_(analysisProblem(failure)); };
-    status = analyseLibrary(*catalog, options, &summary);
-    analysedSince_ += summary.analysed;
-    if (status.ok) refreshStatistics(*catalog);
-  }
+  if (status.ok) status = runProgram(start, &summary);
+  analysedSince_ += summary.analysed;
+  if (status.ok && !stopping_) refreshStatistics(*catalog);
   report_.update([&](WatchState& state) {
     state.toAnalyse = 0;
     state.songsPerMinute = 0;
@@ -109,6 +115,50 @@ void WatchAnalysis::analyseRound() {
   std::unique_lock<std::mutex> lock(mutex_);
   wake_.wait_for(lock, kRetryAfter, [this] { return poked_ || stopping_.load(); });
   poked_ = true;
+}
+
+Status WatchAnalysis::runProgram(std::uint32_t start, LibraryAnalysisSummary* summary) {
+  // The program and its arguments go to the system in its narrow encoding (the
+  // ANSI code page on Windows), which may lack a character of the catalog's path.
+  bool exact = true, exactProgram = true;
+  platform::ProcessRequest request;
+  request.program = platform::nativeTextFromUtf8(program_.path, &exactProgram);
+  request.args = {"--db", platform::nativeTextFromUtf8(catalogPath_, &exact), "analyse", "--jobs",
+                  std::to_string(jobs_), "--for-watch"};
+  if (program_.idlePriority) request.args.push_back("--priority=idle");
+  if (!exact || !exactProgram) {
+    return Status::failure(kErrorAnalysisProgram,
+                           "the path of " + (exact ? program_.path : catalogPath_) +
+                               " has characters this PC's code page lacks, so the analysis program cannot be "
+                               "given it; keep the programs and the catalog in folders named in the code page");
+  }
+  request.stopRequested = [this] { return stopping_.load(); };
+  bool summed = false;
+  std::string said;  // the program's own words, an error
+  request.onErrorLine = [&](const std::string& line) {
+    const AnalysisLine read = readAnalysisLine(line);
+    if (read.kind == AnalysisLine::Kind::kProgress) reportProgress(read.progress, start);
+    if (read.kind == AnalysisLine::Kind::kFailure) log_("analysis failed: " + read.failure);
+    if (read.kind == AnalysisLine::Kind::kSummary) *summary = read.summary;
+    summed = summed || read.kind == AnalysisLine::Kind::kSummary;
+    if (read.kind == AnalysisLine::Kind::kOther && !line.empty() && said.size() < kMostSaid) {
+      said += (said.empty() ? "" : "; ") + core::printableText(line);
+    }
+  };
+  const platform::ProcessResult run = program_.runner.runAndWait(request);
+  const bool finished = run.end == platform::ProcessEnd::kExited && run.exitCode == 0 && summed;
+  if (finished || run.end == platform::ProcessEnd::kStopped) return Status::success();
+  return Status::failure(kErrorAnalysisProgram, programProblem(program_.path, run, said));
+}
+
+void WatchAnalysis::reportProgress(const AnalysisProgress& at, std::uint32_t start) {
+  const double minutes = (clock_.ticks() - start) / 60000.0;
+  const double rate = minutes > 0 ? at.done / minutes : 0;
+  report_.update([&](WatchState& state) {
+    state.toAnalyse = static_cast<std::int64_t>(at.total - at.done);
+    state.songsPerMinute = rate;
+    state.secondsLeft = rate > 0 ? static_cast<std::int64_t>(state.toAnalyse * 60 / rate) : 0;
+  }, at.done == at.total);
 }
 
 // The mixer weighs each feature by the spread of the library's songs, which a

@@ -9,22 +9,37 @@
 #include <thread>
 
 #include "songlib/catalog.h"
+#include "songlib/library_analysis.h"
 #include "songlib/watch_report.h"
 
 namespace platform {
 class Clock;
-}
+class ProcessRunner;
+}  // namespace platform
 
 namespace songlib {
 
+/// The program that analyses for the watch: songlib itself, run as "songlib
+/// --db CATALOG analyse --jobs N --for-watch [--priority=idle]". In a process of
+/// its own the decoders' libraries and buffers are gone when it ends, so that
+/// the watch at rest holds only what it follows.
+struct AnalysisProgram {
+  platform::ProcessRunner& runner;
+  std::string path;           ///< the songlib program
+  bool idlePriority = false;  ///< run it with --priority=idle
+};
+
 /// The library watch's analysis: a thread of its own, with its own connection
-/// to the catalog, that analyses the songs waiting for it on a few workers
-/// whenever it is told there may be some, storing each result as it comes.
+/// to the catalog, that has the analysis program analyse the songs waiting for
+/// it on a few workers whenever it is told there may be some (each result is
+/// stored as it comes), follows its lines for songlib status and the log, and
+/// keeps the library statistics up to date.
 class WatchAnalysis {
  public:
   using Log = std::function<void(const std::string&)>;
 
-  WatchAnalysis(std::string catalogPath, unsigned jobs, platform::Clock& clock, WatchReport& report, Log log);
+  WatchAnalysis(std::string catalogPath, unsigned jobs, AnalysisProgram program, platform::Clock& clock,
+                WatchReport& report, Log log);
   /// Stops and waits for the thread.
   ~WatchAnalysis();
 
@@ -32,18 +47,22 @@ class WatchAnalysis {
   void start();
   /// Tells the thread that songs may wait for their analysis. Any thread.
   void poke();
-  /// Starts no further song (those begun are finished and stored) and waits for
-  /// the thread to end.
+  /// Ends the analysis program (what it stored stays; the songs in hand are
+  /// analysed again by the next round) and waits for the thread to end.
   void stop();
 
  private:
   void run();
   bool waitForWork();
   void analyseRound();
+  /// Runs the analysis program once; summary is given its figures.
+  Status runProgram(std::uint32_t start, LibraryAnalysisSummary* summary);
+  void reportProgress(const AnalysisProgress& at, std::uint32_t start);
   void refreshStatistics(Catalog& catalog);
 
   std::string catalogPath_;
   unsigned jobs_;
+  AnalysisProgram program_;
   platform::Clock& clock_;
   WatchReport& report_;
   Log log_;

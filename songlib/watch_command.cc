@@ -12,6 +12,7 @@
 #include "platform/local_time.h"
 #include "platform/paths.h"
 #include "platform/priority.h"
+#include "platform/process.h"
 #include "platform/program.h"
 #include "platform/utf8_program.h"
 #include "songlib/catalog.h"
@@ -136,8 +137,21 @@ int runWatchCommand(const WatchCommand& command, const CliEnvironment& env) {
   }
   std::unique_ptr<platform::FolderWatch> folders = platform::createFolderWatch();
   std::unique_ptr<TagReader> reader = createTagLibReader();
-  WatchServices services{*folders, clock, *stop, *reader, [&log](const std::string& text) { log.line(text); },
-                         platform::currentProcessId()};
+  const std::string program = platform::utf8ExecutablePath();
+  if (program.empty()) {
+    env.err << "songlib: the path of the songlib program cannot be found, and the watch runs it to analyse; "
+               "start the watch by the program's full path\n";
+    return kExitFailed;
+  }
+  WatchServices services{*folders,
+                         clock,
+                         *stop,
+                         *reader,
+                         platform::systemProcessRunner(),
+                         [&log](const std::string& text) { log.line(text); },
+                         platform::currentProcessId(),
+                         program,
+                         command.idlePriority};
   Status status = watchLibrary(command.catalogPath, services);
   if (status.ok) return kExitOk;
   env.err << "songlib: " << status.description << " (error " << status.number << ")\n";

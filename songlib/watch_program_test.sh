@@ -62,6 +62,12 @@ song two 12
 mkdir -p "$music/B"
 cp "$dir/made/two.mp3" "$music/B/two.mp3"
 check "a song copied in is taken in and analysed" 20 analysed 'B\two.mp3'
+# The analysis runs in a program of its own: the watch never maps a decoder.
+if grep -qE 'libav(codec|format)|libvorbisfile' "/proc/$watch_pid/maps"; then
+  fail "the watch itself maps no decoder library: $(grep -oE '/[^ ]*lib(av|vorbis)[^ ]*' "/proc/$watch_pid/maps" | sort -u | tr '\n' ' ')"
+else
+  ok "the watch itself maps no decoder library"
+fi
 analysed_before=$(status_field analysed)
 mv "$music/B" "$music/C"
 check "a moved folder's song follows it" 20 listed 'C\two.mp3'
@@ -105,6 +111,8 @@ kill -9 "$watch_pid"
 wait "$watch_pid" 2>/dev/null
 watch_pid=
 check "status says no watch runs after a kill" 5 bash -c "'$songlib' --db '$db' status | grep -q '^Watch: *not running'"
+# Its analysis program starts no further song once the watch is gone.
+check "the analysis program ends with a killed watch" 60 bash -c "! pgrep -f -- '[-]-db $db analyse' >/dev/null"
 start_watch --priority=normal
 # Eleven 4-minute songs on one worker: a minute here, several in a sanitizer build.
 check "the next start finishes the analysis" 240 nothing_pending

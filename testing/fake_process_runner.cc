@@ -17,9 +17,10 @@ platform::ProcessResult FakeProcessRunner::runAndWait(const platform::ProcessReq
   result.exitCode = end == platform::ProcessEnd::kExited ? exitCode : -1;
   if (end == platform::ProcessEnd::kTimedOut) result.reason = "still running after its time limit, ended";
   if (end == platform::ProcessEnd::kStopped) result.reason = "ended because the caller is stopping";
-  for (const std::string& line : errorLines) {
-    result.errorOutput += line + "\n";
-    if (request.onErrorLine) request.onErrorLine(line);
+  for (std::size_t i = 0; i < errorLines.size(); ++i) {
+    result.errorOutput += errorLines[i] + "\n";
+    if (request.onErrorLine) request.onErrorLine(errorLines[i]);
+    if (afterLine) afterLine(i);
   }
   if (onRun) onRun(starts.back());
   return result;

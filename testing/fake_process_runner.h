@@ -29,6 +29,9 @@ class FakeProcessRunner : public platform::ProcessRunner {
   std::vector<std::string> installed;
   std::function<void(const FakeProcessStart&)> onRun;
   std::vector<std::string> errorLines;
+  /// Called after errorLines[index] was handed over (may be empty), as time
+  /// passes while a program runs.
+  std::function<void(std::size_t index)> afterLine;
   int exitCode = 0;
   platform::ProcessEnd end = platform::ProcessEnd::kExited;
   std::vector<FakeProcessStart> starts;

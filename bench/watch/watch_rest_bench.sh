@@ -2,7 +2,9 @@
 # What songlib watch costs at rest: a root of FILES songs (one-second MP3s in
 # folders of 20) is scanned and analysed by the watch itself, then the watch is
 # left alone for a minute and its processor time and memory are read from /proc.
-# Prints the share of one core it took at rest, its memory then and its peak.
+# Prints the share of one core it took at rest, its memory then and its peak,
+# and the decoder libraries it maps (none: the analysis runs in a songlib
+# process of its own).
 #
 #   bench/watch/watch_rest_bench.sh [FILES [SONGLIB]]   (default 100000, build/bin/songlib)
 #
@@ -59,4 +61,7 @@ anon=$(awk '/^RssAnon/ {print $2}' "/proc/$pid/status")
 awk -v t=$((after - before)) -v hz="$hz" -v rss="$rss" -v peak="$peak" -v anon="$anon" 'BEGIN {
   printf "at rest: %.3f %% of a core over 60 s (goal <= 0.1 %%)\n", 100 * t / hz / 60
   printf "memory at rest: %.1f MB (goal <= 30 MB), of which its own %.1f MB and %.1f MB pages of the\n", rss / 1024, anon / 1024, (rss - anon) / 1024
-  printf "shared libraries (FFmpeg, loaded for the analysis); peak while working %.1f MB\n", peak / 1024 }'
+  printf "program and its shared libraries; peak while working %.1f MB\n", peak / 1024 }'
+# The analysis runs in a songlib process of its own: the watch maps no decoder.
+decoders=$(grep -oE '/[^ ]*lib(avcodec|avformat|vorbisfile)[^ ]*' "/proc/$pid/maps" | sort -u | tr '\n' ' ')
+echo "decoder libraries mapped by the watch at rest: ${decoders:-none}"
