@@ -131,7 +131,7 @@ std::int32_t getLastAccessTime(Monitor& monitor, FileEntry& file, std::uint64_t*
 void initAccessTimes(Monitor& monitor) {
   // The existence check has just opened every file; those opens are ours.
   monitor.probe().discardEvents();
-  monitor.probe().beginPass();
+  monitor.probe().beginPass(true);
   MonitoredFileTable& table = monitor.table;
   for (std::int32_t i = 0; i < table.count(); ++i) {
     FileEntry& file = table.entry(static_cast<std::size_t>(i));

@@ -25,10 +25,12 @@ std::uint32_t pollInterval(const Monitor& monitor) {
 // The pause before the next pass. At rest -- the probe names every file read
 // (every folder is watched) and no sequence runs -- nothing needs a look before
 // the next full pass: the probe ends the wait at an event that may matter.
-std::uint32_t pauseBeforePass(const Monitor& monitor) {
+// Where the system does not report the triggers' reads, the triggers are
+// looked at every poll interval instead.
+std::uint32_t pauseBeforePass(Monitor& monitor) {
   std::uint32_t interval = pollInterval(monitor);
   std::int32_t every = monitor.ctx.settings.AccessTimeFullPassInterval;
-  if (!monitor.accessesNamed || every <= 0) return interval;
+  if (!monitor.accessesNamed || every <= 0 || monitor.probe().pollsClosely()) return interval;
   if (monitor.hooks != nullptr && monitor.hooks->sequenceActive()) return interval;
   std::uint32_t since = monitor.ctx.clock.ticks() - monitor.lastFullPassTick;
   std::uint32_t left = since >= static_cast<std::uint32_t>(every) ? 0 : static_cast<std::uint32_t>(every) - since;
@@ -149,8 +151,9 @@ void monitorFiles(Monitor& monitor) {
 
 void monitorPass(Monitor& monitor) {
   MonitoredFileTable& table = monitor.table;
-  monitor.probe().beginPass();
-  if (takeFullPass(monitor)) {
+  bool full = takeFullPass(monitor);
+  monitor.probe().beginPass(full);
+  if (full) {
     for (std::int32_t i = 0; i < table.count(); ++i) checkFile(monitor, table.entry(static_cast<std::size_t>(i)));
   } else {
     for (std::uint32_t index : dueEntries(monitor)) checkFile(monitor, table.entry(index));

@@ -15,7 +15,9 @@ int monitoringThreadMain(Monitor& monitor);
 /// wait reports the event set. The probe ends a wait early when a watched file
 /// is opened (see AccessProbe::waitForAccess). At rest (the probe named the
 /// files read at the last pass, and no sequence runs) the wait lasts until the
-/// next full pass is due instead. A wait that fails is replaced by
+/// next full pass is due instead, unless the probe is not told of the
+/// triggers' reads (AccessProbe::pollsClosely): then the triggers are looked at
+/// after every poll interval. A wait that fails is replaced by
 /// a sleep of the interval, so the loop neither spins nor misses a later stop.
 void monitorFiles(Monitor& monitor);
 
@@ -24,7 +26,7 @@ void monitorFiles(Monitor& monitor);
 /// logAccess, in table order; each such value is then stored with its mark, the
 /// others too (a write or a new file sets the baseline); afterwards the sequence's handlePlaylistUI runs once. The pass
 /// probes every file when takeFullPass says so, else only the files the probe
-/// reported accessed.
+/// named (those reported, and the triggers where their reads are not).
 void monitorPass(Monitor& monitor);
 
 /// Takes the probe's report of accessed files into monitor.accessedPaths and

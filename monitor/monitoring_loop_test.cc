@@ -350,7 +350,9 @@ class ToldOfAccesses : public MonitoringLoop {
 
   int runPasses(int passes, std::function<void(int)> betweenPasses) {
     return MonitoringLoop::runPasses(passes, [this, betweenPasses](int tick) {
-      if (passEnds_.empty()) passEnds_.push_back(watcher_.probe.probesAtLastDiscard + 3);  // the baseline
+      if (passEnds_.empty()) {  // the baseline
+        passEnds_.push_back(watcher_.probe.probesAtLastDiscard + static_cast<std::size_t>(monitor_.table.count()));
+      }
       passEnds_.push_back(watcher_.probe.probes.size());
       betweenPasses(tick);
     });
@@ -408,6 +410,40 @@ TEST_F(ToldOfAccesses, PassesProbeTheNamedFilesInTableOrderAndAllAtTheSafetyPace
   EXPECT_EQ(watcher_.probe.takes, 7);
 }
 
+// Where the system reports changes but no reads (Windows), the triggers are
+// looked at at every pass, at the poll pace, at rest too; the other files only
+// when named, and all at the full pass. A read of the trigger at rest is seen
+// at the next pass, and its time is set back.
+TEST_F(ToldOfAccesses, TriggersWhoseReadsAreNotReportedAreProbedAtEveryPass) {
+  const std::string trigger = localPath("/base/Kitchen/!Generate Playlist Based on Song.m3u");
+  files_.files[trigger] = "";
+  watcher_.probe.times[trigger] = kBase;
+  watcher_.probe.readsOfCloselyUnreported = true;
+  watcher_.ctx.settings.AccessTimeFullPassInterval = 400;
+  runPasses(5, [&](int tick) {
+    if (tick == 1) watcher_.probe.times[trigger] = kBase + 5;  // read
+    if (tick == 2) {
+      watcher_.probe.accessed = {kB};  // written
+      watcher_.probe.times[kA] = kBase + 6;  // read, unreported: seen at the full pass
+    }
+  });
+  const std::string t(baseName(trigger.c_str()));
+  std::vector<std::string> expected = {"c 100%.mp3 " + t + " a.mp3 b.mp3",  // baseline
+                                       t,
+                                       t + " " + t,  // the read, then the time set back
+                                       t + " b.mp3",  // the report ended the wait at once
+                                       t,
+                                       "c 100%.mp3 " + t + " a.mp3 b.mp3"};
+  EXPECT_EQ(probedByPass(), expected);
+  // Every pause is the poll interval; only the fifth pass, 400 ms after the
+  // baseline, probes every file.
+  EXPECT_EQ(watcher_.probe.waits, (std::vector<std::uint32_t>(6, 100)));
+  EXPECT_EQ(watcher_.probe.passes, (std::vector<bool>{true, false, false, false, false, true}));
+  EXPECT_EQ(accessLines(), (std::vector<std::string>{"Mon Mar 01 09:05:12 2004 - ACCESS: " + t,
+                                                     "Mon Mar 01 09:05:13 2004 - ACCESS: a.mp3"}));
+  EXPECT_EQ(watcher_.probe.rearmed, std::vector<std::string>{trigger});
+}
+
 // A running sequence needs its tick every poll interval.
 TEST_F(ToldOfAccesses, WhileASequenceRunsThePauseIsThePollInterval) {
   hooks_.active = true;
@@ -458,6 +494,93 @@ TEST(MonitoringRealFiles, OwnOpensAreNotAccessesAndALaterReadIs) {
     EXPECT_NE(line.find(" - ACCESS: !Generate Playlist Based on Song.m3u"), std::string::npos) << line;
   }
   EXPECT_EQ(access, 1u);
+}
+
+// The machine's probe, with a record of the files it was asked about.
+class RecordingProbe : public platform::AccessProbe {
+ public:
+  explicit RecordingProbe(std::unique_ptr<platform::AccessProbe> probe) : probe_(std::move(probe)) {}
+  bool watchDirectory(const std::string& dir) override { return probe_->watchDirectory(dir); }
+  void discardEvents() override { probe_->discardEvents(); }
+  void watchClosely(const std::string& path) override { probe_->watchClosely(path); }
+  void beginPass(bool everyFile) override { probe_->beginPass(everyFile); }
+  platform::Result probeFile(const std::string& path, platform::ProbedFile* file) override {
+    probed.push_back(std::string(baseName(path)));
+    return probe_->probeFile(path, file);
+  }
+  platform::Result rearmAccessTime(const std::string& path) override { return probe_->rearmAccessTime(path); }
+  std::string takeNotice() override { return probe_->takeNotice(); }
+  bool takeAccessedFiles(std::vector<std::string>* paths) override { return probe_->takeAccessedFiles(paths); }
+  bool pollsClosely() const override { return probe_->pollsClosely(); }
+  platform::WaitResult waitForAccess(platform::StopEvent& stop, std::uint32_t timeoutMs) override {
+    return probe_->waitForAccess(stop, timeoutMs);
+  }
+
+  // The files asked about since the last call, each once, sorted.
+  std::vector<std::string> takeProbed() {
+    std::vector<std::string> names;
+    names.swap(probed);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+  }
+
+  std::vector<std::string> probed;
+
+ private:
+  std::unique_ptr<platform::AccessProbe> probe_;
+};
+
+// Between two full passes a pass asks only about the files the system reported
+// and, where it reports no reads (Windows), the triggers: a song written is
+// asked about, the files left alone are not, and a read of the trigger is an
+// ACCESS.
+TEST(MonitoringRealFiles, BetweenFullPassesOnlyReportedFilesAndTriggersAreProbed) {
+  ZoneScope zone("UTC");
+  testing_support::TempDir dir;
+  RecordingProbe probe(platform::createAccessProbe());
+  TestWatcher watcher(platform::systemFileSystem(), probe);
+  watcher.ctx.settings.BaseMonitorDir = dir.path();
+  const std::string triggerName = "!Generate Playlist Based on Song.m3u";
+  std::string trigger = dir.write("Kitchen/" + triggerName, "x");
+  std::string song = dir.write("Kitchen/song.mp3", "x");
+  std::string other = dir.write("Den/other.mp3", "x");
+  for (const std::string& path : {trigger, song, other}) {
+    ASSERT_TRUE(testing_support::setLastAccessTime(path, 1078131907));
+  }
+  Monitor monitor(watcher.ctx);
+  createMonitoredFileList(monitor);
+  checkMonitoredFileExistence(monitor);
+  initAccessTimes(monitor);
+  std::vector<std::string> always;
+  if (probe.pollsClosely()) always.push_back(triggerName);
+  probe.takeProbed();
+  monitorPass(monitor);
+  if (!monitor.accessesNamed) GTEST_SKIP() << "the system reports no changes here";
+  EXPECT_EQ(probe.takeProbed(), always);
+
+  std::ofstream(song, std::ios::binary | std::ios::app) << "x";
+  std::vector<std::string> probed;
+  // Reports come a little later.
+  for (int i = 0; i < 100 && std::find(probed.begin(), probed.end(), "song.mp3") == probed.end(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    monitorPass(monitor);
+    probed = probe.takeProbed();
+  }
+  std::vector<std::string> expected = always;
+  expected.push_back("song.mp3");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(probed, expected);
+
+  std::string content;
+  std::getline(std::ifstream(trigger), content);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  monitorPass(monitor);
+  std::vector<std::string> access;
+  for (const std::string& line : watcher.lines()) {
+    if (line.find(" - ACCESS: ") != std::string::npos) access.push_back(line.substr(line.find(" - ACCESS: ")));
+  }
+  EXPECT_EQ(access, std::vector<std::string>{" - ACCESS: " + triggerName});
 }
 
 }  // namespace

@@ -36,7 +36,10 @@ struct ProbedFile {
 /// time (takeAccessedFiles) and ends a wait early when one is opened for
 /// reading (waitForAccess), so that the watcher looks only at those files. A
 /// probe that only polls keeps the two defaults: every file, every time; a plain
-/// wait.
+/// wait. A probe told of changes but not of reads (Windows) names the files the
+/// system reported changed and, at every call, those watched closely
+/// (pollsClosely); a read of another file is then seen at the next pass over
+/// every file.
 /// Used by one thread (the monitoring thread).
 class AccessProbe {
  public:
@@ -57,11 +60,13 @@ class AccessProbe {
   /// times at each of its probes, since a directory may show an access time
   /// late. The default does nothing.
   virtual void watchClosely(const std::string& path) { (void)path; }
-  /// A pass over the watched files begins: a probe may then answer probeFile
-  /// for the files of a directory from one look at the directory made during
-  /// the pass (at its first file), rather than from each file. Before the
+  /// A pass over the watched files begins. everyFile: the pass probes every
+  /// file, and a probe may then answer probeFile for the files of a directory
+  /// from one look at the directory made during the pass (at its first file),
+  /// rather than from each file; otherwise it probes a few files only (those
+  /// named by takeAccessedFiles), and each is looked at itself. Before the
   /// first call every probe looks at the file itself. The default does nothing.
-  virtual void beginPass() {}
+  virtual void beginPass(bool everyFile) { (void)everyFile; }
   /// Fills file with when the file path was last accessed (seconds since 1970,
   /// UTC) and its change mark. Fails, with the system's reason, when the file
   /// cannot be read by this process (missing, no permission, not a file); file
@@ -100,6 +105,11 @@ class AccessProbe {
     paths->clear();
     return false;
   }
+  /// true when the system does not report the reads of the files named by
+  /// watchClosely: takeAccessedFiles then names those files at every call, so
+  /// that they are looked at every poll interval, at rest too. The default:
+  /// false (reads are reported, or every file is probed anyway).
+  virtual bool pollsClosely() const { return false; }
   /// Waits like stop.wait(timeoutMs), but a probe that is told of accesses ends
   /// the wait early, reporting kTimedOut, once a file is opened for reading (at
   /// its first read or its close), closed after writing, given a time or

@@ -33,6 +33,7 @@ bool FakeAccessProbe::takeAccessedFiles(std::vector<std::string>* paths) {
   paths->clear();
   bool complete = toldOfAccesses && !dropped;
   if (complete) paths->swap(accessed);
+  if (complete && readsOfCloselyUnreported) paths->insert(paths->end(), closely.begin(), closely.end());
   accessed.clear();
   dropped = false;
   return complete;

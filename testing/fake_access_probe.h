@@ -28,7 +28,9 @@ class FakeAccessProbe : public platform::AccessProbe {
   /// time back by rearmSeconds and adds 1 to its change mark.
   platform::Result rearmAccessTime(const std::string& path) override;
   std::string takeNotice() override;
+  void beginPass(bool everyFile) override { passes.push_back(everyFile); }
   bool takeAccessedFiles(std::vector<std::string>* paths) override;
+  bool pollsClosely() const override { return readsOfCloselyUnreported; }
   /// Records the time-out, then waits on stop as a probe that polls does; a
   /// probe told of accesses ends the wait at once while it has files to name
   /// or dropped is set.
@@ -57,6 +59,11 @@ class FakeAccessProbe : public platform::AccessProbe {
   bool toldOfAccesses = false;
   std::vector<std::string> accessed;
   bool dropped = false;
+  /// true: a probe told of changes but not of reads (pollsClosely()), whose
+  /// complete answers of takeAccessedFiles() also name the paths in closely.
+  bool readsOfCloselyUnreported = false;
+  /// The argument of each beginPass(), in order.
+  std::vector<bool> passes;
 
   std::vector<std::string> probes;
   /// Number of takeAccessedFiles() calls.

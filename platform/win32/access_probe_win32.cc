@@ -1,12 +1,17 @@
 #include <windows.h>  // CreateFileA(), GetFileInformationByHandle(Ex)(), SetFileTime(), RegGetValueA()
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/access_probe.h"
 #include "platform/system_error.h"
+#include "platform/win32/directory_changes_win32.h"
 #include "platform/win32/file_time_win32.h"
 #include "platform/win32/folder_listing_win32.h"
 
@@ -50,6 +55,18 @@ std::string accessTimeRuleOf(const std::string& dir) {
   return std::string();
 }
 
+// How often a wait between two passes asks the triggers for their times.
+constexpr DWORD kTriggerLookMs = 15;
+
+// Whether dir is on a network drive (a mapped drive or a share's path), where
+// the system tells nothing of what other computers do.
+bool onNetworkDrive(const std::string& dir) {
+  if (dir.rfind("\\\\", 0) == 0) return true;
+  char volume[MAX_PATH + 1] = {};
+  if (!GetVolumePathNameA(dir.c_str(), volume, sizeof volume)) return false;
+  return GetDriveTypeA(volume) == DRIVE_REMOTE;
+}
+
 // A mark that changes with the file's identity (volume, file index), its
 // attributes and its write and change times, which reads leave alone.
 std::uint64_t changeMarkOf(const FILE_BASIC_INFO& times, const BY_HANDLE_FILE_INFORMATION& identity) {
@@ -84,6 +101,13 @@ Result probeThroughHandle(const std::string& path, ProbedFile* probed) {
   return Result::success();
 }
 
+// A handle kept open on a trigger between passes, and the times it gave.
+struct TriggerLook {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool found = false;
+  FILE_BASIC_INFO times{};
+};
+
 // What the probe knows of one file: what its folder said of it at the last
 // listing, and what the file's handle gave when the folder said the same.
 struct KnownFile {
@@ -94,6 +118,11 @@ struct KnownFile {
   bool hasProbe = false;
   // Its times are also asked of the file itself at each probe.
   bool closely = false;
+  // What a query by name gave in a pass over a few files, and what the handle
+  // gave then.
+  ListedFile queried;
+  ProbedFile queriedProbe;
+  bool hasQueried = false;
 };
 
 // The files of one folder by name, and the pass of its last listing.
@@ -103,8 +132,14 @@ struct KnownFolder {
   bool listable = true;
 };
 
-// The system gives no notice of reads (under Wine not even of access-time
-// changes), so every pass asks every file. Opening each file costs several
+// The system gives no notice of reads: each watched folder's change reports
+// (its own entries) name the files written, made, moved, given times or
+// attributes, and on NTFS those whose new last-access time it writes (under
+// Wine none); the triggers (watched closely) are named at every
+// takeAccessedFiles besides, so that the loop looks at them at every pass; every
+// file is asked at the passes over every file. On a network drive, and for a
+// folder without reports, every pass asks every file: the reads of other
+// computers show nowhere else. Opening each file costs several
 // calls into the system per file; instead each pass lists each folder once,
 // which gives every file's times, attributes and file number, and a file's
 // handle is opened only when its folder tells something new of it (a read, a
@@ -118,20 +153,109 @@ class Win32AccessProbe : public AccessProbe {
   bool watchDirectory(const std::string& dir) override {
     if (!ruleTold_) {
       ruleTold_ = true;
-      notice_ = accessTimeRuleOf(dir);
+      addNotice(accessTimeRuleOf(dir));
     }
-    return false;
+    if (onNetworkDrive(dir)) {
+      everyFile_ = true;
+      if (!networkTold_) {
+        networkTold_ = true;
+        addNotice(dir + " is on a network drive, where reads by other computers show only in the files' access "
+                        "times: every pass probes every file");
+      }
+      return false;
+    }
+    if (!watchedDirs_.insert(dir).second) return !everyFile_;
+    auto watch = std::make_unique<DirectoryChanges>();
+    if (DWORD error = watch->start(dir)) {
+      everyFile_ = true;
+      if (!failureTold_) {
+        failureTold_ = true;
+        addNotice("Change notifications unavailable for " + dir + " (" + systemErrorText(static_cast<int>(error)) +
+                  "): every pass probes every file");
+      }
+      return false;
+    }
+    watches_.push_back(std::move(watch));
+    if (!reportsTold_) {
+      reportsTold_ = true;
+      addNotice("Windows reports no reads: a trigger playlist read in " + dir + " is seen by its times, "
+                "looked at every " + std::to_string(kTriggerLookMs) + " ms, a read of another file there at the next "
+                "pass over every file (AccessTimeFullPassInterval); writes, new and moved files are reported at once");
+    }
+    return true;
   }
-  void discardEvents() override {}
-  void beginPass() override { ++pass_; }
+
+  // What the system reported so far is dropped.
+  void discardEvents() override {
+    drain();
+    reported_.clear();
+    dropped_ = false;
+  }
+  void beginPass(bool everyFile) override {
+    few_ = !everyFile;
+    if (everyFile) {
+      ++pass_;
+      closeTriggerHandles();
+    }
+  }
+  ~Win32AccessProbe() override { closeTriggerHandles(); }
 
   void watchClosely(const std::string& path) override {
     std::size_t slash = path.find_last_of("\\/");
     if (slash == std::string::npos) return;
     folders_[path.substr(0, slash)].files[path.substr(slash + 1)].closely = true;
+    if (std::find(closely_.begin(), closely_.end(), path) == closely_.end()) closely_.push_back(path);
+  }
+
+  bool takeAccessedFiles(std::vector<std::string>* paths) override {
+    drain();
+    paths->clear();
+    bool complete = !everyFile_ && !dropped_;
+    dropped_ = false;
+    // A trigger reported may be another file now: its handle is opened again.
+    for (std::size_t i = 0; i < looks_.size() && i < closely_.size(); ++i) {
+      bool named = std::find(reported_.begin(), reported_.end(), closely_[i]) != reported_.end();
+      if (named && looks_[i].handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(looks_[i].handle);
+        looks_[i].handle = INVALID_HANDLE_VALUE;
+      }
+    }
+    if (complete) {
+      paths->swap(reported_);
+      paths->insert(paths->end(), closely_.begin(), closely_.end());
+    }
+    reported_.clear();
+    return complete;
+  }
+  bool pollsClosely() const override { return true; }
+
+  // Between two passes the triggers are asked for their times every
+  // kTriggerLookMs through a handle kept open on each (one that may read only
+  // attributes, so that it is in no one's way; under Wine such a query asks
+  // nothing of the Wine server); a change ends the wait, so that a trigger's
+  // read is seen within that time rather than the poll interval.
+  WaitResult waitForAccess(StopEvent& stop, std::uint32_t timeoutMs) override {
+    if (everyFile_ || closely_.empty()) return stop.wait(timeoutMs);
+    looks_.resize(closely_.size());
+    for (std::size_t i = 0; i < closely_.size(); ++i) looks_[i].found = lookAt(closely_[i], &looks_[i]);
+    DWORD start = GetTickCount();
+    for (;;) {
+      DWORD spent = GetTickCount() - start;
+      if (spent >= timeoutMs) return WaitResult::kTimedOut;
+      DWORD slice = timeoutMs - spent < kTriggerLookMs ? timeoutMs - spent : kTriggerLookMs;
+      WaitResult result = stop.wait(slice);
+      if (result != WaitResult::kTimedOut) return result;
+      for (std::size_t i = 0; i < closely_.size(); ++i) {
+        TriggerLook now;
+        now.handle = looks_[i].handle;
+        if (!looks_[i].found || !lookAt(closely_[i], &now)) continue;
+        if (!sameTimes(now.times, looks_[i].times)) return WaitResult::kTimedOut;
+      }
+    }
   }
 
   Result probeFile(const std::string& path, ProbedFile* probed) override {
+    if (few_ && pass_ != 0) return probeAlone(path, probed);
     KnownFile* known = pass_ == 0 ? nullptr : knownFile(path);
     ListedFile seen;
     bool told = known != nullptr && whatIsKnown(path, *known, &seen);
@@ -173,8 +297,9 @@ class Win32AccessProbe : public AccessProbe {
   }
 
   std::string takeNotice() override {
-    std::string notice;
-    notice.swap(notice_);
+    if (notices_.empty()) return std::string();
+    std::string notice = std::move(notices_.front());
+    notices_.erase(notices_.begin());
     return notice;
   }
 
@@ -205,7 +330,63 @@ class Win32AccessProbe : public AccessProbe {
   // cannot be asked.
   static bool whatIsKnown(const std::string& path, const KnownFile& known, ListedFile* seen) {
     *seen = known.listed;
-    if (!known.closely) return true;
+    return !known.closely || queryByName(path, seen);
+  }
+
+  // In a pass over a few files (the triggers at every pass), listing their
+  // folders would cost more than the files: each is asked for its times by
+  // name, which opens nothing, and opened only when they moved since.
+  Result probeAlone(const std::string& path, ProbedFile* probed) {
+    KnownFile* known = nullptr;
+    ListedFile seen;
+    bool queried = false;
+    std::size_t slash = path.find_last_of("\\/");
+    if (slash != std::string::npos) {
+      known = &folders_[path.substr(0, slash)].files[path.substr(slash + 1)];
+      queried = queryByName(path, &seen);
+      if (queried && known->hasQueried && known->queried == seen) {
+        *probed = known->queriedProbe;
+        return Result::success();
+      }
+    }
+    Result result = probeThroughHandle(path, probed);
+    if (known != nullptr) {
+      known->hasQueried = queried && result.ok();
+      known->queried = seen;
+      known->queriedProbe = *probed;
+    }
+    return result;
+  }
+
+  // The times of the trigger at path through look->handle, opened first when
+  // it is not open; false when it cannot be opened or asked.
+  static bool lookAt(const std::string& path, TriggerLook* look) {
+    if (look->handle == INVALID_HANDLE_VALUE) {
+      look->handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+      if (look->handle == INVALID_HANDLE_VALUE) return false;
+    }
+    return GetFileInformationByHandleEx(look->handle, FileBasicInfo, &look->times, sizeof look->times) != 0;
+  }
+
+  static bool sameTimes(const FILE_BASIC_INFO& a, const FILE_BASIC_INFO& b) {
+    return a.LastAccessTime.QuadPart == b.LastAccessTime.QuadPart &&
+           a.LastWriteTime.QuadPart == b.LastWriteTime.QuadPart && a.ChangeTime.QuadPart == b.ChangeTime.QuadPart &&
+           a.FileAttributes == b.FileAttributes;
+  }
+
+  // The handles kept on the triggers are closed, so that the next wait opens
+  // the files under those names now (another file may have taken a name).
+  void closeTriggerHandles() {
+    for (TriggerLook& look : looks_) {
+      if (look.handle != INVALID_HANDLE_VALUE) CloseHandle(look.handle);
+      look.handle = INVALID_HANDLE_VALUE;
+    }
+  }
+
+  // The times, size and attributes of the file at path, asked by name.
+  static bool queryByName(const std::string& path, ListedFile* seen) {
     WIN32_FILE_ATTRIBUTE_DATA now{};
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &now)) return false;
     seen->lastAccess = quadOf(now.ftLastAccessTime);
@@ -239,11 +420,64 @@ class Win32AccessProbe : public AccessProbe {
     auto folder = folders_.find(path.substr(0, slash));
     if (folder == folders_.end()) return;
     auto file = folder->second.files.find(path.substr(slash + 1));
-    if (file != folder->second.files.end()) file->second.hasProbe = false;
+    if (file == folder->second.files.end()) return;
+    file->second.hasProbe = false;
+    file->second.hasQueried = false;
   }
 
-  std::string notice_;
+  // Takes the reports that came into reported_. A watch whose reports ended
+  // (its folder removed or moved) is given up: every pass then probes every
+  // file.
+  void drain() {
+    for (std::size_t i = 0; i < watches_.size();) {
+      bool overflowed = false;
+      DWORD error = watches_[i]->take(&reported_, &overflowed);
+      if (overflowed && !overflowTold_) {
+        overflowTold_ = true;
+        addNotice("Change notifications were dropped by the system (too many at once): every file is probed at "
+                  "once, and again whenever that happens");
+      }
+      dropped_ = dropped_ || overflowed;
+      if (error == 0) {
+        ++i;
+        continue;
+      }
+      everyFile_ = true;
+      if (!lossTold_) {
+        lossTold_ = true;
+        addNotice("Change notifications ended for " + watches_[i]->dir() + " (" +
+                  systemErrorText(static_cast<int>(error)) +
+                  "): every pass probes every file; restart to watch again");
+      }
+      watches_.erase(watches_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+
+  void addNotice(std::string notice) {
+    if (!notice.empty()) notices_.push_back(std::move(notice));
+  }
+
+  std::vector<std::string> notices_;
   bool ruleTold_ = false;
+  bool networkTold_ = false;
+  bool reportsTold_ = false;
+  bool failureTold_ = false;
+  bool overflowTold_ = false;
+  bool lossTold_ = false;
+  // A folder is on a network drive or has no reports: every pass probes every
+  // file.
+  bool everyFile_ = false;
+  std::set<std::string> watchedDirs_;
+  std::vector<std::unique_ptr<DirectoryChanges>> watches_;
+  // Each trigger's handle, and what it showed at the start of the wait under way.
+  std::vector<TriggerLook> looks_;
+  // Files reported since the last take, and whether reports were dropped.
+  std::vector<std::string> reported_;
+  bool dropped_ = false;
+  // The triggers, in the order first named.
+  std::vector<std::string> closely_;
+  // The pass under way probes a few files only.
+  bool few_ = false;
   // 0 until the first pass begins.
   unsigned pass_ = 0;
   std::unordered_map<std::string, KnownFolder> folders_;

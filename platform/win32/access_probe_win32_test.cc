@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -11,7 +12,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
 #include "testing/file_times.h"
@@ -25,8 +29,10 @@ TEST(Win32AccessProbe, SeesTheReadOfAnotherProcess) {
   auto probe = platform::createAccessProbe();
   testing_support::TempDir dir;
   probe->watchDirectory(dir.path());
-  std::string notice = probe->takeNotice();
-  if (!notice.empty()) GTEST_SKIP() << notice;
+  // Only a notice that reads may go unseen here skips the test.
+  for (std::string notice = probe->takeNotice(); !notice.empty(); notice = probe->takeNotice()) {
+    if (notice.rfind("Windows reports no reads:", 0) != 0) GTEST_SKIP() << notice;
+  }
   std::string path = dir.write("!Generate Playlist Based on Song.m3u", "please wait.wav\r\n");
   // Days ago: the system then updates the time at the next read, whatever its
   // rule for repeated reads.
@@ -134,13 +140,18 @@ TEST(Win32AccessProbe, LastAccessUpdatesSwitchedOffAreToldWithTheCommand) {
                    sizeof c.value);
     auto probe = platform::createAccessProbe();
     EXPECT_EQ(probe->takeNotice(), "");
-    EXPECT_FALSE(probe->watchDirectory(dir.path()));
+    EXPECT_TRUE(probe->watchDirectory(dir.path()));
     probe->watchDirectory(dir.path());
-    std::string notice = probe->takeNotice();
-    EXPECT_EQ(notice.find("run fsutil behavior set disablelastaccess 0 as administrator") != std::string::npos, c.told)
-        << std::hex << c.value << ": " << notice;
-    EXPECT_EQ(c.told, notice.find(dir.path()) != std::string::npos) << notice;
-    EXPECT_EQ(probe->takeNotice(), "");
+    std::string told;
+    for (std::string notice = probe->takeNotice(); !notice.empty(); notice = probe->takeNotice()) {
+      if (notice.find("run fsutil behavior set disablelastaccess 0 as administrator") == std::string::npos) continue;
+      EXPECT_EQ(told, "") << "told twice";
+      told = notice;
+    }
+    EXPECT_EQ(!told.empty(), c.told) << std::hex << c.value;
+    if (c.told) {
+      EXPECT_NE(told.find(dir.path()), std::string::npos) << told;
+    }
   }
   if (had) {
     RegSetValueExA(settings, "NtfsDisableLastAccessUpdate", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&saved),
@@ -189,31 +200,132 @@ TEST(Win32AccessProbe, InPassesAnswersAsOpeningEachFileDoes) {
     // Times of a write can fall in the same tick as the one before.
     Sleep(20);
     c.action();
-    inPasses->beginPass();
-    for (int look = 0; look < 2; ++look) {
-      for (const std::string& path : {trigger, song, other, top}) {
-        platform::ProbedFile seen, expected;
-        platform::Result result = inPasses->probeFile(path, &seen);
-        EXPECT_EQ(eachFile->probeFile(path, &expected).outcome, result.outcome) << c.what << ": " << path;
-        EXPECT_EQ(expected.accessSeconds, seen.accessSeconds) << c.what << ": " << path;
-        EXPECT_EQ(expected.changeMark, seen.changeMark) << c.what << ": " << path;
+    // A pass over every file, then one over a few (each file asked alone).
+    for (bool everyFile : {true, false}) {
+      inPasses->beginPass(everyFile);
+      for (int look = 0; look < 2; ++look) {
+        for (const std::string& path : {trigger, song, other, top}) {
+          platform::ProbedFile seen, expected;
+          platform::Result result = inPasses->probeFile(path, &seen);
+          std::string what = std::string(c.what) + (everyFile ? ", every file: " : ", a few: ") + path;
+          EXPECT_EQ(eachFile->probeFile(path, &expected).outcome, result.outcome) << what;
+          EXPECT_EQ(expected.accessSeconds, seen.accessSeconds) << what;
+          EXPECT_EQ(expected.changeMark, seen.changeMark) << what;
+        }
       }
     }
   }
   // The looks left the times alone: the trigger's is the one set last.
-  inPasses->beginPass();
+  inPasses->beginPass(true);
   std::time_t seen = 0;
   ASSERT_TRUE(inPasses->lastAccessTime(trigger, &seen));
   EXPECT_EQ(daysAgo, seen);
-  // A read, then the set-back within the same pass: the time set shows at once.
-  read(trigger);
-  inPasses->beginPass();
-  ASSERT_TRUE(inPasses->lastAccessTime(trigger, &seen));
-  EXPECT_GT(seen, daysAgo);
-  ASSERT_TRUE(inPasses->rearmAccessTime(trigger));
-  ASSERT_TRUE(inPasses->lastAccessTime(trigger, &seen));
-  EXPECT_EQ(lastAccessOf(*eachFile, trigger), seen);
-  EXPECT_LT(seen, std::time(nullptr) - 3600);
+  // A read, then the set-back within the same pass: the time set shows at once,
+  // in either kind of pass.
+  for (bool everyFile : {true, false}) {
+    ASSERT_TRUE(setLastAccessTime(trigger, daysAgo));
+    inPasses->beginPass(everyFile);
+    ASSERT_TRUE(inPasses->lastAccessTime(trigger, &seen));
+    read(trigger);
+    inPasses->beginPass(everyFile);
+    ASSERT_TRUE(inPasses->lastAccessTime(trigger, &seen));
+    EXPECT_GT(seen, daysAgo) << everyFile;
+    ASSERT_TRUE(inPasses->rearmAccessTime(trigger));
+    ASSERT_TRUE(inPasses->lastAccessTime(trigger, &seen));
+    EXPECT_EQ(lastAccessOf(*eachFile, trigger), seen) << everyFile;
+    EXPECT_LT(seen, std::time(nullptr) - 3600) << everyFile;
+  }
+}
+
+// On a local drive the triggers are named at every take, so that each pass
+// looks at them: the system reports no reads. A read of one by another process
+// ends a wait between two passes at once; without one the wait lasts its time.
+TEST(Win32AccessProbe, TriggersAreNamedAtEveryTakeAndTheirReadEndsAWait) {
+  auto probe = platform::createAccessProbe();
+  testing_support::TempDir dir;
+  std::string trigger = dir.write("Kitchen\\!Generate Playlist Based on Song.m3u", "please wait.wav\r\n");
+  ASSERT_TRUE(setLastAccessTime(trigger, std::time(nullptr) - 3 * 24 * 3600));
+  std::string reader = dir.file("reader.exe");
+  std::filesystem::copy_file(HELPER_PROGRAM, reader);
+  EXPECT_TRUE(probe->watchDirectory(dir.path()));
+  EXPECT_TRUE(probe->watchDirectory(dir.file("Kitchen")));
+  EXPECT_TRUE(probe->pollsClosely());
+  probe->watchClosely(trigger);
+  probe->watchClosely(trigger);
+  probe->discardEvents();
+  for (int take = 0; take < 2; ++take) {
+    std::vector<std::string> names;
+    EXPECT_TRUE(probe->takeAccessedFiles(&names));
+    EXPECT_EQ(names, std::vector<std::string>{trigger}) << take;
+  }
+  auto stop = platform::systemClock().createStopEvent();
+  probe->beginPass(false);
+  platform::ProbedFile seen;
+  ASSERT_TRUE(probe->probeFile(trigger, &seen));
+  DWORD start = GetTickCount();
+  EXPECT_EQ(platform::WaitResult::kTimedOut, probe->waitForAccess(*stop, 300));
+  EXPECT_GE(GetTickCount() - start, 250u);
+  std::thread read([&] {
+    Sleep(200);
+    EXPECT_EQ(0, platform::systemProcessRunner().runAndWait({reader, {"read", trigger}, {}}).exitCode);
+  });
+  start = GetTickCount();
+  EXPECT_EQ(platform::WaitResult::kTimedOut, probe->waitForAccess(*stop, 20000));
+  EXPECT_LT(GetTickCount() - start, 10000u);
+  read.join();
+  stop->set();
+  EXPECT_EQ(platform::WaitResult::kSignalled, probe->waitForAccess(*stop, 20000));
+}
+
+// The names the probe hands out within a few seconds (until there are atLeast;
+// 300 ms for none), each once, sorted.
+std::vector<std::string> namedSoon(platform::AccessProbe& probe, std::size_t atLeast) {
+  std::vector<std::string> names;
+  for (int i = 0; i < (atLeast == 0 ? 15 : 250); ++i) {
+    Sleep(20);  // reports come a little later
+    std::vector<std::string> taken;
+    EXPECT_TRUE(probe.takeAccessedFiles(&taken));
+    names.insert(names.end(), taken.begin(), taken.end());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    if (atLeast > 0 && names.size() >= atLeast) break;
+  }
+  return names;
+}
+
+// The change reports of each folder watched name the files in it written,
+// made or moved, each only at the next take. (Under Wine a time set, a read
+// and a folder removed are not reported.)
+TEST(Win32AccessProbe, ReportsNameTheFilesChangedInTheFoldersWatched) {
+  auto probe = platform::createAccessProbe();
+  testing_support::TempDir dir;
+  std::string song = dir.write("Kitchen\\song.mp3", "x");
+  std::string top = dir.write("top.mp3", "z");
+  ASSERT_TRUE(probe->watchDirectory(dir.path()));
+  ASSERT_TRUE(probe->watchDirectory(dir.file("Kitchen")));
+  EXPECT_NE(probe->takeNotice().find("Windows reports no reads: a trigger playlist read in " + dir.path()),
+            std::string::npos);
+  std::ofstream(song, std::ios::binary | std::ios::app) << "before";
+  Sleep(100);
+  probe->discardEvents();
+  EXPECT_EQ(namedSoon(*probe, 0), std::vector<std::string>{}) << "a report from before the discard";
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"written", [&] { std::ofstream(song, std::ios::binary | std::ios::app) << "x"; }, {song}},
+      {"written in the top folder", [&] { std::ofstream(top, std::ios::binary | std::ios::app) << "x"; }, {top}},
+      {"made", [&] { std::ofstream(dir.file("Kitchen\\new.mp3")) << "n"; }, {dir.file("Kitchen\\new.mp3")}},
+      {"moved", [&] { EXPECT_TRUE(MoveFileA(song.c_str(), (song + ".old").c_str())); }, {song, song + ".old"}},
+  };
+  for (Case& c : cases) {
+    c.action();
+    std::sort(c.named.begin(), c.named.end());
+    EXPECT_EQ(namedSoon(*probe, c.named.size()), c.named) << c.what;
+    EXPECT_EQ(namedSoon(*probe, 0), std::vector<std::string>{}) << c.what << ", named again";
+  }
+  EXPECT_EQ(probe->takeNotice(), "");
 }
 
 TEST(Win32AccessProbe, FailsForMissingFilesDirectoriesAndFilesLockedAgainstReading) {

@@ -77,7 +77,8 @@ desktop_shot() { import -window root "$1"; }
 
 # desktop_watcher_folder: the watcher and the generator copied into a program
 # folder ($PROGRAM_DIR, its log $LOG) with settings that watch one player's
-# folder, which holds one song ($SONG).
+# folder, which holds one song ($SONG); every pass looks at every file, so that
+# a read of the song is seen at once.
 desktop_watcher_folder() {
   PROGRAM_DIR="$WORK/Program Files/sentrel"
   LOG="$PROGRAM_DIR/sentrel.log"
@@ -85,7 +86,8 @@ desktop_watcher_folder() {
   cp "$BIN/sentrel.exe" "$BIN/Vorblend.exe" "$PROGRAM_DIR/"
   SONG="$WORK/ATCommand/127.0.0.2/song.mp3"
   echo x >"$SONG"
-  printf 'BaseMonitorDir=%s\r\nAccessTimePollInterval=50\r\n' "$(windows_path "$WORK/ATCommand")" \
+  printf 'BaseMonitorDir=%s\r\nAccessTimePollInterval=50\r\nAccessTimeFullPassInterval=50\r\n' \
+    "$(windows_path "$WORK/ATCommand")" \
     >"$PROGRAM_DIR/sentrel.cfg"
 }
 
