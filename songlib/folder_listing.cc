@@ -44,11 +44,14 @@ class TreeListing {
  public:
   TreeListing(const fs::path& top, bool (*wanted)(const std::string&)) : wanted_(wanted) { pending_.push_back(top); }
 
-  /// Lists folders until none is left, on any number of threads at once.
+  /// Lists folders until none is left and every thread of the listing has
+  /// started, on any number of threads at once.
   void work() {
     std::unique_lock<std::mutex> lock(mutex_);
+    ++started_;
+    changed_.notify_all();
     for (;;) {
-      changed_.wait(lock, [this] { return !pending_.empty() || busy_ == 0; });
+      changed_.wait(lock, [this] { return !pending_.empty() || (busy_ == 0 && started_ == threads_); });
       if (pending_.empty()) return;
       const fs::path folder = std::move(pending_.front());
       pending_.pop_front();
@@ -60,6 +63,15 @@ class TreeListing {
       --busy_;
       changed_.notify_all();
     }
+  }
+
+  /// The threads that will run work(), the calling one among them: none leaves
+  /// before all have started (under Wine a thread still starting while others
+  /// ended was seen to stay held in the thread library, and its join with it).
+  void expect(unsigned threads) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads_ = threads;
+    changed_.notify_all();
   }
 
   /// What was found; once every work() has returned.
@@ -81,6 +93,8 @@ class TreeListing {
   std::condition_variable changed_;
   std::deque<fs::path> pending_;  // folders not yet listed
   unsigned busy_ = 0;             // folders being listed
+  unsigned started_ = 0;          // threads in work()
+  unsigned threads_ = 0;          // threads that will be; 0: not known yet
   FolderTree tree_;
 };
 
@@ -107,6 +121,7 @@ FolderTree listFolderTree(const fs::path& folder, unsigned threads, bool (*wante
       break;
     }
   }
+  listing.expect(static_cast<unsigned>(helpers.size()) + 1);
   listing.work();
   for (std::thread& helper : helpers) helper.join();
   return std::move(listing.result());

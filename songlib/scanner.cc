@@ -42,6 +42,9 @@ class ParallelReading {
         break;
       }
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    threadCount_ = threads_.size();
+    started_.notify_all();
   }
   ~ParallelReading() {
     next_ = reads_.size();
@@ -63,9 +66,18 @@ class ParallelReading {
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+  // Reads files until none is left, then waits for every reading thread to have
+  // started: under Wine a thread still starting while others ended was seen to
+  // stay held in the thread library, and the join with it.
   void readAll() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++threadsStarted_;
+    started_.notify_all();
+    lock.unlock();
     while (readOne()) {
     }
+    lock.lock();
+    started_.wait(lock, [this] { return threadsStarted_ == threadCount_; });
   }
 
   // Reads the next unread file; false when none is left. Only the read the
@@ -89,6 +101,9 @@ class ParallelReading {
   std::atomic<std::size_t> waitingFor_{kNone};
   std::mutex mutex_;
   std::condition_variable ready_;
+  std::condition_variable started_;         // threadsStarted_ or threadCount_ changed
+  std::size_t threadsStarted_ = 0;          // threads in readAll()
+  std::size_t threadCount_ = kNone;         // the threads made; kNone until known
   std::vector<std::thread> threads_;
 };
 
