@@ -114,7 +114,9 @@ class AccessProbe {
   /// the wait early, reporting kTimedOut, once a file is opened for reading (at
   /// its first read or its close), closed after writing, given a time or
   /// attributes, made, removed or moved in a watched directory, or reports were
-  /// dropped (later reads through an open file wait for the time-out).
+  /// dropped (later reads through an open file wait for the time-out). A probe
+  /// that is not told of reads (pollsClosely) ends it once the times of a file
+  /// watched closely change instead, which it looks at every few milliseconds.
   /// kSignalled when stop is set, kFailed when the wait failed. The default
   /// waits on stop alone.
   virtual WaitResult waitForAccess(StopEvent& stop, std::uint32_t timeoutMs) { return stop.wait(timeoutMs); }
