@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/folder_watch.h"
 #include "platform/local_time.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/priority.h"
 #include "platform/process.h"
@@ -125,6 +126,9 @@ int runWatchCommand(const WatchCommand& command, const CliEnvironment& env) {
             << "; run the watch as a user who may write the catalog's folder\n";
     return kExitFailed;
   }
+  // Memory that a scan's reader threads freed is given back at rest only from
+  // a pool they share with the rest.
+  platform::shareOneAllocatorPool();
   if (command.idlePriority) {
     platform::Result lowered = platform::runAtIdlePriority();
     if (!lowered) log.line("the idle priority was not granted in full: " + lowered.reason);

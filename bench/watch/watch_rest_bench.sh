@@ -63,5 +63,5 @@ awk -v t=$((after - before)) -v hz="$hz" -v rss="$rss" -v peak="$peak" -v anon="
   printf "memory at rest: %.1f MB (goal <= 30 MB), of which its own %.1f MB and %.1f MB pages of the\n", rss / 1024, anon / 1024, (rss - anon) / 1024
   printf "program and its shared libraries; peak while working %.1f MB\n", peak / 1024 }'
 # The analysis runs in a songlib process of its own: the watch maps no decoder.
-decoders=$(grep -oE '/[^ ]*lib(avcodec|avformat|vorbisfile)[^ ]*' "/proc/$pid/maps" | sort -u | tr '\n' ' ')
+decoders=$(grep -oE '/[^ ]*lib(avcodec|avformat|vorbisfile)[^ ]*' "/proc/$pid/maps" | sort -u | tr '\n' ' ' || true)
 echo "decoder libraries mapped by the watch at rest: ${decoders:-none}"
