@@ -99,7 +99,7 @@ songlib --db x.db ro|root
 songlib help se|search set
 songlib root |add list remove
 songlib set |${keys% }
-songlib analyse --|--db --help --jobs
+songlib analyse --|--db --for-watch --help --jobs --priority
 songlib list --|--db --format --help --json
 songlib search ar|artist:
 sentrel --|--config= --foreground --help --log-file= --state-dir= --version
