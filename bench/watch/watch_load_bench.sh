@@ -2,7 +2,8 @@
 # Whether songlib watch slows a request at the player: with the watch at rest,
 # then while the watch (at its idle priority) scans and analyses NEW new files
 # copied into the root, then at rest again once the watch is done, it measures
-#   - the generator's time: Vorblend runs on a library of SONGS analysed songs;
+#   - the generator's time: Vorblend runs on a library of SONGS analysed songs
+#     (a copy of the watched catalog made before the new files come);
 #   - the watcher's trigger latency: the real sentrel with atsim as the player
 #     (127.0.77.2, port 80): the time from a read of the trigger to atsim's line
 #     of the first request it gets (read through a pipe as it comes), and the
@@ -58,6 +59,11 @@ done
 "$bin/songlib" --db "$db" root add "$music" '\\PC\music' >/dev/null
 "$bin/songlib" --db "$db" scan >/dev/null
 "$bin/songlib" --db "$db" analyse >/dev/null
+# The generator reads a copy of this library, made before the new files come:
+# its work is then the same in every phase, and only the watch's load differs
+# (the watched catalog grows by the new songs, which would slow it by itself).
+generator_db="$work/generator.db"
+sqlite3 "$db" ".backup '$generator_db'"
 sox -q -n -r 44100 -c 2 "$work/made/silent.wav" synth 30 sine 440 vol 0
 lame --quiet "$work/made/silent.wav" "$work/made/silent.mp3"
 python3 - "$work" "$new" <<'COPY'
@@ -78,7 +84,7 @@ generate() {
     "$work/result.txt" >"$work/pl.txt"
   local start end
   start=$(date +%s.%N)
-  "$bin/Vorblend" --db="$db" "$work/pl.txt" 2>/dev/null
+  "$bin/Vorblend" --db="$generator_db" "$work/pl.txt" 2>/dev/null
   end=$(date +%s.%N)
   grep -q success "$work/result.txt" || { echo "the generator failed" >&2; exit 1; }
   echo "1000 * ($end - $start)" | bc
