@@ -16,4 +16,8 @@ std::string makeWithSox(const testing_support::TempDir& dir, const std::string& 
 std::string synthesise(const testing_support::TempDir& dir, const std::string& name,
                        const std::string& effects, int rate = 44100);
 
+/// A 30-second drum track at bpm: a kick on beats 1 and 3, a snare on 2 and 4, and
+/// a hi-hat 12 dB down on the eighth notes between.
+std::string drumTrack(const testing_support::TempDir& dir, double bpm);
+
 }  // namespace testing_support::test_audio

@@ -30,7 +30,7 @@ namespace {
 
 using namespace songlib::analysis;
 using testing_support::TempDir;
-using testing_support::test_audio::makeWithSox;
+using testing_support::test_audio::drumTrack;
 using testing_support::test_audio::synthesise;
 
 std::string number(double value) { return std::to_string(value); }
@@ -40,22 +40,6 @@ std::string clickTrack(const TempDir& dir, double bpm) {
   return synthesise(dir, "click" + number(bpm) + ".wav",
                     "synth 0.01 sine 1000 pad 0 " + number(period - 0.01) + " repeat " +
                         std::to_string(static_cast<int>(30 / period) - 1));
-}
-
-// A kick on beats 1 and 3, a snare on 2 and 4, a hi-hat 12 dB down on the eighths.
-std::string drumTrack(const TempDir& dir, double bpm) {
-  const double eighth = 30.0 / bpm;
-  const std::string name = "drums" + number(bpm);
-  const std::string kick =
-      synthesise(dir, name + "-kick.wav", "synth 0.1 sine 100-50 fade q 0.002 0.1 0.08 pad 0 " + number(eighth - 0.1));
-  const std::string snare = synthesise(dir, name + "-snare.wav",
-                                       "synth 0.09 pinknoise fade q 0.002 0.09 0.08 pad 0 " + number(eighth - 0.09));
-  const std::string hat = synthesise(
-      dir, name + "-hat.wav",
-      "synth 0.03 whitenoise vol 0.5 highpass 5000 fade q 0.001 0.03 0.025 gain -12 pad 0 " + number(eighth - 0.03));
-  const std::string bar = makeWithSox(dir, name + "-bar.wav", kick + " " + hat + " " + snare + " " + hat + " %o");
-  return makeWithSox(dir, name + ".wav",
-                     bar + " %o repeat " + std::to_string(static_cast<int>(30 / (4 * eighth)) + 1) + " trim 0 30");
 }
 
 /// aubio's tempo of the file: its beat tracker (512 / 256 at 22.05 kHz) over the

@@ -15,6 +15,7 @@ namespace songlib::analysis {
 namespace {
 
 using testing_support::runAudioTool;
+using testing_support::test_audio::drumTrack;
 using testing_support::test_audio::makeWithSox;
 using testing_support::test_audio::synthesise;
 
@@ -26,23 +27,6 @@ std::string clickTrack(const testing_support::TempDir& dir, double bpm, int seco
   const int clicks = static_cast<int>(seconds / period);
   return synthesise(dir, "click" + std::to_string(int(bpm)) + ".wav",
                     "synth 0.01 sine 1000 pad 0 " + number(period - 0.01) + " repeat " + std::to_string(clicks - 1));
-}
-
-/// 30 s of a drum kit at bpm: a kick on beats 1 and 3, a snare on 2 and 4, a hi-hat
-/// 12 dB down on the eighth notes between.
-std::string drumTrack(const testing_support::TempDir& dir, double bpm) {
-  const double eighth = 30.0 / bpm;
-  const std::string name = "drums" + std::to_string(int(bpm));
-  const std::string kick = synthesise(dir, name + "-kick.wav",
-                                      "synth 0.1 sine 100-50 fade q 0.002 0.1 0.08 pad 0 " + number(eighth - 0.1));
-  const std::string snare = synthesise(dir, name + "-snare.wav",
-                                       "synth 0.09 pinknoise fade q 0.002 0.09 0.08 pad 0 " + number(eighth - 0.09));
-  const std::string hat = synthesise(
-      dir, name + "-hat.wav",
-      "synth 0.03 whitenoise vol 0.5 highpass 5000 fade q 0.001 0.03 0.025 gain -12 pad 0 " + number(eighth - 0.03));
-  const std::string bar = makeWithSox(dir, name + "-bar.wav", kick + " " + hat + " " + snare + " " + hat + " %o");
-  const int bars = static_cast<int>(30 / (4 * eighth)) + 1;
-  return makeWithSox(dir, name + ".wav", bar + " %o repeat " + std::to_string(bars) + " trim 0 30");
 }
 
 TEST(AnalyserTest, TempoOfClickAndDrumTracksWithinTwoPercent) {
